@@ -1,0 +1,49 @@
+# The README's commands. Everything that is missing is installed first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G "Unix Makefiles"
+
+.PHONY: all deps build windows run test test-linux test-windows fuzz bench format clean
+
+all: build
+
+deps:
+	@scripts/deps.sh run
+
+build: deps
+	@cmake -S . -B $(BUILD)/linux $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DYAV_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)/linux -j $(JOBS)
+
+run: build
+	@$(BUILD)/linux/yav $(ARGS)
+
+windows:
+	@scripts/deps.sh test
+	@cmake -S . -B $(BUILD)/windows $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+		-DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)/windows -j $(JOBS)
+
+test-linux:
+	@scripts/deps.sh test
+	@cmake -S . -B $(BUILD)/test-linux $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DYAV_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)/test-linux -j $(JOBS)
+	@cd $(BUILD)/test-linux && ctest -j $(JOBS) --output-on-failure
+
+test-windows: windows
+	@scripts/wine-test.sh $(BUILD)/windows
+
+test: test-linux test-windows
+
+fuzz:
+	@scripts/deps.sh fuzz
+	@scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+bench:
+	@scripts/deps.sh run
+	@scripts/bench.sh $(BUILD)/bench
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	rm -rf $(BUILD)

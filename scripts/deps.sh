@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the build needs and is missing, with apt-get (as root or via sudo).
+#   deps.sh run    - what building and running the Linux program needs
+#   deps.sh test   - also the Windows cross compiler, Wine and GoogleTest
+#   deps.sh fuzz   - also clang with libFuzzer
+set -euo pipefail
+what=${1:-test}
+
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+want_cmd() { have_cmd "$1" || need+=("$2"); }
+want_file() { [ -e "$1" ] || need+=("$2"); }
+
+want_cmd g++ g++
+want_cmd cmake cmake
+want_cmd make make
+want_file /usr/share/unicode/UnicodeData.txt unicode-data
+if [ "$what" = test ] || [ "$what" = fuzz ]; then
+  want_file /usr/src/googletest/CMakeLists.txt googletest
+  want_cmd x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+  want_cmd wine wine
+  want_cmd wineserver wine
+fi
+if [ "$what" = fuzz ]; then
+  want_cmd clang++ clang
+  want_file /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+fi
+
+[ ${#need[@]} -eq 0 ] && exit 0
+mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
+echo "Installing: ${need[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null

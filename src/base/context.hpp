@@ -1,0 +1,34 @@
+// The run's cancellation: the first console interrupt (Ctrl+C, Ctrl+Break,
+// SIGINT) cancels it, and it stays cancelled. Operations that wait for child
+// processes watch it; nothing else does, and the interrupt never ends the
+// process while the registration lasts.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+namespace yav {
+
+class Context {
+ public:
+  // A context that is never cancelled unless cancel() is called.
+  Context() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
+
+  bool cancelled() const { return flag_->load(); }
+  void cancel() const { flag_->store(true); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> flag_;
+};
+
+// Registers for the console interrupt, whose first occurrence cancels ctx.
+// The registration is released when the guard goes away.
+class InterruptGuard {
+ public:
+  explicit InterruptGuard(const Context& ctx);
+  ~InterruptGuard();
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+};
+
+}  // namespace yav

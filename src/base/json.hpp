@@ -1,0 +1,58 @@
+// A small JSON module that keeps raw values byte for byte. Claude Code's
+// config file belongs to someone else: we must change one member and keep
+// every other token exactly as written, which no general JSON library does.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace yav::json {
+
+// Deepest nesting of arrays and objects that is accepted.
+constexpr int kMaxDepth = 10000;
+
+// Checks that text is exactly one JSON value (RFC 8259), optionally surrounded
+// by white space, nested at most kMaxDepth deep. The error names the fault and
+// its byte offset. Bytes >= 0x80 inside strings are accepted as they are.
+Error validate(std::string_view text);
+
+enum class Kind { Object, Array, String, Number, True, False, Null };
+
+// The kind of a valid raw value (leading white space allowed).
+Kind kindOf(std::string_view raw);
+
+// Member name (decoded) -> raw value text (exactly as written, without the
+// white space around it). A repeated member: the last one wins.
+using Object = std::map<std::string, std::string>;
+
+// Decodes text as one JSON value into an Object. The literal null gives an
+// empty Object; any other non-object value, or invalid JSON, is an error.
+Result<Object> decodeObject(std::string_view text);
+
+// The decoded text of a raw JSON string token, or nullopt when raw is not a
+// valid string. Escapes are resolved; a lone surrogate escape or an invalid
+// UTF-8 byte becomes U+FFFD.
+std::optional<std::string> decodeString(std::string_view raw);
+
+// The value of a raw JSON number token as a double, or nullopt when raw is not
+// a number or lies outside the range of a double.
+std::optional<double> decodeNumber(std::string_view raw);
+
+// Encodes text as a JSON string: `"`, `\` and control characters below U+0020
+// escaped (\b \f \n \r \t, others \u00XX), U+2028 and U+2029 as \u2028 and
+// \u2029, everything else (including < > &) as itself.
+std::string encodeString(std::string_view text);
+
+// Lays a raw value out anew: two spaces per level, one element or member per
+// line, "name": value with one space after the colon, {} and [] for empty
+// containers, LF line ends. Nested lines get depth * 2 extra spaces in front,
+// so the result can be placed at that depth of an enclosing layout. Tokens
+// are unchanged, except U+2028 and U+2029 inside strings, which become
+// \u2028 and \u2029. An error when raw is not exactly one valid JSON value.
+Result<std::string> layout(std::string_view raw, int depth);
+
+}  // namespace yav::json

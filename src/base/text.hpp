@@ -1,0 +1,90 @@
+// UTF-8 text helpers. Every Unicode fact here (case mappings, White_Space,
+// printability) comes from tables generated from the Unicode Character
+// Database at build time, so both builds agree and the C locale never matters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace yav::text {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// One decoded character. An invalid or truncated encoding decodes as
+// U+FFFD with size 1, so every byte is counted exactly once.
+struct Rune {
+  char32_t cp;
+  std::size_t size;
+};
+
+// Decodes the character that starts at s[i] (i < s.size()).
+Rune decodeRune(std::string_view s, std::size_t i);
+
+// Appends the UTF-8 form of cp (surrogates and values past U+10FFFF as U+FFFD).
+void appendRune(std::string& out, char32_t cp);
+
+// Number of characters, counting each invalid byte as one.
+std::size_t runeCount(std::string_view s);
+
+// Unicode simple case mappings and simple case folding of one character.
+char32_t toUpper(char32_t cp);
+char32_t toLower(char32_t cp);
+char32_t foldCase(char32_t cp);
+
+// Maps every character; invalid bytes become U+FFFD.
+std::string toLower(std::string_view s);
+std::string toUpper(std::string_view s);
+
+// Equal under simple case folding, character by character.
+bool equalFold(std::string_view a, std::string_view b);
+
+// The Unicode White_Space property.
+bool isSpace(char32_t cp);
+
+// Letters, marks, numbers, punctuation, symbols and the ASCII space.
+bool isPrint(char32_t cp);
+
+// Removes White_Space characters at both ends.
+std::string_view trimSpace(std::string_view s);
+
+// A double-quoted form of s: printable characters as themselves, `"` and `\`
+// escaped, \a \b \f \n \r \t \v, other characters as \xHH, \uHHHH or
+// \UHHHHHHHH, invalid bytes as \xHH.
+std::string quote(std::string_view s);
+
+// A value given to format().
+class Arg {
+ public:
+  Arg(std::string_view s) : v_(std::string(s)) {}
+  Arg(const std::string& s) : v_(s) {}
+  Arg(const char* s) : v_(std::string(s)) {}
+  Arg(int n) : v_(static_cast<long long>(n)) {}
+  Arg(long n) : v_(static_cast<long long>(n)) {}
+  Arg(long long n) : v_(n) {}
+  Arg(unsigned long n) : v_(static_cast<long long>(n)) {}
+  Arg(unsigned long long n) : v_(static_cast<long long>(n)) {}
+  Arg(const Error& e) : v_(e.message()) {}
+
+  // The natural text of the value (%s and %v).
+  std::string str() const;
+  const std::variant<std::string, long long>& value() const { return v_; }
+
+ private:
+  std::variant<std::string, long long> v_;
+};
+
+// Fills the placeholders %s %q %d %v in order with args; "%%" is one "%".
+// A placeholder without a value gives "%!v(MISSING)".
+std::string format(std::string_view fmt, const std::vector<Arg>& args);
+
+// Joins parts with sep between them.
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+
+}  // namespace yav::text

@@ -1,0 +1,36 @@
+// Helpers for the Windows layer only: UTF-8 <-> UTF-16 at the edge, and
+// errors carrying a Windows error code with the system's message.
+#pragma once
+#ifdef _WIN32
+
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace yav::win {
+
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
+std::wstring widen(std::string_view s);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string narrow(std::wstring_view s);
+
+// The system's message for a Windows error code, without the trailing line end.
+std::string errorText(unsigned long code);
+
+// A PathError for a failed call on path with the given Windows error code.
+Error pathError(std::string op, std::string path, unsigned long code);
+
+// A plain error "op: message" that carries the Windows error code.
+struct SysError : ErrorValue {
+  std::string op;
+  unsigned long code;
+  SysError(std::string op_, unsigned long code_) : op(std::move(op_)), code(code_) {}
+  std::string message() const override;
+};
+Error sysError(std::string op, unsigned long code);
+
+}  // namespace yav::win
+
+#endif

@@ -1,0 +1,31 @@
+// Claude Code's own command-line program, and whether Claude Code runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/context.hpp"
+#include "base/error.hpp"
+
+namespace yav::claude {
+
+// "'claude' not found in PATH; install the Claude Code CLI first"
+extern const Error ErrCLINotFound;
+
+// A run of claude that failed: "'claude <args>' failed: <cause>".
+struct CommandError : ErrorValue {
+  std::vector<std::string> Args;
+  Error Err;
+  CommandError(std::vector<std::string> args, Error err)
+      : Args(std::move(args)), Err(std::move(err)) {}
+  std::string message() const override;
+  Error cause() const override { return Err; }
+};
+
+bool IsValidEmail(const std::string& text);
+bool IsCLIInstalled();
+Error Login(const Context& ctx, const std::string& email);
+Error Logout(const Context& ctx);
+bool IsRunning(const Context& ctx);
+
+}  // namespace yav::claude

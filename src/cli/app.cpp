@@ -1,0 +1,188 @@
+// Start-up, dispatch, the error line and the output operations.
+#include "cli/app.hpp"
+
+#include "base/env.hpp"
+#include "base/fs.hpp"
+#include "claude/cli.hpp"
+#include "claude/session.hpp"
+#include "config/config.hpp"
+
+namespace yav::cli {
+
+std::string App::t(msgKey key) const {
+  const Catalog* cat = catalogFor(lang);
+  if (cat == nullptr) cat = &messagesEN;
+  if (key < 0 || key >= msgCount) return {};
+  std::string_view s = (*cat)[key];
+  if (s.empty() && cat != &messagesEN) s = messagesEN[key];
+  return std::string(s);
+}
+
+std::string App::t(msgKey key, const std::vector<text::Arg>& args) const {
+  if (args.empty()) return t(key);
+  return text::format(t(key), args);
+}
+
+Error App::fail(msgKey key, const std::vector<text::Arg>& args) const {
+  return newError(t(key, args));
+}
+
+void App::writeln() const { out->write("\n"); }
+
+void App::writeln(std::string_view line) const {
+  std::string s(line);
+  s += '\n';
+  out->write(s);
+}
+
+void App::writef(std::string_view fmt, const std::vector<text::Arg>& args) const {
+  out->write(text::format(fmt, args));
+}
+
+void App::printVersion() const { writef("yav %s\n", {version}); }
+
+std::string capitalize(std::string_view s) {
+  if (s.empty()) return {};
+  text::Rune r = text::decodeRune(s, 0);
+  std::string outText;
+  text::appendRune(outText, text::toUpper(r.cp));
+  outText.append(s.substr(r.size));
+  return outText;
+}
+
+std::string App::formatError(const Error& err) const {
+  if (isError(err, claude::ErrNotLoggedIn)) return t(msgErrNotLoggedIn);
+  if (isError(err, claude::ErrCLINotFound)) return t(msgErrCLINotFound);
+  if (auto e = asKind<profile::NotFoundError>(err)) return t(msgErrNoProfile, {e->Name});
+  if (auto e = asKind<profile::InvalidNameError>(err)) return t(msgErrInvalidName, {e->Name});
+  if (auto e = asKind<profile::AmbiguousNameError>(err)) {
+    return t(msgErrAmbiguous, {e->Input, text::join(e->Matches, ", ")});
+  }
+  if (auto e = asKind<claude::CommandError>(err)) {
+    return t(msgErrCommandFailed, {text::join(e->Args, " "), e->Err});
+  }
+  return capitalize(err.message());
+}
+
+Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
+  if (args.empty()) return cmdMenu(ctx);
+  const std::string& first = args[0];
+  if (first == "-h" || first == "--help") {
+    printHelp();
+    return {};
+  }
+  if (first == "-v" || first == "--version") {
+    printVersion();
+    return {};
+  }
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  const command* cmd = findCommand(first);
+  if (cmd == nullptr) return runShortcut(ctx, first, rest);
+  if (hasHelpFlag(rest)) {
+    printCommandHelp(*cmd);
+    return {};
+  }
+  auto [arg, err] = checkArgs(*cmd, rest);
+  if (err) return err;
+  return runCommand(ctx, *cmd, arg);
+}
+
+Error App::runShortcut(const Context& ctx, const std::string& first,
+                       const std::vector<std::string>& rest) {
+  if (!first.empty() && first[0] == '-') return fail(msgErrUnknownFlag, {first});
+  if (!rest.empty()) return fail(msgErrUnknownCommand, {first});
+  return cmdUse(ctx, first);
+}
+
+yav::Result<std::string> App::checkArgs(const command& cmd,
+                                        const std::vector<std::string>& rest) const {
+  std::size_t least = cmd.argRequired ? 1 : 0;
+  std::size_t most = (cmd.argRequired || cmd.arg != msgNone) ? 1 : 0;
+  if (rest.size() < least || rest.size() > most) {
+    return {{}, fail(msgErrArgCount, {usageLine(cmd), cmd.name})};
+  }
+  return {rest.empty() ? std::string() : rest[0], {}};
+}
+
+std::string App::argLabel(const command& cmd) const {
+  if (cmd.arg == msgNone) return {};
+  if (cmd.argRequired) return "<" + t(cmd.arg) + ">";
+  return "[" + t(cmd.arg) + "]";
+}
+
+std::string App::usageLine(const command& cmd) const {
+  return std::string(text::trimSpace("yav " + cmd.name + " " + argLabel(cmd)));
+}
+
+Error App::runCommand(const Context& ctx, const command& cmd, const std::string& arg) {
+  const std::string& n = cmd.name;
+  if (n == "use") return cmdUse(ctx, arg);
+  if (n == "ls") return cmdList();
+  if (n == "current") return cmdCurrent();
+  if (n == "add") return cmdAdd(arg);
+  if (n == "rm") return cmdRemove(arg);
+  if (n == "login") return cmdLogin(ctx, arg);
+  if (n == "logout") return cmdLogout(ctx);
+  if (n == "install") return cmdInstall();
+  if (n == "uninstall") return cmdUninstall();
+  if (n == "lang") return cmdLang(arg);
+  if (n == "help") return cmdHelp(arg);
+  if (n == "version") {
+    printVersion();
+    return {};
+  }
+  return newError(text::format("command %q is not implemented", {n}));
+}
+
+yav::Result<App> newDefaultApp(const std::string& version) {
+  auto [paths, perr] = claude::DefaultPaths();
+  if (perr) return {{}, perr};
+  auto [store, serr] = profile::DefaultStore();
+  if (serr) return {{}, serr};
+
+  App app;
+  app.paths = paths;
+  app.store = store;
+  app.configPath = fs::join({store.Root(), "config.json"});
+  app.version = version;
+  app.in = &io::stdinLines();
+  app.out = &io::stdoutWriter();
+  app.color = env::get("NO_COLOR").empty() && enableANSI();
+  app.isRunning = [](const Context& ctx) { return claude::IsRunning(ctx); };
+  app.isInstalled = [] { return install::IsInstalled(); };
+  app.install = [] { return install::Install(); };
+  app.uninstall = [] { return install::Uninstall(); };
+  app.getenv = [](const std::string& name) { return env::get(name); };
+  app.detectLang = [] { return i18n::Detect(); };
+
+  // A damaged settings file must not stop the program; what was read is used.
+  auto [cfg, cfgErr] = config::Load(app.configPath);
+  (void)cfgErr;
+  LangChoice choice = resolveLang(app.getenv("YAV_LANG"), cfg.Language, app.detectLang);
+  app.lang = choice.lang;
+  app.langSrc = choice.source;
+  return {std::move(app), {}};
+}
+
+int Main(const std::vector<std::string>& args, const std::string& version) {
+  Context ctx;
+  InterruptGuard interrupt(ctx);
+
+  auto [app, startErr] = newDefaultApp(version);
+  bool doubleClick = args.empty() && startedByDoubleClick();
+  bool waitAtEnd = doubleClick && !startErr;
+
+  Error err = startErr;
+  if (!err) err = doubleClick ? app.runDoubleClick(ctx) : app.Run(ctx, args);
+
+  int status = 0;
+  if (err) {
+    std::string line = startErr ? err.message() : app.formatError(err);
+    io::stderrWriter().write("yav: " + line + "\n");
+    status = 1;
+  }
+  if (waitAtEnd) app.waitForEnter();
+  return status;
+}
+
+}  // namespace yav::cli

@@ -1,0 +1,157 @@
+// The front end: the application record, dispatch, and every command.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.hpp"
+#include "base/error.hpp"
+#include "base/io.hpp"
+#include "base/text.hpp"
+#include "claude/paths.hpp"
+#include "cli/messages.hpp"
+#include "i18n/i18n.hpp"
+#include "install/install.hpp"
+#include "profile/store.hpp"
+
+namespace yav::cli {
+
+enum langSource : int { langFromSystem = 0, langFromConfig = 1, langFromEnv = 2 };
+
+struct example {
+  std::string line;
+  msgKey note = msgNone;
+};
+
+struct command {
+  std::string name;
+  std::vector<std::string> aliases;
+  msgKey arg = msgNone;
+  bool argRequired = false;
+  msgKey sectionKey = msgNone;
+  msgKey summary = msgNone;
+  msgKey details = msgNone;
+  std::vector<example> examples;
+};
+
+// The sample addresses of the examples, and where Claude Code is installed from.
+inline constexpr std::string_view kSampleAlice = "alice@example.com";
+inline constexpr std::string_view kSampleBob = "bob@example.com";
+inline constexpr std::string_view kClaudeInstallURL = "https://docs.claude.com/en/docs/claude-code/setup";
+
+extern const std::vector<command> commands;
+extern const std::vector<msgKey> sectionOrder;
+
+// The row whose name or alias is word (byte for byte), or nullptr.
+const command* findCommand(std::string_view word);
+bool isCommandName(std::string_view word);
+bool hasHelpFlag(const std::vector<std::string>& args);
+
+// Picks the language: YAV_LANG, else the saved choice, else the system.
+struct LangChoice {
+  i18n::Lang lang;
+  langSource source;
+};
+LangChoice resolveLang(const std::string& envValue, const std::string& saved,
+                       const std::function<i18n::Lang()>& detect);
+
+std::string capitalize(std::string_view s);
+
+// Whether the console behind standard output now takes escape sequences.
+bool enableANSI();
+// Whether this process has its console to itself (started from the file manager).
+bool startedByDoubleClick();
+
+class App {
+ public:
+  claude::Paths paths;
+  profile::Store store{""};
+  std::string configPath;
+  std::string version;
+  io::LineSource* in = nullptr;
+  io::Writer* out = nullptr;
+  bool color = false;
+  i18n::Lang lang = i18n::EN;
+  langSource langSrc = langFromSystem;
+
+  std::function<bool(const Context&)> isRunning;
+  std::function<bool()> isInstalled;
+  std::function<yav::Result<install::Result>()> install;
+  std::function<Error()> uninstall;
+  std::function<std::string(const std::string&)> getenv;
+  std::function<i18n::Lang()> detectLang;
+
+  // Messages and output.
+  std::string t(msgKey key) const;
+  std::string t(msgKey key, const std::vector<text::Arg>& args) const;
+  // A plain error whose text is the translated message.
+  Error fail(msgKey key, const std::vector<text::Arg>& args) const;
+  void writeln() const;
+  void writeln(std::string_view line) const;
+  void writef(std::string_view fmt, const std::vector<text::Arg>& args) const;
+  std::string formatError(const Error& err) const;
+  void printVersion() const;
+
+  // Dispatch.
+  Error Run(const Context& ctx, const std::vector<std::string>& args);
+  Error runShortcut(const Context& ctx, const std::string& first,
+                    const std::vector<std::string>& rest);
+  Error runCommand(const Context& ctx, const command& cmd, const std::string& arg);
+  yav::Result<std::string> checkArgs(const command& cmd,
+                                     const std::vector<std::string>& rest) const;
+  std::string argLabel(const command& cmd) const;
+  std::string usageLine(const command& cmd) const;
+
+  // Prompts.
+  std::string readLine(std::string_view prompt) const;
+  bool confirm(std::string_view prompt) const;
+  bool confirmDefaultYes(std::string_view prompt) const;
+
+  // Help screens.
+  Error cmdHelp(const std::string& arg);
+  void printHelp() const;
+  void printCommandHelp(const command& cmd) const;
+
+  // Switching.
+  Error cmdUse(const Context& ctx, const std::string& name);
+  yav::Result<bool> syncLiveBack(const std::string& target);
+  Error cmdMenu(const Context& ctx);
+  void printReloadHint(const Context& ctx);
+
+  // Saving, listing, showing, removing.
+  Error cmdAdd(const std::string& name);
+  Error cmdList();
+  Error cmdCurrent();
+  Error cmdRemove(const std::string& name);
+  Error checkProfileName(const std::string& name) const;
+
+  // Login and logout.
+  Error cmdLogin(const Context& ctx, const std::string& email);
+  yav::Result<std::string> saveLive();
+  Error cmdLogout(const Context& ctx);
+
+  // Profile table.
+  void printProfiles(const std::vector<profile::Profile>& profiles, bool numbered);
+  std::string activeUUID() const;
+
+  // Setup and double-click start.
+  Error cmdInstall();
+  void offerToSaveCurrentAccount();
+  Error cmdUninstall();
+  Error runDoubleClick(const Context& ctx);
+  void waitForEnter();
+
+  // Language.
+  Error cmdLang(const std::string& arg);
+  msgKey langSourceKey() const;
+};
+
+// Builds the record for a real run.
+yav::Result<App> newDefaultApp(const std::string& version);
+
+// The whole run: gives the exit status.
+int Main(const std::vector<std::string>& args, const std::string& version);
+
+}  // namespace yav::cli

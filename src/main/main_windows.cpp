@@ -1,0 +1,13 @@
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/win.hpp"
+#include "cli/app.hpp"
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(yav::win::narrow(argv[i]));
+  return yav::cli::Main(args, "v1.7.0");
+}

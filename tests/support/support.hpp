@@ -1,0 +1,53 @@
+// Test support: scratch folders, files, and running the built yav binary.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace yavtest {
+
+// A scratch folder, deleted with everything in it when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() joined with a relative path ('/' separated; converted on Windows).
+  std::string at(const std::string& rel) const;
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);  // "" when missing
+bool fileExists(const std::string& path);
+void makeDirs(const std::string& path);
+// POSIX permission bits of a file or folder (0 on Windows).
+unsigned fileMode(const std::string& path);
+
+struct RunOptions {
+  std::vector<std::string> args;
+  // The child's whole environment, besides what the platform needs to start a
+  // program at all (PATH defaults to the system folders when not given here).
+  std::map<std::string, std::string> env;
+  std::string input;  // written to standard input, which is then closed
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The yav binary built beside the test binary.
+std::string yavPath();
+
+// Runs yav (or another program) and collects its output.
+RunResult runYav(const RunOptions& opts);
+RunResult runProgram(const std::string& program, const RunOptions& opts);
+
+}  // namespace yavtest
