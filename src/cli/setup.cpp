@@ -1,10 +1,69 @@
+// Installing, uninstalling, and the start by double-click.
+#include "claude/cli.hpp"
+#include "claude/session.hpp"
 #include "cli/app.hpp"
-#include "cli/stub.hpp"
-// STUB: to be replaced.
+
 namespace yav::cli {
-Error App::cmdInstall() { return notImplemented("install"); }
-void App::offerToSaveCurrentAccount() {}
-Error App::cmdUninstall() { return notImplemented("uninstall"); }
-Error App::runDoubleClick(const Context& ctx) { return cmdMenu(ctx); }
-void App::waitForEnter() { readLine("\n" + t(msgPressEnter)); }
+
+Error App::cmdInstall() {
+  writeln(t(msgInstalling));
+  auto [result, err] = install();
+  if (err) return fail(msgErrInstallFailed, {err});
+  writeln(t(msgInstalledAt, {result.Exe}));
+  if (result.PathChanged) {
+    writeln(t(msgPathAdded, {result.Dir}));
+  } else if (!result.OnPath) {
+    writeln(t(msgPathHint, {result.Dir}));
+  }
+  writeln();
+  if (!claude::IsCLIInstalled()) {
+    writeln(t(msgCLIMissing, {std::string(kClaudeInstallURL)}));
+    writeln();
+  }
+  offerToSaveCurrentAccount();
+  writeln(t(msgNextSteps));
+  writeln(t(msgNextStep1));
+  writeln(t(msgNextStep2));
+  writeln(t(msgNextStep3));
+  writeln(t(msgNextStep4));
+  return {};
 }
+
+void App::offerToSaveCurrentAccount() {
+  auto [live, err] = claude::ReadSession(paths);
+  if (err) return;
+  claude::Account account = live.AccountInfo();
+  if (store.FindByUUID(account.UUID).found) return;
+  if (confirmDefaultYes(t(msgConfirmSaveCurrent, {account.Email}))) {
+    // A failed save must not fail the installation that already happened.
+    if (Error aerr = cmdAdd("")) writeln(t(msgSaveFailed, {formatError(aerr)}));
+  }
+  writeln();
+}
+
+Error App::cmdUninstall() {
+  const std::string& root = store.Root();
+  if (!confirm(t(msgConfirmUninstall, {root}))) {
+    writeln(t(msgCanceled));
+    return {};
+  }
+  if (Error err = uninstall()) return fail(msgErrUninstallFailed, {err});
+  writeln(t(msgUninstalled, {root}));
+  return {};
+}
+
+Error App::runDoubleClick(const Context& ctx) {
+  if (isInstalled()) return cmdMenu(ctx);
+  writeln(t(msgWelcome));
+  writeln();
+  if (!confirmDefaultYes(t(msgConfirmInstall))) {
+    writeln(t(msgCanceled));
+    return {};
+  }
+  writeln();
+  return cmdInstall();
+}
+
+void App::waitForEnter() { (void)readLine("\n" + t(msgPressEnter)); }
+
+}  // namespace yav::cli
