@@ -134,11 +134,4 @@ Error App::cmdLogout(const Context& ctx) {
   return {};
 }
 
-// STUB: moving to account.cpp.
-Error App::cmdAdd(const std::string&) { return notImplemented("add"); }
-Error App::cmdList() { return notImplemented("ls"); }
-Error App::cmdCurrent() { return notImplemented("current"); }
-Error App::cmdRemove(const std::string&) { return notImplemented("rm"); }
-Error App::checkProfileName(const std::string&) const { return notImplemented("add"); }
-
 }  // namespace yav::cli

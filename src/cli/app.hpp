@@ -135,6 +135,7 @@ class App {
   // Profile table.
   void printProfiles(const std::vector<profile::Profile>& profiles, bool numbered);
   std::string activeUUID() const;
+  std::string expiryOf(const timeutil::Time& expires, const timeutil::Time& now) const;
 
   // Setup and double-click start.
   Error cmdInstall();

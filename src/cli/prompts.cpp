@@ -1,7 +1,49 @@
+// Questions asked on the console.
+#include <array>
+#include <string_view>
+
+#include "base/text.hpp"
 #include "cli/app.hpp"
-// STUB: to be replaced.
+
 namespace yav::cli {
-std::string App::readLine(std::string_view prompt) const { writef("%s", {prompt}); auto l = in->readLine(); return l ? *l : ""; }
-bool App::confirm(std::string_view prompt) const { auto a = readLine(prompt); return a == "y"; }
-bool App::confirmDefaultYes(std::string_view prompt) const { auto a = readLine(prompt); return a.empty() || a == "y"; }
+
+namespace {
+
+// English and Vietnamese answers count whatever the language in use, since
+// people answer in the language they think in. "có" is accepted only with the
+// precomposed ó (U+00F3); a decomposed form is not matched.
+constexpr std::array<std::string_view, 5> yesAnswers = {"y", "yes", "c", "co", "c\xC3\xB3"};
+
+constexpr std::string_view kBOM = "\xEF\xBB\xBF";
+
+bool isYes(std::string_view answer) {
+  for (std::string_view yes : yesAnswers) {
+    if (answer == yes) return true;
+  }
+  return false;
 }
+
+}  // namespace
+
+std::string App::readLine(std::string_view prompt) const {
+  // "%s" keeps a "%" inside a translated prompt from being read as a verb.
+  writef("%s", {prompt});
+  if (in == nullptr) return {};
+  std::optional<std::string> line = in->readLine();
+  if (!line) return {};
+  std::string_view answer = *line;
+  // Windows editors and some consoles put a byte-order mark in front of piped text.
+  if (answer.starts_with(kBOM)) answer.remove_prefix(kBOM.size());
+  return std::string(text::trimSpace(answer));
+}
+
+bool App::confirm(std::string_view prompt) const {
+  return isYes(text::toLower(readLine(prompt)));
+}
+
+bool App::confirmDefaultYes(std::string_view prompt) const {
+  std::string answer = text::toLower(readLine(prompt));
+  return answer.empty() || isYes(answer);
+}
+
+}  // namespace yav::cli

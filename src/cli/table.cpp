@@ -1,6 +1,120 @@
+// The profile table of `ls` and the account menu.
+#include "cli/table.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "base/text.hpp"
+#include "base/time.hpp"
+#include "claude/session.hpp"
 #include "cli/app.hpp"
-// STUB: to be replaced.
+
 namespace yav::cli {
-void App::printProfiles(const std::vector<profile::Profile>&, bool) {}
-std::string App::activeUUID() const { return {}; }
+
+namespace {
+
+constexpr std::string_view kHorizontal = "\u2500";  // ─
+constexpr std::string_view kVertical = "\u2502";    // │
+
+}  // namespace
+
+std::string border(const std::vector<std::size_t>& widths, std::string_view left,
+                   std::string_view middle, std::string_view right) {
+  std::string line(left);
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (i > 0) line.append(middle);
+    for (std::size_t n = 0; n < widths[i] + 2; ++n) line.append(kHorizontal);
+  }
+  line.append(right);
+  return line;
 }
+
+std::string tableRow(const std::vector<std::size_t>& widths,
+                     const std::vector<std::string>& cells) {
+  std::string line(kVertical);
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    static const std::string kEmpty;
+    const std::string& cell = i < cells.size() ? cells[i] : kEmpty;
+    std::size_t runes = text::runeCount(cell);
+    line += ' ';
+    line += cell;
+    if (widths[i] > runes) line.append(widths[i] - runes, ' ');
+    line += ' ';
+    line.append(kVertical);
+  }
+  return line;
+}
+
+void renderTable(io::Writer& out, const std::vector<std::string>& header,
+                 const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> widths;
+  widths.reserve(header.size());
+  for (const std::string& h : header) widths.push_back(text::runeCount(h));
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i) {
+      widths[i] = std::max(widths[i], text::runeCount(row[i]));
+    }
+  }
+  auto put = [&out](std::string line) {
+    line += '\n';
+    out.write(line);
+  };
+  put(border(widths, "\u250C", "\u252C", "\u2510"));
+  put(tableRow(widths, header));
+  put(border(widths, "\u251C", "\u253C", "\u2524"));
+  for (const auto& row : rows) put(tableRow(widths, row));
+  put(border(widths, "\u2514", "\u2534", "\u2518"));
+}
+
+std::string planOf(const profile::Profile& p) {
+  if (!p.Account.Plan.empty()) return capitalize(p.Account.Plan);
+  return capitalize(p.Token.Subscription);
+}
+
+std::string App::activeUUID() const {
+  // Any failure (no login, unreadable files, broken JSON) just means no star.
+  auto [live, err] = claude::ReadSession(paths);
+  if (err) return {};
+  return claude::ParseAccount(live.OAuthAccount).UUID;
+}
+
+std::string App::expiryOf(const timeutil::Time& expires, const timeutil::Time& now) const {
+  if (expires.zero) return "-";
+  std::string date = timeutil::localDate(expires);
+  if (timeutil::after(now, expires)) return t(msgExpired, {date});
+  // Whole 24-hour periods, not calendar days: 23 hours ahead is still "today"
+  // even when the date shown is tomorrow's.
+  constexpr std::int64_t kHour = 3'600'000'000'000;
+  std::int64_t left = timeutil::subNanos(expires, now);
+  double hours = static_cast<double>(left / kHour) + static_cast<double>(left % kHour) / 3.6e12;
+  long long days = static_cast<long long>(std::trunc(hours / 24.0));
+  if (days == 0) return t(msgExpiresToday, {date});
+  if (days == 1) return t(msgExpiresInOneDay, {date});
+  return t(msgExpiresInDays, {date, days});
+}
+
+void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numbered) {
+  // Claude Code's files are read once for the whole table.
+  const std::string active = activeUUID();
+
+  std::vector<std::string> header = {"", t(msgColProfile), t(msgColEmail), t(msgColPlan),
+                                     t(msgColExpires)};
+  if (numbered) header.insert(header.begin(), "#");
+
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(profiles.size());
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    const profile::Profile& p = profiles[i];
+    // An account without an id can't be told apart from another one.
+    std::string marker = (!p.Account.UUID.empty() && p.Account.UUID == active) ? "*" : "";
+    std::vector<std::string> row = {marker, p.Name, p.Account.Email, planOf(p),
+                                    expiryOf(p.Token.RefreshExpires, timeutil::now())};
+    if (numbered) row.insert(row.begin(), std::to_string(i + 1));
+    rows.push_back(std::move(row));
+  }
+  renderTable(*out, header, rows);
+  writeln(t(msgActiveLegend));
+}
+
+}  // namespace yav::cli
