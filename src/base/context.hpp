@@ -18,11 +18,12 @@ class Context {
   void cancel() const { flag_->store(true); }
 
  private:
+  friend class InterruptGuard;
   std::shared_ptr<std::atomic<bool>> flag_;
 };
 
 // Registers for the console interrupt, whose first occurrence cancels ctx.
-// The registration is released when the guard goes away.
+// The registration is released when the guard goes away. One guard at a time.
 class InterruptGuard {
  public:
   explicit InterruptGuard(const Context& ctx);

@@ -4,6 +4,8 @@
 // a missing file or folder.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,16 +17,32 @@ namespace yav::fs {
 // The platform's path separator: '\\' on Windows, '/' elsewhere.
 char separator();
 
+// The lexical rules of a platform. clean, join and dir follow this one's;
+// the explicit forms let either platform's rules be used anywhere.
+enum class PathStyle { posix, windows };
+PathStyle nativeStyle();
+
 // Lexical cleaning: one separator between elements, no "." elements, ".."
 // resolved against the element before it, no trailing separator. On Windows
 // both '/' and '\\' separate and the result uses '\\'.
 std::string clean(std::string_view path);
+std::string clean(std::string_view path, PathStyle style);
 
 // Joins the non-empty elements with the separator and cleans the result.
+// On Windows a separator is not added after a drive's colon ("C:" and "x"
+// give "C:x", relative to that drive's current folder), and leading
+// separators of later elements are dropped so that no UNC path appears.
 std::string join(std::initializer_list<std::string_view> elems);
+std::string join(std::initializer_list<std::string_view> elems, PathStyle style);
 
-// The folder part of a path (clean(path + "/..") in effect).
+// Everything before the last element, cleaned: "a/b" gives "a", "a" gives
+// ".", "/" gives "/". A Windows volume ("C:", \\host\share) is kept.
 std::string dir(std::string_view path);
+std::string dir(std::string_view path, PathStyle style);
+
+// The length of the Windows volume name at the start of path ("C:" or
+// \\host\share); 0 under POSIX rules.
+std::size_t volumeNameLen(std::string_view path, PathStyle style);
 
 Result<std::string> readFile(const std::string& path);
 

@@ -27,7 +27,15 @@ std::int64_t subNanos(const Time& a, const Time& b);
 // True when a lies strictly after b.
 bool after(const Time& a, const Time& b);
 
-// The date of t in the local time zone as "YYYY-MM-DD".
+// The date of t in the local time zone as "YYYY-MM-DD". An instant that the
+// platform cannot place in local time gets its date in UTC instead.
 std::string localDate(const Time& t);
+
+// The date of t in UTC as "YYYY-MM-DD", for any instant (years before 1 get
+// a minus sign, years past 9999 more digits).
+std::string utcDate(const Time& t);
+
+// The "YYYY-MM-DD" text of a calendar date.
+std::string formatDate(std::int64_t year, int month, int day);
 
 }  // namespace yav::timeutil

@@ -1,0 +1,198 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/fs.hpp"
+#include "base/fs_platform.hpp"
+#include "base/posix.hpp"
+
+namespace yav::fs {
+
+using posix::pathError;
+using posix::retryEintr;
+
+char separator() {
+  return '/';
+}
+
+PathStyle nativeStyle() {
+  return PathStyle::posix;
+}
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class Dir {
+ public:
+  explicit Dir(DIR* d) : d_(d) {}
+  ~Dir() {
+    if (d_ != nullptr) ::closedir(d_);
+  }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  DIR* get() const { return d_; }
+
+ private:
+  DIR* d_;
+};
+
+bool isDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Lists the entries of an open folder (without "." and ".."); takes over fd.
+Result<std::vector<DirEntry>> listDir(int fd, const std::string& path) {
+  Dir d(::fdopendir(fd));
+  if (d.get() == nullptr) {
+    int e = errno;
+    ::close(fd);
+    return {{}, pathError("fdopendir", path, e)};
+  }
+  std::vector<DirEntry> out;
+  for (;;) {
+    errno = 0;
+    struct dirent* ent = ::readdir(d.get());
+    if (ent == nullptr) {
+      if (errno != 0) return {{}, pathError("readdirent", path, errno)};
+      break;
+    }
+    if (isDot(ent->d_name)) continue;
+    bool dir = ent->d_type == DT_DIR;
+    if (ent->d_type == DT_UNKNOWN) {
+      // Some file systems leave the type out of their entries.
+      struct stat st;
+      if (::fstatat(::dirfd(d.get()), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        dir = S_ISDIR(st.st_mode);
+      }
+    }
+    out.push_back({ent->d_name, dir});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return {std::move(out), {}};
+}
+
+// Deletes name inside the folder parentFd, and everything in it when it is a
+// folder. Working through folder handles and never following a symbolic link
+// keeps a link swapped in meanwhile from redirecting the deletion elsewhere.
+Error removeAt(int parentFd, const char* name, const std::string& path) {
+  if (::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT) return {};
+  if (errno != EISDIR && errno != EPERM && errno != EACCES) {
+    return pathError("unlinkat", path, errno);
+  }
+  int fd = retryEintr(
+      [&] { return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return pathError("openfdat", path, errno);
+  }
+  Error first;
+  {
+    Fd dirFd(fd);
+    int listFd = ::dup(dirFd.get());
+    if (listFd < 0) return pathError("dup", path, errno);
+    auto [entries, err] = listDir(listFd, path);
+    if (err) return err;
+    for (const DirEntry& e : entries) {
+      Error childErr = removeAt(dirFd.get(), e.name.c_str(), path + "/" + e.name);
+      if (childErr && !first) first = childErr;
+    }
+  }
+  if (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) return first;
+  if (first) return first;
+  return pathError("unlinkat", path, errno);
+}
+
+}  // namespace
+
+Result<std::string> readFile(const std::string& path) {
+  Fd fd(retryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (fd.get() < 0) return {{}, pathError("open", path, errno)};
+
+  // Size the buffer from the file's status so that a large file is read in
+  // few calls; files whose status tells no size (/proc) grow as they go.
+  std::size_t cap = 512;
+  struct stat st;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    cap = static_cast<std::size_t>(st.st_size) + 1;  // +1 to see the end in one call
+  }
+  std::string data(cap, '\0');
+  std::size_t len = 0;
+  for (;;) {
+    if (len == data.size()) data.resize(data.size() * 2);
+    ssize_t n = retryEintr([&] { return ::read(fd.get(), data.data() + len, data.size() - len); });
+    if (n < 0) return {{}, pathError("read", path, errno)};
+    if (n == 0) break;
+    len += static_cast<std::size_t>(n);
+  }
+  data.resize(len);
+  return {std::move(data), {}};
+}
+
+Result<std::vector<DirEntry>> readDir(const std::string& path) {
+  int fd = retryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return {{}, pathError("open", path, errno)};
+  return listDir(fd, path);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDir(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Error detail::mkdirOne(const std::string& path, unsigned mode) {
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+    return pathError("mkdir", path, errno);
+  }
+  return {};
+}
+
+Error rename(const std::string& from, const std::string& to) {
+  auto fail = [&](int e) { return pathError("rename", from + " " + to, e); };
+  // rename(2) would put a folder in place of an empty folder; replacing a
+  // folder is never what a caller of this means.
+  struct stat toSt;
+  if (::lstat(to.c_str(), &toSt) == 0 && S_ISDIR(toSt.st_mode)) {
+    struct stat fromSt;
+    if (::lstat(from.c_str(), &fromSt) != 0) return fail(errno);
+    if (from == to || fromSt.st_dev != toSt.st_dev || fromSt.st_ino != toSt.st_ino) {
+      return fail(EEXIST);
+    }
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno);
+  return {};
+}
+
+Error removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return pathError("remove", path, errno);
+  return {};
+}
+
+Error removeAll(const std::string& path) {
+  if (path.empty()) return {};
+  return removeAt(AT_FDCWD, path.c_str(), path);
+}
+
+}  // namespace yav::fs
