@@ -115,7 +115,7 @@ std::string clean(std::string_view path, PathStyle style) {
       while (r < n && !isSep(rest[r], style)) out += rest[r++];
     }
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) out.push_back('.');
   if (style == PathStyle::windows && vol == 0 && rest.substr(0, out.size()) != out) {
     // Cleaning must not turn a relative path into one with a volume:
     // "a/../c:" would otherwise become the drive "c:", and "\a\..\??\c:\x"

@@ -16,6 +16,11 @@ std::wstring widen(std::string_view s);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view s);
 
+// A path for the wide file APIs: widened, and for a long absolute path
+// (248 characters and more) cleaned and given the "\\?\" prefix that lifts
+// the MAX_PATH limit.
+std::wstring widenPath(std::string_view path);
+
 // The system's message for a Windows error code, without the trailing line end.
 std::string errorText(unsigned long code);
 

@@ -1,0 +1,237 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "base/fs.hpp"
+#include "base/fs_platform.hpp"
+#include "base/win.hpp"
+
+namespace yav::fs {
+
+using win::pathError;
+using win::widenPath;
+
+char separator() {
+  return '\\';
+}
+
+PathStyle nativeStyle() {
+  return PathStyle::windows;
+}
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+
+ private:
+  HANDLE h_;
+};
+
+class Find {
+ public:
+  explicit Find(HANDLE h) : h_(h) {}
+  ~Find() {
+    if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
+  }
+  Find(const Find&) = delete;
+  Find& operator=(const Find&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+bool isDotW(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Symbolic links and junctions to folders are links, not folders: listing
+// and deleting must not walk into them.
+bool isLinkAttrs(DWORD attrs, DWORD reparseTag) {
+  return (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+std::wstring pattern(const std::string& path) {
+  std::wstring w = widenPath(path);
+  if (!w.empty() && w.back() != L'\\' && w.back() != L'/' && w.back() != L':') w += L'\\';
+  w += L'*';
+  return w;
+}
+
+Result<std::vector<DirEntry>> listDir(const std::string& path) {
+  std::vector<DirEntry> out;
+  WIN32_FIND_DATAW fd;
+  Find find(FindFirstFileExW(pattern(path).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                             nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (find.get() == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND) return {std::move(out), {}};  // an empty drive root
+    return {{}, pathError("readdir", path, e)};
+  }
+  do {
+    if (isDotW(fd.cFileName)) continue;
+    bool dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+               !isLinkAttrs(fd.dwFileAttributes, fd.dwReserved0);
+    out.push_back({win::narrow(fd.cFileName), dir});
+  } while (FindNextFileW(find.get(), &fd));
+  if (DWORD e = GetLastError(); e != ERROR_NO_MORE_FILES)
+    return {{}, pathError("readdir", path, e)};
+  std::sort(out.begin(), out.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return {std::move(out), {}};
+}
+
+// Deletes a file; a read-only one has that attribute taken away first, as
+// deleting is what the caller asked for.
+bool deleteFile(const std::wstring& w) {
+  if (DeleteFileW(w.c_str())) return true;
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+  DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_READONLY) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  SetFileAttributesW(w.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+  if (DeleteFileW(w.c_str())) return true;
+  DWORD e = GetLastError();
+  SetFileAttributesW(w.c_str(), attrs);
+  SetLastError(e);
+  return false;
+}
+
+bool removeDirectory(const std::wstring& w) {
+  // A file deleted a moment ago can linger until the last handle to it
+  // closes (a virus scanner, an indexer), keeping the folder non-empty.
+  for (int attempt = 0;; ++attempt) {
+    if (RemoveDirectoryW(w.c_str())) return true;
+    DWORD e = GetLastError();
+    if (e == ERROR_ACCESS_DENIED) {
+      DWORD attrs = GetFileAttributesW(w.c_str());
+      if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetFileAttributesW(w.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+        continue;
+      }
+    }
+    if (e != ERROR_DIR_NOT_EMPTY || attempt >= 10) {
+      SetLastError(e);
+      return false;
+    }
+    Sleep(10 * (attempt + 1));
+  }
+}
+
+Error removeTree(const std::string& path) {
+  const std::wstring w = widenPath(path);
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &info)) {
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return {};
+    return pathError("remove", path, e);
+  }
+  const DWORD attrs = info.dwFileAttributes;
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (deleteFile(w)) return {};
+    DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND ? Error() : pathError("remove", path, e);
+  }
+  Error first;
+  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    auto [entries, err] = listDir(path);
+    if (err) return err;
+    for (const DirEntry& e : entries) {
+      Error childErr = removeTree(path + "\\" + e.name);
+      if (childErr && !first) first = childErr;
+    }
+  }
+  // A link to a folder goes with RemoveDirectoryW and takes nothing with it.
+  if (removeDirectory(w)) return first;
+  DWORD e = GetLastError();
+  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return first;
+  return first ? first : pathError("remove", path, e);
+}
+
+}  // namespace
+
+Result<std::string> readFile(const std::string& path) {
+  Handle h(CreateFileW(widenPath(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return {{}, pathError("open", path, GetLastError())};
+
+  std::size_t cap = 512;
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(h.get(), &size) && size.QuadPart > 0) {
+    cap = static_cast<std::size_t>(size.QuadPart) + 1;  // +1 to see the end in one call
+  }
+  std::string data(cap, '\0');
+  std::size_t len = 0;
+  for (;;) {
+    if (len == data.size()) data.resize(data.size() * 2);
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - len, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(h.get(), data.data() + len, want, &got, nullptr)) {
+      DWORD e = GetLastError();
+      if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) break;
+      return {{}, pathError("read", path, e)};
+    }
+    if (got == 0) break;
+    len += got;
+  }
+  data.resize(len);
+  return {std::move(data), {}};
+}
+
+Result<std::vector<DirEntry>> readDir(const std::string& path) {
+  DWORD attrs = GetFileAttributesW(widenPath(path).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return {{}, pathError("open", path, GetLastError())};
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return {{}, pathError("readdir", path, ERROR_DIRECTORY)};
+  }
+  return listDir(path);
+}
+
+bool exists(const std::string& path) {
+  return GetFileAttributesW(widenPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isDir(const std::string& path) {
+  DWORD attrs = GetFileAttributesW(widenPath(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Error detail::mkdirOne(const std::string& path, unsigned) {
+  if (!CreateDirectoryW(widenPath(path).c_str(), nullptr)) {
+    return pathError("mkdir", path, GetLastError());
+  }
+  return {};
+}
+
+Error rename(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(widenPath(from).c_str(), widenPath(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return pathError("rename", from + " " + to, GetLastError());
+  }
+  return {};
+}
+
+Error removeFile(const std::string& path) {
+  if (!deleteFile(widenPath(path))) return pathError("remove", path, GetLastError());
+  return {};
+}
+
+Error removeAll(const std::string& path) {
+  if (path.empty()) return {};
+  return removeTree(path);
+}
+
+}  // namespace yav::fs

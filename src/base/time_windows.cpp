@@ -1,0 +1,32 @@
+#include <windows.h>
+
+#include <ctime>
+
+#include "base/time.hpp"
+
+namespace yav::timeutil {
+
+Time now() {
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  // 100-nanosecond ticks since 1601-01-01 UTC.
+  constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
+  std::uint64_t ticks = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  ticks -= kTicksTo1970;
+  return {static_cast<std::int64_t>(ticks / 10000000),
+          static_cast<std::int32_t>((ticks % 10000000) * 100), false};
+}
+
+std::string localDate(const Time& t) {
+  // _tzset lets a TZ variable decide the zone, as on POSIX systems; without
+  // one the system's zone counts.
+  _tzset();
+  __time64_t sec = t.sec;
+  struct tm tm;
+  // The C runtime converts 1970 to 3000 only; outside that the UTC date is
+  // the best there is.
+  if (_localtime64_s(&tm, &sec) != 0) return utcDate(t);
+  return formatDate(static_cast<std::int64_t>(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+}  // namespace yav::timeutil

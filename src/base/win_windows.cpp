@@ -1,0 +1,163 @@
+#include <windows.h>
+
+#include "base/fs.hpp"
+#include "base/win.hpp"
+
+namespace yav::win {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one UTF-8 character at s[i]; an invalid or cut-off sequence counts
+// as one byte of U+FFFD so that the rest is still read.
+char32_t decodeUtf8(std::string_view s, std::size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  std::size_t len;
+  char32_t cp, min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2, cp = c & 0x1F, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3, cp = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return kReplacement;
+  }
+  if (i + len > s.size()) {
+    ++i;
+    return kReplacement;
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) {
+      ++i;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kReplacement;
+  }
+  i += len;
+  return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool isNotExistCode(unsigned long code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_BAD_NETPATH;
+}
+
+std::string formatMessage(unsigned long code, DWORD lang) {
+  wchar_t* buf = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, lang, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  if (n == 0 || buf == nullptr) return {};
+  while (n > 0 && (buf[n - 1] == L'\r' || buf[n - 1] == L'\n' || buf[n - 1] == L' ')) --n;
+  std::string text = narrow(std::wstring_view(buf, n));
+  LocalFree(buf);
+  return text;
+}
+
+}  // namespace
+
+std::wstring widen(std::string_view s) {
+  std::wstring out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = decodeUtf8(s, i);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+      out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string narrow(std::wstring_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t u = s[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
+      appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      appendUtf8(out, kReplacement);
+    } else {
+      appendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
+std::wstring widenPath(std::string_view path) {
+  // Below 248 the classic APIs take any path (folders need room for a file
+  // name of 8.3 form, hence not 260).
+  if (path.size() < 248) return widen(path);
+  auto sep = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 4 && sep(path[0]) && sep(path[1]) && (path[2] == '?' || path[2] == '.') &&
+      sep(path[3])) {
+    return widen(path);  // already a device path, taken literally
+  }
+  // The prefix also turns off the system's own cleaning of ".", ".." and
+  // '/', so the path is cleaned here first.
+  std::string c = fs::clean(path, fs::PathStyle::windows);
+  if (c.size() >= 3 && c[1] == ':' && c[2] == '\\') return L"\\\\?\\" + widen(c);
+  if (c.size() >= 3 && c[0] == '\\' && c[1] == '\\' && c[2] != '\\') {
+    return L"\\\\?\\UNC\\" + widen(std::string_view(c).substr(2));
+  }
+  return widen(path);  // relative: the system resolves it, within its limits
+}
+
+std::string errorText(unsigned long code) {
+  // English first so that error texts read the same on every machine, then
+  // whatever language the system has the message in.
+  std::string text = formatMessage(code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (text.empty()) text = formatMessage(code, 0);
+  if (text.empty()) text = "winapi error #" + std::to_string(code);
+  return text;
+}
+
+Error pathError(std::string op, std::string path, unsigned long code) {
+  return makeError<PathError>(std::move(op), std::move(path), errorText(code),
+                              isNotExistCode(code));
+}
+
+std::string SysError::message() const {
+  return op + ": " + errorText(code);
+}
+
+Error sysError(std::string op, unsigned long code) {
+  return makeError<SysError>(std::move(op), code);
+}
+
+}  // namespace yav::win
