@@ -1,12 +1,767 @@
 #include "base/json.hpp"
-#include "base/stub.hpp"
-// STUB: to be replaced.
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <utility>
+
 namespace yav::json {
-Error validate(std::string_view) { return notYet("json::validate"); }
-Kind kindOf(std::string_view) { return Kind::Null; }
-Result<Object> decodeObject(std::string_view) { return {{}, notYet("json::decodeObject")}; }
-std::optional<std::string> decodeString(std::string_view) { return std::nullopt; }
-std::optional<double> decodeNumber(std::string_view) { return std::nullopt; }
-std::string encodeString(std::string_view text) { return "\"" + std::string(text) + "\""; }
-Result<std::string> layout(std::string_view, int) { return {{}, notYet("json::layout")}; }
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The offending byte as it appears in an error text; bytes that would not
+// print (or would garble the line) are shown as escapes.
+std::string quoteChar(unsigned char c) {
+  switch (c) {
+    case '\'':
+      return "'\\''";
+    case '\\':
+      return "'\\\\'";
+    case '\b':
+      return "'\\b'";
+    case '\f':
+      return "'\\f'";
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\t':
+      return "'\\t'";
+    default:
+      break;
+  }
+  if (c >= 0x20 && c < 0x7f) return std::string{'\'', static_cast<char>(c), '\''};
+  return std::string{'\'', '\\', 'x', kHex[c >> 4], kHex[c & 0xf], '\''};
+}
+
+Error syntaxError(std::string text, std::size_t offset) {
+  return makeError<SyntaxError>(std::move(text), offset);
+}
+
+Error unexpectedEnd(std::size_t offset) {
+  return syntaxError("unexpected end of JSON input", offset);
+}
+
+Error invalidChar(std::string_view s, std::size_t i, std::string_view context) {
+  std::string text = "invalid character ";
+  text += quoteChar(static_cast<unsigned char>(s[i]));
+  text += ' ';
+  text += context;
+  text += " at offset ";
+  text += std::to_string(i);
+  return syntaxError(std::move(text), i);
+}
+
+// Each lexer below starts at the token's first byte and, on success, leaves
+// end just past its last byte. They stop at the first byte that cannot belong
+// to the token, so what follows is judged by the caller's grammar state.
+
+Error lexString(std::string_view s, std::size_t i, std::size_t& end) {
+  const std::size_t n = s.size();
+  std::size_t j = i + 1;
+  for (;;) {
+    if (j >= n) return unexpectedEnd(n);
+    const auto c = static_cast<unsigned char>(s[j]);
+    if (c == '"') {
+      end = j + 1;
+      return {};
+    }
+    if (c == '\\') {
+      ++j;
+      if (j >= n) return unexpectedEnd(n);
+      switch (s[j]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          ++j;
+          break;
+        case 'u':
+          ++j;
+          for (int k = 0; k < 4; ++k, ++j) {
+            if (j >= n) return unexpectedEnd(n);
+            if (hexValue(s[j]) < 0) {
+              return invalidChar(s, j, "in \\u hexadecimal character escape");
+            }
+          }
+          break;
+        default:
+          return invalidChar(s, j, "in string escape code");
+      }
+      continue;
+    }
+    if (c < 0x20) return invalidChar(s, j, "in string literal");
+    ++j;
+  }
+}
+
+Error lexNumber(std::string_view s, std::size_t i, std::size_t& end) {
+  const std::size_t n = s.size();
+  std::size_t j = i;
+  if (s[j] == '-') ++j;
+  if (j >= n) return unexpectedEnd(n);
+  if (s[j] == '0') {
+    ++j;
+  } else if (s[j] >= '1' && s[j] <= '9') {
+    while (j < n && isDigit(s[j])) ++j;
+  } else {
+    return invalidChar(s, j, "in numeric literal");
+  }
+  if (j < n && s[j] == '.') {
+    ++j;
+    if (j >= n) return unexpectedEnd(n);
+    if (!isDigit(s[j])) return invalidChar(s, j, "after decimal point in numeric literal");
+    while (j < n && isDigit(s[j])) ++j;
+  }
+  if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+    ++j;
+    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j >= n) return unexpectedEnd(n);
+    if (!isDigit(s[j])) return invalidChar(s, j, "in exponent of numeric literal");
+    while (j < n && isDigit(s[j])) ++j;
+  }
+  end = j;
+  return {};
+}
+
+Error lexLiteral(std::string_view s, std::size_t i, std::string_view word, std::size_t& end) {
+  const std::size_t n = s.size();
+  for (std::size_t k = 1; k < word.size(); ++k) {
+    if (i + k >= n) return unexpectedEnd(n);
+    if (s[i + k] != word[k]) {
+      std::string context = "in literal ";
+      context += word;
+      context += " (expecting ";
+      context += quoteChar(static_cast<unsigned char>(word[k]));
+      context += ')';
+      return invalidChar(s, i + k, context);
+    }
+  }
+  end = i + word.size();
+  return {};
+}
+
+enum class Tok { BeginObject, EndObject, BeginArray, EndArray, Colon, Comma, Key, Scalar };
+
+// Walks text as one JSON value and hands every token to sink.token(tok, begin,
+// end, level), where level counts the containers around the token (a
+// container's own brackets stand at the level outside it). The walk keeps its
+// own stack of open containers instead of recursing, so hostile nesting costs
+// heap memory bounded by kMaxDepth, never the call stack. On error the sink
+// has seen a prefix of the tokens and its output must be dropped.
+template <class Sink>
+Error walk(std::string_view s, Sink& sink) {
+  enum class State {
+    Value,
+    KeyOrEnd,
+    Key,
+    Colon,
+    CommaOrObjectEnd,
+    ValueOrEnd,
+    CommaOrArrayEnd,
+    Done
+  };
+  std::string open;  // '{' or '[' per open container
+  State state = State::Value;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+
+  auto afterValue = [&] {
+    if (open.empty()) {
+      state = State::Done;
+    } else {
+      state = open.back() == '{' ? State::CommaOrObjectEnd : State::CommaOrArrayEnd;
+    }
+  };
+  auto close = [&](Tok tok) {
+    open.pop_back();
+    sink.token(tok, i, i + 1, static_cast<int>(open.size()));
+    ++i;
+    afterValue();
+  };
+
+  for (;;) {
+    while (i < n && isSpace(s[i])) ++i;
+    if (i >= n) {
+      if (state == State::Done) return {};
+      return unexpectedEnd(n);
+    }
+    const char c = s[i];
+    switch (state) {
+      case State::Done:
+        return invalidChar(s, i, "after top-level value");
+      case State::KeyOrEnd:
+      case State::Key: {
+        if (c == '}' && state == State::KeyOrEnd) {
+          close(Tok::EndObject);
+          continue;
+        }
+        if (c != '"') return invalidChar(s, i, "looking for beginning of object key string");
+        std::size_t end = 0;
+        if (Error err = lexString(s, i, end)) return err;
+        sink.token(Tok::Key, i, end, static_cast<int>(open.size()));
+        i = end;
+        state = State::Colon;
+        continue;
+      }
+      case State::Colon:
+        if (c != ':') return invalidChar(s, i, "after object key");
+        sink.token(Tok::Colon, i, i + 1, static_cast<int>(open.size()));
+        ++i;
+        state = State::Value;
+        continue;
+      case State::CommaOrObjectEnd:
+      case State::CommaOrArrayEnd: {
+        const bool inObject = state == State::CommaOrObjectEnd;
+        if (c == ',') {
+          sink.token(Tok::Comma, i, i + 1, static_cast<int>(open.size()));
+          ++i;
+          state = inObject ? State::Key : State::Value;
+          continue;
+        }
+        if (inObject && c == '}') {
+          close(Tok::EndObject);
+          continue;
+        }
+        if (!inObject && c == ']') {
+          close(Tok::EndArray);
+          continue;
+        }
+        return invalidChar(s, i, inObject ? "after object key:value pair" : "after array element");
+      }
+      case State::ValueOrEnd:
+        if (c == ']') {
+          close(Tok::EndArray);
+          continue;
+        }
+        break;
+      case State::Value:
+        break;
+    }
+
+    // A value starts here.
+    if (c == '{' || c == '[') {
+      const int level = static_cast<int>(open.size());
+      open.push_back(c);
+      if (open.size() > static_cast<std::size_t>(kMaxDepth)) {
+        return syntaxError("exceeded max depth at offset " + std::to_string(i), i);
+      }
+      sink.token(c == '{' ? Tok::BeginObject : Tok::BeginArray, i, i + 1, level);
+      ++i;
+      state = c == '{' ? State::KeyOrEnd : State::ValueOrEnd;
+      continue;
+    }
+    std::size_t end = 0;
+    Error err;
+    if (c == '"') {
+      err = lexString(s, i, end);
+    } else if (c == '-' || isDigit(c)) {
+      err = lexNumber(s, i, end);
+    } else if (c == 't') {
+      err = lexLiteral(s, i, "true", end);
+    } else if (c == 'f') {
+      err = lexLiteral(s, i, "false", end);
+    } else if (c == 'n') {
+      err = lexLiteral(s, i, "null", end);
+    } else {
+      return invalidChar(s, i, "looking for beginning of value");
+    }
+    if (err) return err;
+    sink.token(Tok::Scalar, i, end, static_cast<int>(open.size()));
+    i = end;
+    afterValue();
+  }
+}
+
+struct NullSink {
+  void token(Tok, std::size_t, std::size_t, int) {}
+};
+
+struct Rune {
+  char32_t cp;
+  std::size_t size;
+};
+
+// Decodes one UTF-8 character at s[i]. Anything that is not a complete,
+// shortest-form encoding of a scalar value counts as one bad byte, so that a
+// damaged sequence turns into one U+FFFD per byte.
+Rune decodeRune(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) -> unsigned {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
+  };
+  const unsigned b0 = b(0);
+  constexpr Rune bad{0xFFFD, 1};
+  if (b0 < 0x80) return {b0, 1};
+  const auto cont = [](unsigned x) { return x >= 0x80 && x <= 0xBF; };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (!cont(b(1))) return bad;
+    return {((b0 & 0x1F) << 6) | (b(1) & 0x3F), 2};
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const unsigned hi = b0 == 0xED ? 0x9F : 0xBF;
+    if (b(1) < lo || b(1) > hi || !cont(b(2))) return bad;
+    return {((b0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F), 3};
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    if (b(1) < lo || b(1) > hi || !cont(b(2)) || !cont(b(3))) return bad;
+    return {((b0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F), 4};
+  }
+  return bad;
+}
+
+void appendRune(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The four hex digits at s[i]; the token has been validated.
+char32_t hex4(std::string_view s, std::size_t i) {
+  char32_t v = 0;
+  for (std::size_t k = 0; k < 4; ++k) v = (v << 4) | static_cast<char32_t>(hexValue(s[i + k]));
+  return v;
+}
+
+bool hasEscapeAt(std::string_view s, std::size_t i) {
+  return i + 6 <= s.size() && s[i] == '\\' && s[i + 1] == 'u';
+}
+
+// Decodes a string token that lexString has accepted.
+std::string unquote(std::string_view tok) {
+  std::string out;
+  out.reserve(tok.size());
+  const std::size_t last = tok.size() - 1;  // the closing quote
+  std::size_t i = 1;
+  while (i < last) {
+    const auto c = static_cast<unsigned char>(tok[i]);
+    if (c == '\\') {
+      const char e = tok[i + 1];
+      i += 2;
+      switch (e) {
+        case 'b':
+          out.push_back('\b');
+          continue;
+        case 'f':
+          out.push_back('\f');
+          continue;
+        case 'n':
+          out.push_back('\n');
+          continue;
+        case 'r':
+          out.push_back('\r');
+          continue;
+        case 't':
+          out.push_back('\t');
+          continue;
+        case 'u':
+          break;
+        default:  // " \ /
+          out.push_back(e);
+          continue;
+      }
+      char32_t cp = hex4(tok, i);
+      i += 4;
+      if (cp >= 0xD800 && cp <= 0xDFFF) {
+        // Only a high half followed at once by an escaped low half makes a
+        // character; anything else leaves the next escape to stand alone.
+        if (cp <= 0xDBFF && hasEscapeAt(tok, i)) {
+          const char32_t low = hex4(tok, i + 2);
+          if (low >= 0xDC00 && low <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 6;
+          } else {
+            cp = 0xFFFD;
+          }
+        } else {
+          cp = 0xFFFD;
+        }
+      }
+      appendRune(out, cp);
+      continue;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    const Rune r = decodeRune(tok.substr(0, last), i);
+    if (r.cp == 0xFFFD && r.size == 1) {
+      appendRune(out, 0xFFFD);
+    } else {
+      out.append(tok.substr(i, r.size));
+    }
+    i += r.size;
+  }
+  return out;
+}
+
+// True when the bytes at s[i] are U+2028 or U+2029.
+bool isLineSeparator(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
+         static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+         (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8;
+}
+
+// Stands in for the output string on the measuring pass of layout.
+struct Counter {
+  std::size_t n = 0;
+  void push_back(char) { ++n; }
+  void append(std::string_view s) { n += s.size(); }
+  void append(std::size_t count, char) { n += count; }
+  Counter& operator+=(std::string_view s) {
+    n += s.size();
+    return *this;
+  }
+};
+
+// Copies a string token unchanged, except that raw U+2028 and U+2029 become
+// escapes: JavaScript once treated them as line ends inside string literals.
+template <class Out>
+void appendStringToken(Out& out, std::string_view tok) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < tok.size(); ++i) {
+    if (isLineSeparator(tok, i)) {
+      out.append(tok.substr(from, i - from));
+      out += "\\u202";
+      out.push_back(kHex[static_cast<unsigned char>(tok[i + 2]) & 0xF]);
+      i += 2;
+      from = i + 1;
+    }
+  }
+  out.append(tok.substr(from));
+}
+
+template <class Out>
+class LayoutSink {
+ public:
+  LayoutSink(std::string_view s, int depth, Out& out)
+      : s_(s), depth_(depth < 0 ? 0 : depth), out_(out) {}
+
+  void token(Tok tok, std::size_t begin, std::size_t end, int) {
+    const bool closing = tok == Tok::EndObject || tok == Tok::EndArray;
+    // An opening bracket breaks the line only once something follows it, so
+    // an empty container stays on one line as {} or [].
+    if (pendingBreak_ && !closing) {
+      pendingBreak_ = false;
+      ++depth_;
+      newline();
+    }
+    switch (tok) {
+      case Tok::BeginObject:
+      case Tok::BeginArray:
+        out_.push_back(s_[begin]);
+        pendingBreak_ = true;
+        break;
+      case Tok::EndObject:
+      case Tok::EndArray:
+        if (pendingBreak_) {
+          pendingBreak_ = false;
+        } else {
+          --depth_;
+          newline();
+        }
+        out_.push_back(s_[begin]);
+        break;
+      case Tok::Comma:
+        out_.push_back(',');
+        newline();
+        break;
+      case Tok::Colon:
+        out_ += ": ";
+        break;
+      case Tok::Key:
+        appendStringToken(out_, s_.substr(begin, end - begin));
+        break;
+      case Tok::Scalar:
+        if (s_[begin] == '"') {
+          appendStringToken(out_, s_.substr(begin, end - begin));
+        } else {
+          out_.append(s_.substr(begin, end - begin));
+        }
+        break;
+    }
+  }
+
+ private:
+  void newline() {
+    out_.push_back('\n');
+    out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+  }
+
+  std::string_view s_;
+  int depth_;
+  bool pendingBreak_ = false;
+  Out& out_;
+};
+
+// Collects the members of a top-level object; other kinds are only noted.
+class ObjectSink {
+ public:
+  explicit ObjectSink(std::string_view s) : s_(s) {}
+
+  void token(Tok tok, std::size_t begin, std::size_t end, int level) {
+    if (!seenFirst_) {
+      seenFirst_ = true;
+      first_ = tok;
+      firstByte_ = s_[begin];
+    }
+    if (first_ != Tok::BeginObject || level != 1) return;
+    switch (tok) {
+      case Tok::Key:
+        key_ = unquote(s_.substr(begin, end - begin));
+        break;
+      case Tok::BeginObject:
+      case Tok::BeginArray:
+        valueBegin_ = begin;
+        break;
+      case Tok::EndObject:
+      case Tok::EndArray:
+        obj_.insert_or_assign(key_, std::string(s_.substr(valueBegin_, end - valueBegin_)));
+        break;
+      case Tok::Scalar:
+        obj_.insert_or_assign(key_, std::string(s_.substr(begin, end - begin)));
+        break;
+      case Tok::Colon:
+      case Tok::Comma:
+        break;
+    }
+  }
+
+  Tok first() const { return first_; }
+  char firstByte() const { return firstByte_; }
+  Object take() { return std::move(obj_); }
+
+ private:
+  std::string_view s_;
+  bool seenFirst_ = false;
+  Tok first_ = Tok::Scalar;
+  char firstByte_ = 0;
+  std::string key_;
+  std::size_t valueBegin_ = 0;
+  Object obj_;
+};
+
+// Decimal exponent of the leading significant digit of a valid number token,
+// saturated so that absurd exponents cannot overflow. Only its sign matters:
+// it tells an overflow from an underflow.
+long long magnitude(std::string_view tok) {
+  std::size_t i = tok[0] == '-' ? 1 : 0;
+  long long intDigits = 0;
+  long long firstNonZero = -1;  // position counted from the first digit
+  long long pos = 0;
+  while (i < tok.size() && isDigit(tok[i])) {
+    if (firstNonZero < 0 && tok[i] != '0') firstNonZero = pos;
+    ++intDigits;
+    ++pos;
+    ++i;
+  }
+  if (i < tok.size() && tok[i] == '.') {
+    ++i;
+    while (i < tok.size() && isDigit(tok[i])) {
+      if (firstNonZero < 0 && tok[i] != '0') firstNonZero = pos;
+      ++pos;
+      ++i;
+    }
+  }
+  long long exp = 0;
+  if (i < tok.size() && (tok[i] == 'e' || tok[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (tok[i] == '+' || tok[i] == '-') negative = tok[i++] == '-';
+    constexpr long long kCap = 1'000'000'000'000LL;
+    for (; i < tok.size(); ++i) {
+      if (exp < kCap) exp = exp * 10 + (tok[i] - '0');
+    }
+    if (negative) exp = -exp;
+  }
+  if (firstNonZero < 0) return 0;
+  return intDigits - firstNonZero + exp;
+}
+
+const char* kindName(Tok first, char firstByte) {
+  switch (first) {
+    case Tok::BeginArray:
+      return "array";
+    case Tok::Scalar:
+      if (firstByte == '"') return "string";
+      if (firstByte == 't' || firstByte == 'f') return "boolean";
+      return "number";
+    default:
+      return "value";
+  }
+}
+
+}  // namespace
+
+std::string SyntaxError::message() const {
+  return text;
+}
+
+Error validate(std::string_view text) {
+  NullSink sink;
+  return walk(text, sink);
+}
+
+Kind kindOf(std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size() && isSpace(raw[i])) ++i;
+  if (i == raw.size()) return Kind::Null;
+  switch (raw[i]) {
+    case '{':
+      return Kind::Object;
+    case '[':
+      return Kind::Array;
+    case '"':
+      return Kind::String;
+    case 't':
+      return Kind::True;
+    case 'f':
+      return Kind::False;
+    case 'n':
+      return Kind::Null;
+    default:
+      return Kind::Number;
+  }
+}
+
+Result<Object> decodeObject(std::string_view text) {
+  ObjectSink sink(text);
+  if (Error err = walk(text, sink)) return {{}, err};
+  if (sink.first() == Tok::BeginObject) return {sink.take(), {}};
+  if (sink.first() == Tok::Scalar && sink.firstByte() == 'n') return {};
+  return {{},
+          newError(std::string("cannot decode ") + kindName(sink.first(), sink.firstByte()) +
+                   " into an object")};
+}
+
+std::optional<std::string> decodeString(std::string_view raw) {
+  if (raw.empty() || raw[0] != '"') return std::nullopt;
+  std::size_t end = 0;
+  if (lexString(raw, 0, end) || end != raw.size()) return std::nullopt;
+  return unquote(raw);
+}
+
+std::optional<double> decodeNumber(std::string_view raw) {
+  if (raw.empty() || !(raw[0] == '-' || isDigit(raw[0]))) return std::nullopt;
+  std::size_t end = 0;
+  if (lexNumber(raw, 0, end) || end != raw.size()) return std::nullopt;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small to hold rounds to zero, as any JSON reader does; too large to
+    // hold has no value at all.
+    if (magnitude(raw) > 0) return std::nullopt;
+    return raw[0] == '-' ? -0.0 : 0.0;
+  }
+  if (ec != std::errc() || ptr != raw.data() + raw.size()) return std::nullopt;
+  return value;
+}
+
+std::string encodeString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          continue;
+        case '\\':
+          out += "\\\\";
+          continue;
+        case '\b':
+          out += "\\b";
+          continue;
+        case '\f':
+          out += "\\f";
+          continue;
+        case '\n':
+          out += "\\n";
+          continue;
+        case '\r':
+          out += "\\r";
+          continue;
+        case '\t':
+          out += "\\t";
+          continue;
+        default:
+          break;
+      }
+      if (c < 0x20) {
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+      } else {
+        out.push_back(static_cast<char>(c));
+      }
+      continue;
+    }
+    const Rune r = decodeRune(text, i);
+    if (r.cp == 0xFFFD && r.size == 1) {
+      out += "\\ufffd";
+    } else if (r.cp == 0x2028 || r.cp == 0x2029) {
+      out += "\\u202";
+      out.push_back(kHex[r.cp & 0xF]);
+    } else {
+      out.append(text.substr(i, r.size));
+    }
+    i += r.size;
+  }
+  out.push_back('"');
+  return out;
+}
+
+Result<std::string> layout(std::string_view raw, int depth) {
+  // A first pass checks the text and measures the result, so that invalid
+  // text costs no output and valid text is written without regrowing.
+  Counter counter;
+  LayoutSink<Counter> measure(raw, depth, counter);
+  if (Error err = walk(raw, measure)) return {{}, err};
+  std::string out;
+  out.reserve(counter.n);
+  LayoutSink<std::string> write(raw, depth, out);
+  if (Error err = walk(raw, write)) return {{}, err};
+  return {std::move(out), {}};
+}
+
+}  // namespace yav::json

@@ -3,10 +3,12 @@
 // every other token exactly as written, which no general JSON library does.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.hpp"
 
@@ -15,6 +17,16 @@ namespace yav::json {
 // Deepest nesting of arrays and objects that is accepted.
 constexpr int kMaxDepth = 10000;
 
+// Text that is not valid JSON. offset is the byte offset of the fault (the
+// length of the text when the text ends too early); the message names it too,
+// except for "unexpected end of JSON input".
+struct SyntaxError : ErrorValue {
+  std::string text;
+  std::size_t offset;
+  SyntaxError(std::string text_, std::size_t offset_) : text(std::move(text_)), offset(offset_) {}
+  std::string message() const override;
+};
+
 // Checks that text is exactly one JSON value (RFC 8259), optionally surrounded
 // by white space, nested at most kMaxDepth deep. The error names the fault and
 // its byte offset. Bytes >= 0x80 inside strings are accepted as they are.
@@ -22,7 +34,8 @@ Error validate(std::string_view text);
 
 enum class Kind { Object, Array, String, Number, True, False, Null };
 
-// The kind of a valid raw value (leading white space allowed).
+// The kind of a valid raw value (leading white space allowed), told from its
+// first byte alone; text that is empty or only white space gives Null.
 Kind kindOf(std::string_view raw);
 
 // Member name (decoded) -> raw value text (exactly as written, without the
@@ -34,12 +47,14 @@ using Object = std::map<std::string, std::string>;
 Result<Object> decodeObject(std::string_view text);
 
 // The decoded text of a raw JSON string token, or nullopt when raw is not a
-// valid string. Escapes are resolved; a lone surrogate escape or an invalid
-// UTF-8 byte becomes U+FFFD.
+// valid string. raw must be the token alone, without white space around it.
+// Escapes are resolved; a lone surrogate escape or an invalid UTF-8 byte
+// becomes U+FFFD.
 std::optional<std::string> decodeString(std::string_view raw);
 
-// The value of a raw JSON number token as a double, or nullopt when raw is not
-// a number or lies outside the range of a double.
+// The value of a raw JSON number token (alone, without white space) as a
+// double, or nullopt when raw is not a number or is too large for a double.
+// A number too small for a double gives zero.
 std::optional<double> decodeNumber(std::string_view raw);
 
 // Encodes text as a JSON string: `"`, `\` and control characters below U+0020
