@@ -1,0 +1,370 @@
+#include "profile/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/fs.hpp"
+#include "claude/scoped_env.hpp"
+#include "support/support.hpp"
+
+namespace yav::profile {
+namespace {
+
+using claude::Session;
+using yavtest::TempDir;
+
+bool onWindows() {
+  return fs::separator() == '\\';
+}
+
+void expectMode(const std::string& path, unsigned mode) {
+  if (onWindows()) return;  // no POSIX permission bits there
+  EXPECT_EQ(yavtest::fileMode(path), mode) << path;
+}
+
+Session login(const std::string& uuid, const std::string& plan = "Pro") {
+  return {"{\"claudeAiOauth\":{\"accessToken\":\"sk-ant-oat01-FAKE-" + uuid +
+              "\",\"subscriptionType\":\"max\",\"refreshTokenExpiresAt\":1767225600000}}",
+          "{\"accountUuid\":\"" + uuid + "\",\"emailAddress\":\"" + uuid +
+              "@example.com\",\"planDisplayName\":\"" + plan + "\"}"};
+}
+
+// Writes a file, making its folder first.
+void put(const std::string& path, const std::string& content) {
+  yavtest::makeDirs(fs::dir(path));
+  yavtest::writeFile(path, content);
+}
+
+std::vector<std::string> names(const std::vector<Profile>& profiles) {
+  std::vector<std::string> out;
+  for (const Profile& p : profiles) out.push_back(p.Name);
+  return out;
+}
+
+// A scratch data folder holding work, work2 and Personal.
+struct ThreeProfiles : ::testing::Test {
+  TempDir tmp;
+  Store store{tmp.at("data")};
+  void SetUp() override {
+    for (const char* name : {"work", "work2", "Personal"}) {
+      ASSERT_FALSE(store.Save(name, login(std::string("id-") + name)));
+    }
+  }
+};
+
+TEST_F(ThreeProfiles, ListSortsUpperCaseFirstAndParsesBothFiles) {
+  auto [profiles, err] = store.List();
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(names(profiles), (std::vector<std::string>{"Personal", "work", "work2"}));
+  const Profile& p = profiles[1];
+  EXPECT_EQ(p.Account.UUID, "id-work");
+  EXPECT_EQ(p.Account.Email, "id-work@example.com");
+  EXPECT_EQ(p.Account.Plan, "Pro");
+  EXPECT_EQ(p.Token.Subscription, "max");
+  EXPECT_EQ(p.Token.RefreshExpires, timeutil::fromUnixMillis(1767225600000));
+}
+
+TEST_F(ThreeProfiles, ListPassesOverWhatIsNoCompleteProfile) {
+  std::string dir = store.profilesDir();
+  put(fs::join({dir, "plain-file"}), "x");
+  yavtest::makeDirs(fs::join({dir, "no-credentials"}));
+  put(fs::join({dir, "no-credentials", "account.json"}), "{}");
+  put(fs::join({dir, "no-account", "credentials.json"}), "{}");
+  // Folder names are not held to the name rules.
+  put(fs::join({dir, "-hand made", "credentials.json"}), "c");
+  put(fs::join({dir, "-hand made", "account.json"}), "a");
+
+  auto [profiles, err] = store.List();
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(names(profiles), (std::vector<std::string>{"-hand made", "Personal", "work", "work2"}));
+
+  auto [none, nerr] = store.Load("no-credentials");
+  const NotFoundError* nf = asKind<NotFoundError>(nerr);
+  ASSERT_NE(nf, nullptr) << nerr.message();
+  EXPECT_EQ(nf->Name, "no-credentials");
+
+  auto [half, herr] = store.Load("no-account");
+  ASSERT_TRUE(herr);
+  EXPECT_EQ(asKind<NotFoundError>(herr), nullptr);
+  EXPECT_TRUE(isNotExist(herr)) << herr.message();
+}
+
+TEST_F(ThreeProfiles, Resolve) {
+  struct Case {
+    const char* input;
+    const char* want;                    // "" when an error is expected
+    std::vector<std::string> ambiguous;  // matches of an AmbiguousNameError
+  };
+  const Case cases[] = {
+      {"work", "work", {}},
+      {"work2", "work2", {}},
+      {"per", "Personal", {}},
+      {"PERSONAL", "Personal", {}},
+      {"P", "Personal", {}},
+      {"WORK", "", {"work", "work2"}},
+      {"Work", "", {"work", "work2"}},
+      {"w", "", {"work", "work2"}},
+      {"", "", {"Personal", "work", "work2"}},
+      {"x", "", {}},
+      {"work22", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto [name, err] = store.Resolve(c.input);
+    if (*c.want != '\0') {
+      ASSERT_FALSE(err) << err.message();
+      EXPECT_EQ(name, c.want);
+    } else if (!c.ambiguous.empty()) {
+      const AmbiguousNameError* a = asKind<AmbiguousNameError>(err);
+      ASSERT_NE(a, nullptr) << err.message();
+      EXPECT_EQ(a->Input, c.input);
+      EXPECT_EQ(a->Matches, c.ambiguous);
+    } else {
+      const NotFoundError* nf = asKind<NotFoundError>(err);
+      ASSERT_NE(nf, nullptr) << err.message();
+      EXPECT_EQ(nf->Name, c.input);
+    }
+  }
+}
+
+TEST_F(ThreeProfiles, ResolveLowerCasesBeyondASCII) {
+  // A folder made by hand may carry any name; typed letters outside ASCII
+  // must meet it in lower case too.
+  std::string emile = "\xC3\x89mile";
+  put(fs::join({store.profileDir(emile), "credentials.json"}), "c");
+  put(fs::join({store.profileDir(emile), "account.json"}), "a");
+  for (const char* input : {"\xC3\xA9M", "\xC3\x89MILE"}) {
+    auto [name, err] = store.Resolve(input);
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(name, emile);
+  }
+}
+
+TEST_F(ThreeProfiles, SaveOverwritesBothFilesAndRemoveDeletes) {
+  Session replaced = login("id-new", "Max");
+  ASSERT_FALSE(store.Save("work", replaced));
+  auto [loaded, err] = store.Load("work");
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(loaded.Credentials, replaced.Credentials);
+  EXPECT_EQ(loaded.OAuthAccount, replaced.OAuthAccount);
+
+  ASSERT_FALSE(store.Remove("work"));
+  EXPECT_FALSE(yavtest::fileExists(store.profileDir("work")));
+  auto [profiles, lerr] = store.List();
+  ASSERT_FALSE(lerr);
+  EXPECT_EQ(names(profiles), (std::vector<std::string>{"Personal", "work2"}));
+  EXPECT_FALSE(store.Remove("work"));  // already gone: no error
+}
+
+TEST_F(ThreeProfiles, FindByUUIDGivesTheFirstNameInListOrder) {
+  ASSERT_FALSE(store.Save("zz", login("id-work2")));
+  ASSERT_FALSE(store.Save("a", login("id-work2")));
+  ASSERT_FALSE(store.Save("blank", {"c", "{\"accountUuid\":\"\"}"}));
+  struct Case {
+    const char* id;
+    Store::Found want;
+  };
+  const Case cases[] = {
+      {"id-work2", {"a", true}}, {"id-Personal", {"Personal", true}},
+      {"ID-WORK", {"", false}},  {"id-nobody", {"", false}},
+      {"", {"", false}},
+  };
+  for (const Case& c : cases) {
+    Store::Found got = store.FindByUUID(c.id);
+    EXPECT_EQ(got.name, c.want.name) << c.id;
+    EXPECT_EQ(got.found, c.want.found) << c.id;
+  }
+}
+
+TEST(Store, EmptyStoreWithoutProfilesFolder) {
+  TempDir tmp;
+  Store store(tmp.at("never-made"));
+  auto [profiles, err] = store.List();
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_TRUE(profiles.empty());
+  EXPECT_FALSE(store.FindByUUID("id").found);
+  auto [name, rerr] = store.Resolve("work");
+  const NotFoundError* nf = asKind<NotFoundError>(rerr);
+  ASSERT_NE(nf, nullptr) << rerr.message();
+  EXPECT_EQ(nf->Name, "work");
+  EXPECT_FALSE(yavtest::fileExists(tmp.at("never-made")));
+}
+
+TEST(Store, SaveCreatesTheWholeTreePrivately) {
+  TempDir tmp;
+  Store store(tmp.at("a/b/data"));
+  Session s = login("id-1");
+  ASSERT_FALSE(store.Save("me@home+1", s));
+  std::string dir = store.profileDir("me@home+1");
+  EXPECT_EQ(yavtest::readFile(fs::join({dir, "credentials.json"})), s.Credentials);
+  EXPECT_EQ(yavtest::readFile(fs::join({dir, "account.json"})), s.OAuthAccount);
+  expectMode(tmp.at("a/b/data"), 0700);
+  expectMode(store.profilesDir(), 0700);
+  expectMode(dir, 0700);
+  expectMode(fs::join({dir, "credentials.json"}), 0600);
+  expectMode(fs::join({dir, "account.json"}), 0600);
+}
+
+TEST(Store, SaveIntoADataFolderThatIsAFileChangesNothing) {
+  TempDir tmp;
+  put(tmp.at("data"), "not a folder");
+  Store store(tmp.at("data"));
+  EXPECT_TRUE(store.Save("work", login("id")));
+  EXPECT_EQ(yavtest::readFile(tmp.at("data")), "not a folder");
+  EXPECT_TRUE(store.BackupOnce(tmp.at("creds"), tmp.at("config")));
+  EXPECT_EQ(yavtest::readFile(tmp.at("data")), "not a folder");
+}
+
+TEST(Store, SaveIgnoresAStaleTemporaryFile) {
+  TempDir tmp;
+  Store store(tmp.at("data"));
+  std::string creds = fs::join({store.profileDir("work"), "credentials.json"});
+  put(creds + ".yav.tmp", "a token cut short");
+  Session s = login("id");
+  ASSERT_FALSE(store.Save("work", s));
+  EXPECT_EQ(yavtest::readFile(creds), s.Credentials);
+  EXPECT_FALSE(yavtest::fileExists(creds + ".yav.tmp"));
+  expectMode(creds, 0600);
+}
+
+TEST(Store, NamesThatCouldLeaveTheProfilesFolderTouchNothing) {
+  TempDir tmp;
+  Store store(tmp.at("data"));
+  put(tmp.at("data/keep"), "k");
+  put(tmp.at("data/profiles/keep"), "k");
+  for (const char* name : {"..", ".", "../data", "a/b", "a\\b", "/tmp/x", "C:\\x", "C:x", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(asKind<InvalidNameError>(store.Save(name, login("id"))), nullptr);
+    EXPECT_NE(asKind<InvalidNameError>(store.Remove(name)), nullptr);
+  }
+  EXPECT_EQ(yavtest::readFile(tmp.at("data/keep")), "k");
+  EXPECT_EQ(yavtest::readFile(tmp.at("data/profiles/keep")), "k");
+  EXPECT_FALSE(yavtest::fileExists(tmp.at("data/credentials.json")));
+  EXPECT_FALSE(yavtest::fileExists(tmp.at("credentials.json")));
+}
+
+TEST(ValidateName, Rules) {
+  const std::string max(64, 'a');
+  struct Case {
+    std::string name;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a", true},        {max, true},
+      {max + "a", false}, {"Work_2.old@home+x-y", true},
+      {"-work", false},   {"work-", true},
+      {".", false},       {"..", false},
+      {"...", false},     {".a", true},
+      {"a.", true},       {"", false},
+      {"my work", false}, {" work", false},
+      {"a/b", false},     {"a\\b", false},
+      {"a:b", false},     {"caf\xC3\xA9", false},
+      {"work\n", false},  {std::string("wo\0rk", 5), false},
+  };
+  for (const Case& c : cases) {
+    Error err = ValidateName(c.name);
+    if (c.valid) {
+      EXPECT_FALSE(err) << c.name << ": " << err.message();
+      continue;
+    }
+    const InvalidNameError* e = asKind<InvalidNameError>(err);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_EQ(e->Name, c.name);
+  }
+}
+
+TEST(ProfileErrors, Texts) {
+  EXPECT_EQ(makeError<NotFoundError>("wo\"rk").message(), "no such profile \"wo\\\"rk\"");
+  EXPECT_EQ(ValidateName("a/b").message(),
+            "invalid name \"a/b\": use up to 64 letters, digits or . _ - @ +, not starting with -");
+  EXPECT_EQ(makeError<AmbiguousNameError>("w", std::vector<std::string>{"work", "work2"}).message(),
+            "\"w\" matches several profiles (work, work2); type more characters");
+}
+
+// Claude Code's two files and a data folder in one scratch home.
+struct Backup : ::testing::Test {
+  TempDir tmp;
+  Store store{tmp.at("home/.yavhome")};
+  std::string creds = tmp.at("home/.claude/.credentials.json");
+  std::string config = tmp.at("home/.claude.json");
+  std::string backupDir = tmp.at("home/.yavhome/backup");
+  std::string copy(const char* name) const {
+    return yavtest::readFile(fs::join({backupDir, name}));
+  }
+  bool copied(const char* name) const { return yavtest::fileExists(fs::join({backupDir, name})); }
+};
+
+TEST_F(Backup, CopiesBothFilesOnceAndNeverAgain) {
+  put(creds, "first creds");
+  put(config, "first config");
+  ASSERT_FALSE(store.BackupOnce(creds, config));
+  EXPECT_EQ(copy(".credentials.json"), "first creds");
+  EXPECT_EQ(copy(".claude.json"), "first config");
+  expectMode(backupDir, 0700);
+  expectMode(fs::join({backupDir, ".credentials.json"}), 0600);
+  expectMode(fs::join({backupDir, ".claude.json"}), 0600);
+
+  put(creds, "second creds");
+  put(config, "second config");
+  ASSERT_FALSE(store.BackupOnce(creds, config));
+  EXPECT_EQ(copy(".credentials.json"), "first creds");
+  EXPECT_EQ(copy(".claude.json"), "first config");
+}
+
+TEST_F(Backup, AMissingSourceIsNotMadeUpForLater) {
+  put(creds, "creds");
+  ASSERT_FALSE(store.BackupOnce(creds, config));
+  EXPECT_EQ(copy(".credentials.json"), "creds");
+  EXPECT_FALSE(copied(".claude.json"));
+
+  put(config, "config");
+  ASSERT_FALSE(store.BackupOnce(creds, config));
+  EXPECT_FALSE(copied(".claude.json"));
+}
+
+TEST_F(Backup, AnythingAtTheBackupPathCountsAsDone) {
+  put(creds, "creds");
+  put(config, "config");
+  for (bool asFile : {false, true}) {
+    SCOPED_TRACE(asFile ? "file" : "folder");
+    TempDir other;
+    Store s(other.path());
+    std::string at = fs::join({other.path(), "backup"});
+    if (asFile) {
+      put(at, "mine");
+    } else {
+      yavtest::makeDirs(at);
+    }
+    EXPECT_FALSE(s.BackupOnce(creds, config));
+    if (asFile) {
+      EXPECT_EQ(yavtest::readFile(at), "mine");
+    } else {
+      EXPECT_FALSE(yavtest::fileExists(fs::join({at, ".credentials.json"})));
+      EXPECT_FALSE(yavtest::fileExists(fs::join({at, ".claude.json"})));
+    }
+  }
+}
+
+TEST_F(Backup, UnreadableSourceIsAnError) {
+  yavtest::makeDirs(creds);  // a folder where the file should be
+  EXPECT_TRUE(store.BackupOnce(creds, config));
+  EXPECT_FALSE(copied(".credentials.json"));
+}
+
+TEST(DefaultStore, LivesInTheHomeFolder) {
+  {
+    yavtest::ScopedEnv home(yavtest::homeVariable(), "/users/ann");
+    auto [store, err] = DefaultStore();
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(store.Root(), fs::join({"/users/ann", ".yavhome"}));
+    EXPECT_EQ(store.profileDir("w"), fs::join({"/users/ann", ".yavhome", "profiles", "w"}));
+  }
+  yavtest::ScopedEnv home(yavtest::homeVariable(), "");
+  auto [store, err] = DefaultStore();
+  EXPECT_TRUE(err);
+}
+
+}  // namespace
+}  // namespace yav::profile
