@@ -1,7 +1,70 @@
+// The settings file: one JSON object whose "language" member holds the saved
+// choice.
 #include "config/config.hpp"
-#include "base/stub.hpp"
-// STUB: to be replaced.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "atomicfile/atomicfile.hpp"
+#include "base/fs.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+
 namespace yav::config {
-Result<Config> Load(const std::string&) { return {{}, {}}; }
-Error Save(const std::string&, const Config&) { return notYet("config::Save"); }
+
+namespace {
+
+constexpr std::string_view kLanguage = "language";
+
+// Fills cfg from the decoded object. People edit this file by hand, so the
+// member name is matched without regard to case. Among several such members
+// the exact spelling is applied last so that it wins. Stops at the first
+// value that is neither a string nor null, keeping what was filled in.
+Error fill(const json::Object& obj, Config& cfg) {
+  std::vector<const std::string*> values;
+  const std::string* exact = nullptr;
+  for (const auto& [name, raw] : obj) {
+    if (name == kLanguage) {
+      exact = &raw;
+    } else if (text::equalFold(name, kLanguage)) {
+      values.push_back(&raw);
+    }
+  }
+  if (exact != nullptr) values.push_back(exact);
+  for (const std::string* raw : values) {
+    json::Kind kind = json::kindOf(*raw);
+    if (kind == json::Kind::Null) continue;
+    std::optional<std::string> s;
+    if (kind == json::Kind::String) s = json::decodeString(*raw);
+    if (!s) return newError("the member \"language\" must be a string or null");
+    cfg.Language = std::move(*s);
+  }
+  return {};
 }
+
+}  // namespace
+
+Result<Config> Load(const std::string& path) {
+  auto [data, rerr] = fs::readFile(path);
+  if (rerr) {
+    if (isNotExist(rerr)) return {};
+    return {{}, rerr};
+  }
+  auto [obj, derr] = json::decodeObject(data);
+  Config cfg;
+  if (!derr) derr = fill(obj, cfg);
+  if (derr) return {cfg, wrap(path + ": invalid JSON", derr)};
+  return {cfg, {}};
+}
+
+Error Save(const std::string& path, const Config& cfg) {
+  if (Error err = fs::mkdirAll(fs::dir(path), 0700); err) return err;
+  std::string data = "{}\n";
+  if (!cfg.Language.empty()) {
+    data = "{\n  \"language\": " + json::encodeString(cfg.Language) + "\n}\n";
+  }
+  return atomicfile::Write(path, data, 0600);
+}
+
+}  // namespace yav::config
