@@ -1,12 +1,91 @@
 #include "claude/cli.hpp"
-#include "base/stub.hpp"
-// STUB: to be replaced.
+
+#include <string_view>
+
+#include "base/text.hpp"
+#include "claude/process.hpp"
+
 namespace yav::claude {
-const Error ErrCLINotFound = newError("'claude' not found in PATH; install the Claude Code CLI first");
-std::string CommandError::message() const { return "'claude' failed: " + Err.message(); }
-bool IsValidEmail(const std::string&) { return false; }
-bool IsCLIInstalled() { return false; }
-Error Login(const Context&, const std::string&) { return notYet("Login"); }
-Error Logout(const Context&) { return notYet("Logout"); }
-bool IsRunning(const Context&) { return false; }
+
+const Error ErrCLINotFound =
+    newError("'claude' not found in PATH; install the Claude Code CLI first");
+
+std::string CommandError::message() const {
+  return "'claude " + text::join(Args, " ") + "' failed: " + Err.message();
 }
+
+namespace {
+
+bool isAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool isLocalChar(char c) {
+  return isAsciiLetter(c) || isAsciiDigit(c) || c == '.' || c == '_' || c == '%' || c == '+' ||
+         c == '-';
+}
+
+bool isDomainChar(char c) {
+  return isAsciiLetter(c) || isAsciiDigit(c) || c == '.' || c == '-';
+}
+
+Error run(const Context& ctx, std::vector<std::string> args) {
+  auto [path, lookupErr] = process::findProgram("claude");
+  if (lookupErr) return ErrCLINotFound;
+  // Nothing is started for a run that is already cancelled.
+  if (ctx.cancelled()) return makeError<CommandError>(std::move(args), process::ErrInterrupted);
+  if (Error err = process::runAttached(ctx, path, args)) {
+    return makeError<CommandError>(std::move(args), std::move(err));
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IsValidEmail(const std::string& text) {
+  // The domain is [A-Za-z0-9.-]+ then "." then two or more letters to the
+  // end. A letters-only tail holds no dot, so only the last dot can be the
+  // split, and at least one character must stand before it.
+  std::size_t at = text.find('@');
+  if (at == std::string::npos || at == 0) return false;
+  std::string_view local(text.data(), at);
+  std::string_view domain = std::string_view(text).substr(at + 1);
+  for (char c : local) {
+    if (!isLocalChar(c)) return false;
+  }
+  for (char c : domain) {
+    if (!isDomainChar(c)) return false;
+  }
+  std::size_t dot = domain.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  std::string_view tld = domain.substr(dot + 1);
+  if (tld.size() < 2) return false;
+  for (char c : tld) {
+    if (!isAsciiLetter(c)) return false;
+  }
+  return true;
+}
+
+bool IsCLIInstalled() {
+  return !process::findProgram("claude").err;
+}
+
+Error Login(const Context& ctx, const std::string& email) {
+  if (email.empty()) return run(ctx, {"auth", "login"});
+  if (!IsValidEmail(email)) return newError("invalid email " + text::quote(email));
+  return run(ctx, {"auth", "login", "--email", email});
+}
+
+Error Logout(const Context& ctx) {
+  return run(ctx, {"auth", "logout"});
+}
+
+bool IsRunning(const Context& ctx) {
+  if (ctx.cancelled()) return false;
+  return process::claudeRunning(ctx);
+}
+
+}  // namespace yav::claude

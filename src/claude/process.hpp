@@ -1,0 +1,79 @@
+// Child processes for the claude module: finding a program on PATH, running
+// it on our console tied to the run's context, and telling whether Claude
+// Code runs. The platform layers live in process_posix.cpp and
+// process_windows.cpp; the pure pieces both layers (and the tests) share are
+// in process.cpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.hpp"
+#include "base/error.hpp"
+
+namespace yav::claude::process {
+
+// The cause of a run that the cancelled context ended: "interrupted".
+extern const Error ErrInterrupted;
+
+// A child that ended with a non-zero exit status: "exit status N".
+struct ExitError : ErrorValue {
+  unsigned long code;
+  explicit ExitError(unsigned long code_) : code(code_) {}
+  std::string message() const override { return "exit status " + std::to_string(code); }
+};
+
+// The full path of the program called name, searched in the folders of PATH
+// in order (on Windows with each extension of PATHEXT). Empty and relative
+// entries of PATH are skipped, so nothing is ever taken from the current
+// folder. A miss is a PathError with notExist set.
+Result<std::string> findProgram(const std::string& name);
+
+// Runs the program at path with args (without the program name) on our
+// console, with our standard streams, environment and working folder, and
+// waits for it. None when it ended with exit status 0; otherwise the reason:
+// the start failure, an ExitError, or ErrInterrupted when ctx was cancelled
+// and the child had to be ended.
+Error runAttached(const Context& ctx, const std::string& path,
+                  const std::vector<std::string>& args);
+
+// Whether a Claude Code process runs. Every failure answers false.
+bool claudeRunning(const Context& ctx);
+
+// The POSIX layer's check, over a folder laid out like /proc: a numbered
+// folder per process with its comm and cmdline files. The process self is
+// never counted. Only the POSIX build defines it.
+bool scanProcesses(const Context& ctx, const std::string& procRoot, long self);
+
+// --- Pure helpers, portable so that both builds test them. ---
+
+// Whether a process with this short name (Linux comm) and argument vector is
+// Claude Code: named claude itself, or a node running Claude Code's script.
+bool looksLikeClaude(std::string_view comm, const std::vector<std::string>& argv);
+
+// One argument quoted for the C runtime's command-line parser (the rules of
+// CommandLineToArgvW), so that the child sees exactly arg.
+std::string quoteWindowsArg(std::string_view arg);
+
+// The command line for program (a full path) and args: the program quoted
+// as the first element, then each argument quoted.
+std::string windowsCommandLine(std::string_view program, const std::vector<std::string>& args);
+
+// Whether path names a batch file (.cmd or .bat, in any case), which Windows
+// can only run through cmd.exe.
+bool isBatchFile(std::string_view path);
+
+// cmd.exe re-parses a batch file's command line and expands, escapes and
+// redirects on its own characters, which no quoting reliably prevents. An
+// error naming the first argument (or the script path) that holds such a
+// character; none when every piece is safe to hand over.
+Error checkBatchArgs(std::string_view script, const std::vector<std::string>& args);
+
+// The command line that has cmd.exe (at cmdExe) run script with args:
+// AutoRun off, delayed expansion off, and the script's own line in one pair
+// of quotes that /s strips again. Only for pieces checkBatchArgs accepts.
+std::string batchCommandLine(std::string_view cmdExe, std::string_view script,
+                             const std::vector<std::string>& args);
+
+}  // namespace yav::claude::process

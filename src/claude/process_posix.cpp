@@ -1,0 +1,199 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "base/env.hpp"
+#include "base/posix.hpp"
+#include "claude/process.hpp"
+
+extern char** environ;
+
+namespace yav::claude::process {
+
+namespace {
+
+// How often a wait looks at the context, and how long a child may take to
+// end after SIGTERM before it gets SIGKILL.
+constexpr long kPollMillis = 20;
+constexpr long kGraceMillis = 2000;
+
+void sleepMillis(long ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+Error statusError(int status) {
+  if (WIFEXITED(status)) {
+    int code = WEXITSTATUS(status);
+    return code == 0 ? Error() : makeError<ExitError>(static_cast<unsigned long>(code));
+  }
+  if (WIFSIGNALED(status)) {
+    const char* name = ::strsignal(WTERMSIG(status));
+    std::string text = name ? name : std::to_string(WTERMSIG(status));
+    if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return newError("signal: " + text);
+  }
+  return newError("ended with wait status " + std::to_string(status));
+}
+
+// Polls for the child's end for at most ms; true once it has been reaped.
+bool reapWithin(pid_t pid, long ms) {
+  for (long waited = 0;; waited += kPollMillis) {
+    int status;
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return true;
+    if (waited >= ms) return false;
+    sleepMillis(kPollMillis);
+  }
+}
+
+// The terminal has usually sent the child SIGINT already; SIGTERM covers a
+// cancel that came from elsewhere, and SIGKILL a child that ignores both.
+void endChild(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  if (reapWithin(pid, kGraceMillis)) return;
+  ::kill(pid, SIGKILL);
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// A small file of /proc in full ("" when it can't be read).
+std::string readSmallFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string out;
+  char buf[4096];
+  // Long command lines are cut: the parts looked at come first.
+  while (out.size() < (1u << 17)) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::vector<std::string> splitNul(const std::string& s) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t end = s.find('\0', start);
+    if (end == std::string::npos) end = s.size();
+    parts.emplace_back(s, start, end - start);
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool allDigits(const char* s) {
+  if (*s == 0) return false;
+  for (; *s; ++s) {
+    if (*s < '0' || *s > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::string> findProgram(const std::string& name) {
+  std::string list = env::get("PATH");
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = list.find(':', start);
+    std::string_view dir = std::string_view(list).substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
+    // An empty or relative entry means the current folder (or one below it),
+    // which must never supply the program.
+    if (!dir.empty() && dir[0] == '/') {
+      std::string candidate(dir);
+      if (candidate.back() != '/') candidate.push_back('/');
+      candidate += name;
+      if (isExecutableFile(candidate)) return {candidate, {}};
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return {{}, makeError<PathError>("find", name, "executable file not found in $PATH", true)};
+}
+
+Error runAttached(const Context& ctx, const std::string& path,
+                  const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // A blocked or ignored signal survives exec; the child must react to the
+  // terminal's Ctrl+C and to our SIGTERM however our own signals are set.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return posix::pathError("start", path, rc);
+
+  for (;;) {
+    int status;
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return statusError(status);
+    if (r < 0 && errno != EINTR) {
+      return posix::pathError("wait", path, errno);
+    }
+    if (ctx.cancelled()) {
+      endChild(pid);
+      return ErrInterrupted;
+    }
+    sleepMillis(kPollMillis);
+  }
+}
+
+bool scanProcesses(const Context& ctx, const std::string& procRoot, long self) {
+  DIR* d = ::opendir(procRoot.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (!found && !ctx.cancelled()) {
+    dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    if (!allDigits(e->d_name) || std::strtol(e->d_name, nullptr, 10) == self) continue;
+    std::string dir = procRoot + "/" + e->d_name;
+    std::string comm = readSmallFile(dir + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    // A process that ended meanwhile or that we may not look at reads as
+    // empty and simply does not match.
+    found = looksLikeClaude(comm, splitNul(readSmallFile(dir + "/cmdline")));
+  }
+  ::closedir(d);
+  return found && !ctx.cancelled();
+}
+
+bool claudeRunning(const Context& ctx) {
+  return scanProcesses(ctx, "/proc", ::getpid());
+}
+
+}  // namespace yav::claude::process

@@ -1,0 +1,330 @@
+// Running claude on POSIX: stand-in claude scripts on a scratch PATH, the
+// lookup rules, exit statuses, cancellation, and the /proc scan.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "claude/cli.hpp"
+#include "claude/process.hpp"
+#include "support/support.hpp"
+
+extern char** environ;
+
+namespace yav::claude {
+namespace {
+
+using yavtest::readFile;
+using yavtest::TempDir;
+using yavtest::writeFile;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+void writeScript(const std::string& path, const std::string& body, unsigned mode = 0755) {
+  writeFile(path, "#!/bin/sh\n" + body);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// A scratch folder "bin dir" that alone makes up PATH, holding a claude
+// script that writes each argument on its own line to the file args (and
+// its pid to pid) before doing what the test asks.
+class FakeClaudeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    yavtest::makeDirs(bin_);
+    path_.emplace("PATH", bin_);
+  }
+
+  void install(const std::string& then) {
+    writeScript(bin_ + "/claude", "echo $$ > '" + tmp_.at("pid") +
+                                      "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                      args() + "'\n" + then);
+  }
+
+  std::string args() const { return tmp_.at("args"); }
+  pid_t childPid() const { return static_cast<pid_t>(std::atol(readFile(tmp_.at("pid")).c_str())); }
+
+  TempDir tmp_;
+  std::string bin_ = tmp_.at("bin dir");
+  std::optional<ScopedEnv> path_;
+};
+
+TEST_F(FakeClaudeTest, PassesExactlyTheArguments) {
+  struct Case {
+    const char* name;
+    std::function<Error()> op;
+    const char* recorded;
+  };
+  const Case cases[] = {
+      {"login without address", [] { return Login(Context(), ""); }, "auth\nlogin\n"},
+      {"login with address", [] { return Login(Context(), "a.b%c+d@ex-ample.co"); },
+       "auth\nlogin\n--email\na.b%c+d@ex-ample.co\n"},
+      {"logout", [] { return Logout(Context()); }, "auth\nlogout\n"},
+  };
+  install("exit 0\n");
+  for (const Case& c : cases) {
+    ::unlink(args().c_str());
+    EXPECT_FALSE(c.op()) << c.name;
+    EXPECT_EQ(readFile(args()), c.recorded) << c.name;
+  }
+  EXPECT_TRUE(IsCLIInstalled());
+}
+
+TEST_F(FakeClaudeTest, AFailedRunNamesItsArgumentsAndCause) {
+  struct Case {
+    const char* script;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"exit 1\n", "'claude auth logout' failed: exit status 1"},
+      {"exit 255\n", "'claude auth logout' failed: exit status 255"},
+      {"kill -KILL $$\n", "'claude auth logout' failed: signal: killed"},
+  };
+  for (const Case& c : cases) {
+    install(c.script);
+    Error err = Logout(Context());
+    const CommandError* ce = asKind<CommandError>(err);
+    ASSERT_NE(ce, nullptr) << c.script;
+    EXPECT_EQ(ce->Args, (std::vector<std::string>{"auth", "logout"}));
+    EXPECT_EQ(err.message(), c.text);
+  }
+  install("exit 3\n");
+  Error three = Login(Context(), "a@b.co");
+  const auto* exit = asKind<process::ExitError>(three);
+  ASSERT_NE(exit, nullptr);
+  EXPECT_EQ(exit->code, 3u);
+}
+
+TEST_F(FakeClaudeTest, AProgramThatCannotStartGivesTheStartError) {
+  // Executable but in no format the system can run.
+  writeFile(bin_ + "/claude", "just text\n");
+  ASSERT_EQ(::chmod((bin_ + "/claude").c_str(), 0755), 0);
+  Error err = Logout(Context());
+  const CommandError* ce = asKind<CommandError>(err);
+  ASSERT_NE(ce, nullptr);
+  EXPECT_NE(asKind<PathError>(err), nullptr);
+  EXPECT_EQ(err.message(),
+            "'claude auth logout' failed: start " + bin_ + "/claude: exec format error");
+}
+
+TEST_F(FakeClaudeTest, AnInvalidAddressRunsNothing) {
+  install("exit 0\n");
+  for (const char* bad : {"a@b.c", " a@b.co", "a@b.co\n--help"}) {
+    Error err = Login(Context(), bad);
+    ASSERT_TRUE(err) << bad;
+    EXPECT_EQ(err.message().rfind("invalid email ", 0), 0u) << err.message();
+  }
+  EXPECT_FALSE(yavtest::fileExists(args()));
+}
+
+TEST_F(FakeClaudeTest, ChildGetsDefaultSignalsWhateverOursAre) {
+  // Without a reset, an ignored SIGINT or a blocked SIGTERM would carry over
+  // exec and the child could neither be interrupted nor ended by us.
+  install("exec /bin/cat /proc/self/status > '" + tmp_.at("status") + "'\n");
+  struct sigaction ignore = {}, oldInt = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  sigset_t term, oldMask;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &term, &oldMask);
+  Error err = Logout(Context());
+  ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ASSERT_FALSE(err) << err.message();
+
+  std::string status = readFile(tmp_.at("status"));
+  auto field = [&](const std::string& name) {
+    std::size_t at = status.find("\n" + name + ":\t");
+    EXPECT_NE(at, std::string::npos) << name;
+    return std::strtoull(status.c_str() + at + name.size() + 3, nullptr, 16);
+  };
+  EXPECT_EQ(field("SigIgn") & (1ull << (SIGINT - 1)), 0u);
+  EXPECT_EQ(field("SigBlk") & (1ull << (SIGTERM - 1)), 0u);
+}
+
+TEST_F(FakeClaudeTest, ACancelledContextEndsTheRun) {
+  // Already cancelled: nothing is started at all.
+  install("exit 0\n");
+  Context cancelled;
+  cancelled.cancel();
+  Error err = Login(cancelled, "");
+  ASSERT_NE(asKind<CommandError>(err), nullptr);
+  EXPECT_TRUE(isError(err, process::ErrInterrupted));
+  EXPECT_EQ(err.message(), "'claude auth login' failed: interrupted");
+  EXPECT_FALSE(yavtest::fileExists(args()));
+
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"ends on SIGTERM", "exec /bin/sleep 30\n"},
+      {"ignores SIGTERM", "trap '' TERM\nwhile :; do /bin/sleep 0.1; done\n"},
+  };
+  for (const Case& c : cases) {
+    install(c.script);
+    Context ctx;
+    std::thread canceller([&] {
+      // Cancel only once the child is surely running.
+      for (int i = 0; i < 500 && !yavtest::fileExists(args()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ctx.cancel();
+    });
+    auto started = std::chrono::steady_clock::now();
+    err = Logout(ctx);
+    auto took = std::chrono::steady_clock::now() - started;
+    canceller.join();
+    EXPECT_LT(took, std::chrono::seconds(10)) << c.name;
+    EXPECT_NE(asKind<CommandError>(err), nullptr) << c.name;
+    EXPECT_TRUE(isError(err, process::ErrInterrupted)) << c.name << ": " << err.message();
+    // Reaped, not merely signalled.
+    EXPECT_EQ(::kill(childPid(), 0), -1) << c.name;
+    ::unlink(args().c_str());
+  }
+}
+
+TEST(FindClaude, SearchesOnlyAbsoluteFoldersOfPathInOrder) {
+  TempDir tmp;
+  for (const char* d : {"first", "second", "third", "cwd"}) yavtest::makeDirs(tmp.at(d));
+  writeScript(tmp.at("first/claude"), "exit 0\n", 0644);  // not executable
+  yavtest::makeDirs(tmp.at("second/claude"));             // a folder
+  writeScript(tmp.at("third/claude"), "exit 0\n");
+  writeScript(tmp.at("cwd/claude"), "exit 0\n");
+
+  char oldCwd[4096];
+  ASSERT_NE(::getcwd(oldCwd, sizeof oldCwd), nullptr);
+  ASSERT_EQ(::chdir(tmp.at("cwd").c_str()), 0);
+  struct Case {
+    std::string path;
+    std::string found;  // "" when nothing may be found
+  };
+  const Case cases[] = {
+      {tmp.at("first") + ":" + tmp.at("second") + ":" + tmp.at("third"), tmp.at("third/claude")},
+      {tmp.at("third") + "/:" + tmp.at("cwd"), tmp.at("third") + "/claude"},
+      {"::.:" + tmp.at("third"), tmp.at("third/claude")},
+      // The current folder holds a claude, but an empty or relative entry
+      // never takes it from there.
+      {"", ""},
+      {"::.", ""},
+      {".:./:claude:" + tmp.at("first"), ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv path("PATH", c.path);
+    auto [found, err] = process::findProgram("claude");
+    EXPECT_EQ(found, c.found) << c.path;
+    EXPECT_EQ(!err, !c.found.empty()) << c.path;
+    EXPECT_EQ(IsCLIInstalled(), !c.found.empty()) << c.path;
+    if (c.found.empty()) {
+      EXPECT_TRUE(isNotExist(err)) << c.path;
+      EXPECT_EQ(Login(Context(), ""), ErrCLINotFound) << c.path;
+      EXPECT_EQ(Logout(Context()), ErrCLINotFound) << c.path;
+    }
+  }
+  ASSERT_EQ(::chdir(oldCwd), 0);
+}
+
+// A process whose comm is claude: a copy of sleep under that name.
+class ClaudeProcess {
+ public:
+  explicit ClaudeProcess(const TempDir& tmp) {
+    std::string copy = tmp.at("claude");
+    writeFile(copy, readFile("/bin/sleep"));
+    ::chmod(copy.c_str(), 0755);
+    char* argv[] = {const_cast<char*>(copy.c_str()), const_cast<char*>("30"), nullptr};
+    if (::posix_spawn(&pid_, copy.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+    // Until exec has happened, the child still shows our own name.
+    for (int i = 0; i < 200 && pid_ != 0; ++i) {
+      if (readFile("/proc/" + std::to_string(pid_) + "/comm") == "claude\n") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~ClaudeProcess() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+TEST(IsRunning, SeesARunningClaudeUnlessCancelled) {
+  TempDir tmp;
+  ClaudeProcess claude(tmp);
+  ASSERT_NE(claude.pid(), 0);
+  EXPECT_TRUE(IsRunning(Context()));
+  Context cancelled;
+  cancelled.cancel();
+  EXPECT_FALSE(IsRunning(cancelled));
+}
+
+TEST(IsRunning, ScansProcessFolders) {
+  struct Proc {
+    std::string pid;
+    std::string comm;     // as the file holds it, line end included
+    std::string cmdline;  // NUL-separated
+  };
+  struct Case {
+    const char* name;
+    std::vector<Proc> procs;
+    bool running;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"claude by comm", {{"10", "bash\n", "bash\0"s}, {"11", "claude\n", "claude\0"s}}, true},
+      {"node running the script",
+       {{"12", "node\n", "node\0/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js\0"s}},
+       true},
+      {"only ourselves", {{"99", "claude\n", "/x/claude\0"s}}, false},
+      {"not a process folder", {{"self", "claude\n", "claude\0"s}}, false},
+      {"unrelated processes",
+       {{"1", "init\n", "/sbin/init\0"s}, {"2", "node\n", "node\0a.js\0"s}},
+       false},
+      {"unreadable process", {{"13", "", ""}}, false},
+  };
+  for (const Case& c : cases) {
+    TempDir root;
+    for (const Proc& p : c.procs) {
+      yavtest::makeDirs(root.at(p.pid));
+      if (!p.comm.empty()) writeFile(root.at(p.pid + "/comm"), p.comm);
+      if (!p.cmdline.empty()) writeFile(root.at(p.pid + "/cmdline"), p.cmdline);
+    }
+    EXPECT_EQ(process::scanProcesses(Context(), root.path(), 99), c.running) << c.name;
+  }
+  TempDir empty;
+  EXPECT_FALSE(process::scanProcesses(Context(), empty.at("missing"), 99));
+}
+
+}  // namespace
+}  // namespace yav::claude
