@@ -1,21 +1,372 @@
 #include "base/text.hpp"
-// STUB: to be replaced.
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 namespace yav::text {
-Rune decodeRune(std::string_view s, std::size_t i) { return {static_cast<unsigned char>(s[i]), 1}; }
-void appendRune(std::string& out, char32_t cp) { out.push_back(static_cast<char>(cp)); }
-std::size_t runeCount(std::string_view s) { return s.size(); }
-char32_t toUpper(char32_t cp) { return cp; }
-char32_t toLower(char32_t cp) { return cp; }
-char32_t foldCase(char32_t cp) { return cp; }
-std::string toLower(std::string_view s) { return std::string(s); }
-std::string toUpper(std::string_view s) { return std::string(s); }
-bool equalFold(std::string_view a, std::string_view b) { return a == b; }
-bool isSpace(char32_t cp) { return cp == ' '; }
-bool isPrint(char32_t cp) { return cp >= ' '; }
-std::string_view trimSpace(std::string_view s) { return s; }
-std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
-std::string Arg::str() const { return std::holds_alternative<std::string>(v_) ? std::get<std::string>(v_) : std::to_string(std::get<long long>(v_)); }
-std::string format(std::string_view fmt, const std::vector<Arg>&) { return std::string(fmt); }
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string r; for (std::size_t i = 0; i < parts.size(); ++i) { if (i) r.append(sep); r += parts[i]; } return r; }
+namespace {
+
+struct Range16 {
+  std::uint16_t lo, hi;
+};
+struct Range32 {
+  std::uint32_t lo, hi;
+};
+// Code points lo, lo+stride, ..., hi map to themselves plus delta.
+struct CaseRun {
+  std::uint32_t lo, hi;
+  std::int32_t delta;
+  std::uint8_t stride;
+};
+
+#include "unicode_tables.inc"
+
+template <class R, std::size_t N>
+bool inRanges(const R (&table)[N], char32_t cp) {
+  auto it = std::lower_bound(std::begin(table), std::end(table), cp,
+                             [](const R& r, char32_t c) { return r.hi < c; });
+  return it != std::end(table) && it->lo <= cp;
 }
+
+template <std::size_t N>
+char32_t mapRune(const CaseRun (&table)[N], char32_t cp) {
+  auto it = std::lower_bound(std::begin(table), std::end(table), cp,
+                             [](const CaseRun& r, char32_t c) { return r.hi < c; });
+  if (it == std::end(table) || cp < it->lo || (cp - it->lo) % it->stride != 0) return cp;
+  return static_cast<char32_t>(static_cast<std::int64_t>(cp) + it->delta);
+}
+
+constexpr char32_t kMaxRune = 0x10FFFF;
+
+bool isContinuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendHex(std::string& out, std::uint32_t v, int digits) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out.push_back(kHex[(v >> shift) & 0xF]);
+}
+
+std::string mapString(std::string_view s, char32_t (*f)(char32_t)) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(f(b)));
+      ++i;
+      continue;
+    }
+    Rune r = decodeRune(s, i);
+    appendRune(out, f(r.cp));
+    i += r.size;
+  }
+  return out;
+}
+
+}  // namespace
+
+Rune decodeRune(std::string_view s, std::size_t i) {
+  const Rune bad{kReplacement, 1};
+  auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t left = s.size() - i;
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+
+  // The bounds on the second byte are what reject overlong forms (E0 80..9F,
+  // F0 80..8F), surrogates (ED A0..BF) and values past U+10FFFF (F4 90..).
+  std::size_t size;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    size = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    size = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    size = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return bad;
+  }
+  if (left < 2 || at(1) < lo || at(1) > hi) return bad;
+  if (size == 2) return {static_cast<char32_t>((b0 & 0x1F) << 6 | (at(1) & 0x3F)), 2};
+  if (left < 3 || !isContinuation(at(2))) return bad;
+  if (size == 3) {
+    return {static_cast<char32_t>((b0 & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F)), 3};
+  }
+  if (left < 4 || !isContinuation(at(3))) return bad;
+  return {static_cast<char32_t>((b0 & 0x07) << 18 | (at(1) & 0x3F) << 12 | (at(2) & 0x3F) << 6 |
+                                (at(3) & 0x3F)),
+          4};
+}
+
+void appendRune(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
+  if (cp > kMaxRune || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+  if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  }
+  out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+}
+
+std::size_t runeCount(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) {
+    i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : decodeRune(s, i).size;
+  }
+  return n;
+}
+
+char32_t toUpper(char32_t cp) {
+  if (cp < 0x80) return cp >= 'a' && cp <= 'z' ? cp - ('a' - 'A') : cp;
+  return mapRune(kUpper, cp);
+}
+
+char32_t toLower(char32_t cp) {
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp;
+  return mapRune(kLower, cp);
+}
+
+char32_t foldCase(char32_t cp) {
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp;
+  return mapRune(kFold, cp);
+}
+
+std::string toLower(std::string_view s) {
+  return mapString(s, static_cast<char32_t (*)(char32_t)>(&toLower));
+}
+
+std::string toUpper(std::string_view s) {
+  return mapString(s, static_cast<char32_t (*)(char32_t)>(&toUpper));
+}
+
+// Simple case folding maps every member of an equivalence class to one
+// member of that class, so comparing the folded forms is the same as asking
+// whether the two characters lie in one folding orbit (K, k and the Kelvin
+// sign; ß and ẞ; σ, ς and Σ), while İ and ı, which fold only to themselves,
+// stay apart from i and I.
+bool equalFold(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    Rune ra = decodeRune(a, i);
+    Rune rb = decodeRune(b, j);
+    i += ra.size;
+    j += rb.size;
+    if (ra.cp != rb.cp && foldCase(ra.cp) != foldCase(rb.cp)) return false;
+  }
+  return i == a.size() && j == b.size();
+}
+
+bool isSpace(char32_t cp) {
+  if (cp < 0x80) return cp == ' ' || (cp >= '\t' && cp <= '\r');
+  return inRanges(kSpace, cp);
+}
+
+bool isPrint(char32_t cp) {
+  if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
+  if (cp < 0x10000) return inRanges(kPrint16, cp);
+  return cp <= kMaxRune && inRanges(kPrint32, cp);
+}
+
+std::string_view trimSpace(std::string_view s) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    Rune r = decodeRune(s, start);
+    if (!isSpace(r.cp)) break;
+    start += r.size;
+  }
+  std::size_t end = s.size();
+  while (end > start) {
+    // Step back to the byte that would start the last character; a space is
+    // always a complete, valid encoding, so anything else ends the trim.
+    std::size_t pos = end - 1;
+    while (pos > start && end - pos < 4 && isContinuation(static_cast<unsigned char>(s[pos]))) {
+      --pos;
+    }
+    Rune r = decodeRune(s.substr(0, end), pos);
+    if (pos + r.size != end || !isSpace(r.cp)) break;
+    end = pos;
+  }
+  return s.substr(start, end - start);
+}
+
+std::string quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out.push_back('"');
+  for (std::size_t i = 0; i < s.size();) {
+    Rune r = decodeRune(s, i);
+    if (r.cp == kReplacement && r.size == 1) {
+      out += "\\x";
+      appendHex(out, static_cast<unsigned char>(s[i]), 2);
+      ++i;
+      continue;
+    }
+    i += r.size;
+    char32_t cp = r.cp;
+    if (cp == '"' || cp == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (isPrint(cp)) {
+      appendRune(out, cp);
+      continue;
+    }
+    switch (cp) {
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      default:
+        if (cp < 0x80) {
+          out += "\\x";
+          appendHex(out, cp, 2);
+        } else if (cp < 0x10000) {
+          out += "\\u";
+          appendHex(out, cp, 4);
+        } else {
+          out += "\\U";
+          appendHex(out, cp, 8);
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string Arg::str() const {
+  if (auto s = std::get_if<std::string>(&v_)) return *s;
+  return std::to_string(std::get<long long>(v_));
+}
+
+namespace {
+
+const char* typeName(const Arg& a) {
+  return std::holds_alternative<std::string>(a.value()) ? "string" : "int";
+}
+
+// "%!c(type=value)": what a verb that does not fit its value turns into.
+void appendBadVerb(std::string& out, std::string_view verb, const Arg& a) {
+  out += "%!";
+  out += verb;
+  out += '(';
+  out += typeName(a);
+  out += '=';
+  out += a.str();
+  out += ')';
+}
+
+}  // namespace
+
+std::string format(std::string_view fmt, const std::vector<Arg>& args) {
+  std::string out;
+  out.reserve(fmt.size() + 16 * args.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < fmt.size();) {
+    std::size_t pct = fmt.find('%', i);
+    if (pct == std::string_view::npos) {
+      out.append(fmt.substr(i));
+      break;
+    }
+    out.append(fmt.substr(i, pct - i));
+    i = pct + 1;
+    if (i == fmt.size()) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    // The verb is a whole character, so a stray "%é" reports "é" and not
+    // half of its encoding.
+    Rune r = decodeRune(fmt, i);
+    std::string verb;
+    appendRune(verb, r.cp);
+    i += r.size;
+
+    if (r.cp == '%') {
+      out += '%';
+      continue;
+    }
+    if (next >= args.size()) {
+      out += "%!" + verb + "(MISSING)";
+      continue;
+    }
+    const Arg& a = args[next++];
+    bool isText = std::holds_alternative<std::string>(a.value());
+    switch (r.cp) {
+      case 's':
+      case 'v':
+      case 'w':  // the wrapping itself is wrapWithText's job; here only the text counts
+        out += a.str();
+        break;
+      case 'q':
+        out += quote(a.str());
+        break;
+      case 'd':
+        if (isText) {
+          appendBadVerb(out, verb, a);
+        } else {
+          out += a.str();
+        }
+        break;
+      default:
+        appendBadVerb(out, verb, a);
+    }
+  }
+  if (next < args.size()) {
+    out += "%!(EXTRA ";
+    for (std::size_t k = next; k < args.size(); ++k) {
+      if (k > next) out += ", ";
+      out += typeName(args[k]);
+      out += '=';
+      out += args[k].str();
+    }
+    out += ')';
+  }
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  std::size_t total = parts.empty() ? 0 : sep.size() * (parts.size() - 1);
+  for (const std::string& p : parts) total += p.size();
+  out.reserve(total);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out.append(sep);
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace yav::text

@@ -81,7 +81,12 @@ class Arg {
 };
 
 // Fills the placeholders %s %q %d %v in order with args; "%%" is one "%".
-// A placeholder without a value gives "%!v(MISSING)".
+// %s and %v give str(), %q quote(str()), %d an integer (a text gives
+// "%!d(string=TEXT)"); %w gives the text like %v, for messages whose cause
+// is wrapped separately. Mistakes show in the result rather than failing:
+// a placeholder without a value gives "%!v(MISSING)" (with its own letter),
+// an unknown verb "%!c(type=value)", a trailing "%" "%!(NOVERB)", and values
+// left over "%!(EXTRA type=value, ...)".
 std::string format(std::string_view fmt, const std::vector<Arg>& args);
 
 // Joins parts with sep between them.

@@ -1,0 +1,549 @@
+#include "base/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yav::text {
+namespace {
+
+std::string enc(char32_t cp) {
+  std::string s;
+  appendRune(s, cp);
+  return s;
+}
+
+std::string hexCp(char32_t cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  return buf;
+}
+
+std::string hexOf(std::string_view s) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : s) {
+    if (!out.empty()) out += ' ';
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// UTF-8 decoding and encoding
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  char32_t cp;
+  std::size_t size;
+};
+
+TEST(TextUtf8, DecodesValidAndRejectsInvalidForms) {
+  const std::vector<DecodeCase> cases = {
+      {"ascii", "A", 'A', 1},
+      {"nul", std::string(1, '\0'), 0, 1},
+      {"last one-byte", "\x7f", 0x7F, 1},
+      {"first two-byte", "\xc2\x80", 0x80, 2},
+      {"latin-1 e acute", "\xc3\xa9", 0xE9, 2},
+      {"last two-byte", "\xdf\xbf", 0x7FF, 2},
+      {"first three-byte", "\xe0\xa0\x80", 0x800, 3},
+      {"vietnamese e circumflex acute", "\xe1\xba\xbf", 0x1EBF, 3},
+      {"just below surrogates", "\xed\x9f\xbf", 0xD7FF, 3},
+      {"just above surrogates", "\xee\x80\x80", 0xE000, 3},
+      {"replacement char itself", "\xef\xbf\xbd", 0xFFFD, 3},
+      {"last three-byte", "\xef\xbf\xbf", 0xFFFF, 3},
+      {"first four-byte", "\xf0\x90\x80\x80", 0x10000, 4},
+      {"emoji", "\xf0\x9f\x98\x80", 0x1F600, 4},
+      {"last code point", "\xf4\x8f\xbf\xbf", 0x10FFFF, 4},
+      {"stops after one character", "\xc3\xa9xyz", 0xE9, 2},
+
+      {"lone continuation 80", "\x80", kReplacement, 1},
+      {"lone continuation bf", "\xbf\x41", kReplacement, 1},
+      {"truncated two-byte", "\xc3", kReplacement, 1},
+      {"two-byte lead then ascii", "\xc3(", kReplacement, 1},
+      {"truncated three-byte", "\xe1\xba", kReplacement, 1},
+      {"three-byte with bad third", "\xe1\xba(", kReplacement, 1},
+      {"truncated four-byte", "\xf0\x9f\x98", kReplacement, 1},
+      {"four-byte with bad fourth", "\xf0\x9f\x98(", kReplacement, 1},
+      {"overlong NUL c0 80", "\xc0\x80", kReplacement, 1},
+      {"overlong c1 bf", "\xc1\xbf", kReplacement, 1},
+      {"overlong three-byte", "\xe0\x80\x80", kReplacement, 1},
+      {"overlong three-byte top", "\xe0\x9f\xbf", kReplacement, 1},
+      {"overlong four-byte", "\xf0\x80\x80\x80", kReplacement, 1},
+      {"overlong four-byte top", "\xf0\x8f\xbf\xbf", kReplacement, 1},
+      {"first surrogate", "\xed\xa0\x80", kReplacement, 1},
+      {"last surrogate", "\xed\xbf\xbf", kReplacement, 1},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", kReplacement, 1},
+      {"lead f5", "\xf5\x80\x80\x80", kReplacement, 1},
+      {"lead f8", "\xf8\x88\x80\x80\x80", kReplacement, 1},
+      {"byte fe", "\xfe", kReplacement, 1},
+      {"byte ff", "\xff", kReplacement, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rune r = decodeRune(c.bytes, 0);
+    EXPECT_EQ(r.cp, c.cp);
+    EXPECT_EQ(r.size, c.size);
+  }
+}
+
+TEST(TextUtf8, DecodeNeverLooksPastTheView) {
+  // A text cut inside a character must decode as one bad byte. Each cut is
+  // an exactly sized heap copy, so a read past the end also trips the
+  // sanitizer instead of finding the rest of the character.
+  for (std::string whole : {"x\xc3\xa9", "x\xe2\x82\xac", "x\xf0\x9f\x98\x80"}) {
+    for (std::size_t len = 2; len < whole.size(); ++len) {
+      SCOPED_TRACE(hexOf(whole) + " cut to " + std::to_string(len));
+      std::unique_ptr<char[]> buf(new char[len]);
+      std::copy_n(whole.data(), len, buf.get());
+      Rune r = decodeRune(std::string_view(buf.get(), len), 1);
+      EXPECT_EQ(r.cp, kReplacement);
+      EXPECT_EQ(r.size, 1u);
+    }
+    EXPECT_EQ(decodeRune(whole, 1).size, whole.size() - 1);
+  }
+}
+
+TEST(TextUtf8, EveryTwoByteInputDecodesToItsOwnEncodingOrReplacement) {
+  // Exhaustive over all leads and second bytes: whatever decodes as more than
+  // one byte must be the one encoding of that code point, and everything
+  // that does not must be the one-byte U+FFFD.
+  for (int b0 = 0x80; b0 <= 0xFF; ++b0) {
+    for (int b1 = 0; b1 <= 0xFF; ++b1) {
+      std::string s{static_cast<char>(b0), static_cast<char>(b1), '\x80', '\x80'};
+      Rune r = decodeRune(s, 0);
+      if (r.size == 1) {
+        ASSERT_EQ(r.cp, kReplacement) << hexOf(s);
+      } else {
+        ASSERT_EQ(enc(r.cp), s.substr(0, r.size)) << hexOf(s);
+      }
+    }
+  }
+}
+
+TEST(TextUtf8, EncodeDecodeRoundTripsEveryScalarValue) {
+  // Checked by hand and reported once: a million gtest assertions would
+  // dominate the run time of the whole suite.
+  std::string s;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    s.clear();
+    appendRune(s, cp);
+    std::size_t want = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    Rune r = decodeRune(s, 0);
+    if (s.size() != want || r.cp != cp || r.size != want) {
+      FAIL() << hexCp(cp) << " encodes as " << hexOf(s) << " and decodes as " << hexCp(r.cp)
+             << " size " << r.size;
+    }
+  }
+}
+
+TEST(TextUtf8, EncodesSurrogatesAndOutOfRangeAsReplacement) {
+  for (char32_t cp : std::initializer_list<char32_t>{0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0x110000,
+                                                     0x7FFFFFFF, 0xFFFFFFFF}) {
+    EXPECT_EQ(enc(cp), "\xef\xbf\xbd") << hexCp(cp);
+  }
+}
+
+TEST(TextUtf8, RuneCountCountsEachInvalidByteOnce) {
+  struct Case {
+    std::string s;
+    std::size_t n;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},
+      {"abc", 3},
+      {"Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t", 10},  // Tiếng Việt, precomposed
+      {"e\xcc\x82\xcc\x81", 3},                  // e + combining circumflex + acute
+      {"\xf0\x9f\x98\x80!", 2},
+      {"\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90", 3},  // box drawing ┌─┐
+      {"a\xff"
+       "b\xc3",
+       4},
+      {"\xe2\x82", 2},
+      {"\xed\xa0\x80", 3},
+      {"\xc0\x80", 2},
+      {"\xf4\x90\x80\x80z", 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runeCount(c.s), c.n) << hexOf(c.s);
+}
+
+// ---------------------------------------------------------------------------
+// Case mapping and folding
+
+struct CaseCase {
+  const char* name;
+  char32_t cp, upper, lower, fold;
+};
+
+TEST(TextCase, SimpleMappingsOfSingleCharacters) {
+  const std::vector<CaseCase> cases = {
+      {"ascii lower", 'q', 'Q', 'q', 'q'},
+      {"ascii upper", 'Q', 'Q', 'q', 'q'},
+      {"ascii digit", '7', '7', '7', '7'},
+      {"ascii bracket", '[', '[', '[', '['},
+      // Vietnamese
+      {"e circumflex acute", 0x1EBF, 0x1EBE, 0x1EBF, 0x1EBF},
+      {"E circumflex acute", 0x1EBE, 0x1EBE, 0x1EBF, 0x1EBF},
+      {"e circumflex dot below", 0x1EC7, 0x1EC6, 0x1EC7, 0x1EC7},
+      {"d stroke", 0x0111, 0x0110, 0x0111, 0x0111},
+      {"D stroke", 0x0110, 0x0110, 0x0111, 0x0111},
+      {"u horn", 0x01B0, 0x01AF, 0x01B0, 0x01B0},
+      {"O horn", 0x01A0, 0x01A0, 0x01A1, 0x01A1},
+      {"combining acute", 0x0301, 0x0301, 0x0301, 0x0301},
+      {"combining circumflex", 0x0302, 0x0302, 0x0302, 0x0302},
+      // Latin-1 and Latin Extended-A (alternating pairs)
+      {"e acute", 0xE9, 0xC9, 0xE9, 0xE9},
+      {"y diaeresis uppers outside Latin-1", 0xFF, 0x178, 0xFF, 0xFF},
+      {"multiplication sign", 0xD7, 0xD7, 0xD7, 0xD7},
+      {"micro sign", 0xB5, 0x39C, 0xB5, 0x3BC},
+      {"A macron", 0x100, 0x100, 0x101, 0x101},
+      {"a macron", 0x101, 0x100, 0x101, 0x101},
+      {"kra between pairs", 0x138, 0x138, 0x138, 0x138},
+      {"L acute, odd pair start", 0x139, 0x139, 0x13A, 0x13A},
+      {"n apostrophe has no simple upper", 0x149, 0x149, 0x149, 0x149},
+      {"long s", 0x17F, 'S', 0x17F, 's'},
+      {"Dz caron titlecase", 0x1C5, 0x1C4, 0x1C6, 0x1C6},
+      // Sharp s: no simple upper case; the capital folds to it
+      {"sharp s", 0xDF, 0xDF, 0xDF, 0xDF},
+      {"capital sharp s", 0x1E9E, 0x1E9E, 0xDF, 0xDF},
+      // Greek sigma and its final form
+      {"sigma", 0x3C3, 0x3A3, 0x3C3, 0x3C3},
+      {"final sigma", 0x3C2, 0x3A3, 0x3C2, 0x3C3},
+      {"capital sigma", 0x3A3, 0x3A3, 0x3C3, 0x3C3},
+      // Compatibility signs
+      {"kelvin sign", 0x212A, 0x212A, 'k', 'k'},
+      {"angstrom sign", 0x212B, 0x212B, 0xE5, 0xE5},
+      // Turkish dotted and dotless i keep their simple mappings but fold to themselves
+      {"capital I dot above", 0x130, 0x130, 'i', 0x130},
+      {"dotless i", 0x131, 'I', 0x131, 0x131},
+      // Cherokee folds to the capital letters
+      {"cherokee small a", 0xAB70, 0x13A0, 0xAB70, 0x13A0},
+      {"cherokee capital a", 0x13A0, 0x13A0, 0xAB70, 0x13A0},
+      // Georgian Mkhedruli gained capitals that fold back to it
+      {"georgian an", 0x10D0, 0x1C90, 0x10D0, 0x10D0},
+      {"georgian capital an", 0x1C90, 0x1C90, 0x10D0, 0x10D0},
+      // Outside the BMP
+      {"deseret capital long i", 0x10400, 0x10400, 0x10428, 0x10428},
+      {"deseret small long i", 0x10428, 0x10400, 0x10428, 0x10428},
+      {"adlam capital alif", 0x1E900, 0x1E900, 0x1E922, 0x1E922},
+      // No case at all, or not a character
+      {"cjk", 0x4E00, 0x4E00, 0x4E00, 0x4E00},
+      {"emoji", 0x1F600, 0x1F600, 0x1F600, 0x1F600},
+      {"surrogate", 0xD800, 0xD800, 0xD800, 0xD800},
+      {"last code point", 0x10FFFF, 0x10FFFF, 0x10FFFF, 0x10FFFF},
+      {"past last code point", 0x110000, 0x110000, 0x110000, 0x110000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(toUpper(c.cp), c.upper);
+    EXPECT_EQ(toLower(c.cp), c.lower);
+    EXPECT_EQ(foldCase(c.cp), c.fold);
+  }
+}
+
+TEST(TextCase, FoldingIsStableAndJoinsEachCharacterWithItsCaseMappings) {
+  // Over the first two planes, where every cased script lives: folding twice
+  // changes nothing, and a character folds together with its own upper and
+  // lower case. The only pairs that do not are the Turkish dotted/dotless i,
+  // which the folding keeps apart.
+  std::vector<std::pair<char32_t, char32_t>> apart;
+  std::vector<char32_t> unstable;
+  for (char32_t cp = 0; cp <= 0x1FFFF; ++cp) {
+    char32_t f = foldCase(cp);
+    if (foldCase(f) != f) unstable.push_back(cp);
+    char32_t up = toUpper(cp), low = toLower(cp);
+    if (foldCase(up) != f) apart.emplace_back(cp, up);
+    if (foldCase(low) != f) apart.emplace_back(cp, low);
+  }
+  EXPECT_TRUE(unstable.empty()) << unstable.size() << " code points, first " << hexCp(unstable[0]);
+  const std::vector<std::pair<char32_t, char32_t>> want = {{0x130, 'i'}, {0x131, 'I'}};
+  EXPECT_EQ(apart, want);
+}
+
+TEST(TextCase, StringMappingsMapEveryCharacter) {
+  struct Case {
+    std::string in, lower, upper;
+  };
+  const std::vector<Case> cases = {
+      {"", "", ""},
+      {"Hello, World 42", "hello, world 42", "HELLO, WORLD 42"},
+      {"Ti\xe1\xba\xbfng Vi\xe1\xbb\x86t \xc4\x91\xc6\xb0\xe1\xbb\x9dng",  // Tiếng ViỆt đường
+       "ti\xe1\xba\xbfng vi\xe1\xbb\x87t \xc4\x91\xc6\xb0\xe1\xbb\x9dng",
+       "TI\xe1\xba\xbeNG VI\xe1\xbb\x86T \xc4\x90\xc6\xaf\xe1\xbb\x9cNG"},
+      {"e\xcc\x82\xcc\x81", "e\xcc\x82\xcc\x81", "E\xcc\x82\xcc\x81"},  // combining marks stay
+      {"\xc3\x9f", "\xc3\x9f", "\xc3\x9f"},                             // ß has no simple upper
+      {"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x83", "\xce\xa3\xce\x91\xce\xa3"},  // ΣΑΣ
+      {"\xc4\xb0", "i", "\xc4\xb0"},                                                         // İ
+      {"\xe2\x84\xaa", "k", "\xe2\x84\xaa"},                         // Kelvin sign
+      {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", "\xf0\x90\x90\x80"},  // Deseret
+      {"a\xff"
+       "B",
+       "a\xef\xbf\xbd"
+       "b",
+       "A\xef\xbf\xbd"
+       "B"},
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd",
+       "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hexOf(c.in));
+    EXPECT_EQ(toLower(c.in), c.lower);
+    EXPECT_EQ(toUpper(c.in), c.upper);
+  }
+}
+
+TEST(TextCase, EqualFold) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  };
+  const std::string kelvin = "\xe2\x84\xaa", sharp = "\xc3\x9f", capSharp = "\xe1\xba\x9e";
+  const std::string sigma = "\xcf\x83", finalSigma = "\xcf\x82", capSigma = "\xce\xa3";
+  const std::vector<Case> cases = {
+      {"", "", true},
+      {"work", "WORK", true},
+      {"Work", "work2", false},
+      {"a", "", false},
+      {"abc", "abd", false},
+      {"@", "`", false},  // one apart from 'A'/'a' in ASCII, but no case pair
+      {"K", kelvin, true},
+      {"k", kelvin, true},
+      {"Kx", kelvin + "X", true},  // different byte lengths, then more text
+      {sharp, capSharp, true},
+      {sharp, "SS", false},
+      {sharp, "ss", false},
+      {sigma, finalSigma, true},
+      {finalSigma, capSigma, true},
+      {sigma, capSigma, true},
+      {"\xc4\xb0", "i", false},  // İ
+      {"\xc4\xb0", "I", false},
+      {"\xc4\xb1", "I", false},  // ı
+      {"\xc4\xb1", "i", false},
+      {"\xc5\xbf", "S", true},                 // long s
+      {"\xc2\xb5", "\xce\x9c", true},          // micro sign, capital mu
+      {"\xe2\x84\xab", "\xc3\x85", true},      // angstrom sign, Å
+      {"\xe1\x8e\xa0", "\xea\xad\xb0", true},  // Cherokee Ꭰ, ꭰ
+      {"Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t", "TI\xe1\xba\xbeNG VI\xe1\xbb\x86T", true},
+      {"\xc4\x91", "\xc4\x90", true},                // đ Đ
+      {"\xe1\xba\xbf", "e\xcc\x82\xcc\x81", false},  // no normalisation
+      {"\xff", "\xfe", true},                        // both decode as U+FFFD
+      {"\xff", "\xef\xbf\xbd", true},
+      {"\xff", "?", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hexOf(c.a) + " | " + hexOf(c.b));
+    EXPECT_EQ(equalFold(c.a, c.b), c.equal);
+    EXPECT_EQ(equalFold(c.b, c.a), c.equal);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// White space and printability
+
+TEST(TextClass, IsSpaceIsTheWhiteSpaceProperty) {
+  for (char32_t cp : std::initializer_list<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0,
+                                                     0x1680, 0x2000, 0x2005, 0x200A, 0x2028, 0x2029,
+                                                     0x202F, 0x205F, 0x3000}) {
+    EXPECT_TRUE(isSpace(cp)) << hexCp(cp);
+  }
+  // File and group separators are not White_Space, nor are the zero-width
+  // characters or the old Mongolian vowel separator.
+  for (char32_t cp : std::initializer_list<char32_t>{0x00, 0x08, 0x0E, 0x1C, 0x1F, 0x21, 'a', 0x84,
+                                                     0x86, 0x9F, 0xA1, 0x180E, 0x200B, 0x200C,
+                                                     0x2060, 0xFEFF, 0x3001, 0x10FFFF, 0x110000}) {
+    EXPECT_FALSE(isSpace(cp)) << hexCp(cp);
+  }
+}
+
+TEST(TextClass, TrimSpace) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"   ", ""},
+      {"x", "x"},
+      {" \t\n\v\f\r x  y \r\n", "x  y"},
+      {"\xc2\x85"
+       "a\xc2\xa0",
+       "a"},                                                     // NEL, NBSP
+      {"\xe3\x80\x80\xe6\xbc\xa2\xe3\x80\x80", "\xe6\xbc\xa2"},  // ideographic space around 漢
+      {"\xe2\x80\xa8 a \xe2\x80\xa9", "a"},                      // line and paragraph separators
+      {"\xef\xbb\xbf"
+       "a\xef\xbb\xbf",
+       "\xef\xbb\xbf"
+       "a\xef\xbb\xbf"},  // BOM is not space
+      {"\xe2\x80\x8b"
+       "a\xe2\x80\x8b",
+       "\xe2\x80\x8b"
+       "a\xe2\x80\x8b"},  // nor is ZWSP
+      {" \x1c"
+       "a\x1f ",
+       "\x1c"
+       "a\x1f"},
+      {" \xff ", "\xff"},          // invalid bytes are not space
+      {" \xc2", "\xc2"},           // a cut-off NEL is not space
+      {"\x85 a", "\x85 a"},        // nor is NEL's lone second byte
+      {"a\xc2\xc2\x85", "a\xc2"},  // a NEL after a stray lead byte still goes
+      {"a \x80\x80\x80\xc2\xa0", "a \x80\x80\x80"},
+      {"Vi\xe1\xbb\x87t ", "Vi\xe1\xbb\x87t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hexOf(c.in));
+    std::string_view got = trimSpace(c.in);
+    EXPECT_EQ(got, c.out);
+    if (!got.empty()) {
+      EXPECT_GE(got.data(), c.in.data());
+      EXPECT_LE(got.data() + got.size(), c.in.data() + c.in.size());
+    }
+  }
+}
+
+TEST(TextClass, IsPrint) {
+  // Letters, marks, numbers, punctuation and symbols, plus the ASCII space.
+  for (char32_t cp : std::initializer_list<char32_t>{
+           0x20,   'a',    'Z',    '0',    '~',    '!',    0xA1,    0xE9,    0x0301,  0x1EBF,
+           0x0E3F, 0x4E00, 0x9FFF, 0xAC00, 0xD7A3, 0xFFFD, 0x1F600, 0x20000, 0x10400, 0x1D11E}) {
+    EXPECT_TRUE(isPrint(cp)) << hexCp(cp);
+  }
+  // Controls, other spaces, format characters, private use, surrogates,
+  // unassigned code points, non-characters, values past the range.
+  for (char32_t cp : std::initializer_list<char32_t>{
+           0x00,   0x09,   0x0A,   0x1F,    0x7F,    0x80,     0x85,     0x9F,    0xA0,   0xAD,
+           0x0378, 0x2000, 0x200B, 0x2028,  0x2029,  0x3000,   0xD800,   0xDFFF,  0xE000, 0xF8FF,
+           0xFEFF, 0xFFFE, 0xFFFF, 0xE0001, 0xF0000, 0x10FFFD, 0x10FFFF, 0x110000}) {
+    EXPECT_FALSE(isPrint(cp)) << hexCp(cp);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Quoting
+
+TEST(TextQuote, EscapesEachClass) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", R"("")"},
+      {"plain", "work", R"("work")"},
+      {"quote and backslash", R"(say "hi" \ ok)", R"("say \"hi\" \\ ok")"},
+      {"single quote stays", "it's", R"("it's")"},
+      {"named controls", "\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {"nul", std::string(1, '\0'), R"("\x00")"},
+      {"escape", "\x1b[1m", R"("\x1b[1m")"},
+      {"unit separator", "\x1f", R"("\x1f")"},
+      {"delete", "\x7f", R"("\x7f")"},
+      {"C1 control", "\xc2\x85", R"("\u0085")"},
+      {"no-break space", "\xc2\xa0", R"("\u00a0")"},
+      {"soft hyphen", "\xc2\xad", R"("\u00ad")"},
+      {"line separator", "\xe2\x80\xa8", R"("\u2028")"},
+      {"ideographic space", "\xe3\x80\x80", R"("\u3000")"},
+      {"byte order mark", "\xef\xbb\xbf", R"("\ufeff")"},
+      {"language tag", "\xf3\xa0\x80\x81", R"("\U000e0001")"},
+      {"last code point", "\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},
+      {"invalid byte", "\xff", R"("\xff")"},
+      {"truncated", "a\xc3", R"("a\xc3")"},
+      {"overlong", "\xc0\x80", R"("\xc0\x80")"},
+      {"surrogate", "\xed\xa0\x80", R"("\xed\xa0\x80")"},
+      {"valid replacement char", "\xef\xbf\xbd", "\"\xef\xbf\xbd\""},
+      {"vietnamese", "Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t", "\"Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t\""},
+      {"combining", "e\xcc\x82\xcc\x81", "\"e\xcc\x82\xcc\x81\""},
+      {"emoji", "\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+      {"mixed", "a\tb\xff\xe2\x80\x8b\"", R"("a\tb\xff\u200b\"")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(quote(c.in), c.out);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Formatting
+
+TEST(TextFormat, FillsVerbsInOrder) {
+  struct Case {
+    const char* name;
+    std::string fmt;
+    std::vector<Arg> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"no verbs", "plain text", {}, "plain text"},
+      {"s", "hello %s!", {"world"}, "hello world!"},
+      {"s keeps text as is", "%s", {"a\"b\n\xff"}, "a\"b\n\xff"},
+      {"v text and int", "%v and %v", {"a", 5}, "a and 5"},
+      {"s int", "%s", {42}, "42"},
+      {"d", "%d items", {3}, "3 items"},
+      {"d negative", "%d", {-42}, "-42"},
+      {"d long long", "%d", {9007199254740993LL}, "9007199254740993"},
+      {"d size", "%d", {std::size_t{7}}, "7"},
+      {"q", "profile %q", {"a \"b\""}, R"(profile "a \"b\"")"},
+      {"q escapes", "%q", {"Vi\xe1\xbb\x87t\n"}, "\"Vi\xe1\xbb\x87t\\n\""},
+      {"q int", "%q", {7}, R"("7")"},
+      {"w is the cause's text",
+       "%s: invalid JSON: %w",
+       {"c.json", "unexpected end"},
+       "c.json: invalid JSON: unexpected end"},
+      {"error value", "failed: %v", {newError("boom")}, "failed: boom"},
+      {"all verbs", "%s|%q|%d|%v", {"x", "y", 1, "z"}, R"(x|"y"|1|z)"},
+      {"percent", "100%%", {}, "100%"},
+      {"percent then verb", "%%%s%%", {"x"}, "%x%"},
+      {"percent s not a verb", "%%s", {"x"}, "%s%!(EXTRA string=x)"},
+      {"non-ascii around",
+       "\xc4\x91\xc3\xa3 %s \xe2\x9c\x93",
+       {"xong"},
+       "\xc4\x91\xc3\xa3 xong \xe2\x9c\x93"},
+      {"missing", "%s %s", {"a"}, "a %!s(MISSING)"},
+      {"missing d", "n=%d", {}, "n=%!d(MISSING)"},
+      {"missing q", "%q", {}, "%!q(MISSING)"},
+      {"extra", "%s", {"a", 2}, "a%!(EXTRA int=2)"},
+      {"extra several", "x", {"a", "b"}, "x%!(EXTRA string=a, string=b)"},
+      {"d with text", "%d", {"abc"}, "%!d(string=abc)"},
+      {"unknown verb", "%z", {"x"}, "%!z(string=x)"},
+      {"unknown verb int", "%x!", {5}, "%!x(int=5)!"},
+      {"unknown verb missing", "%z", {}, "%!z(MISSING)"},
+      {"unknown verb non-ascii", "%\xc3\xa9", {}, "%!\xc3\xa9(MISSING)"},
+      {"unknown verb invalid byte", "%\xff", {}, "%!\xef\xbf\xbd(MISSING)"},
+      {"width is not supported", "%5s", {"x"}, "%!5(string=x)s"},
+      {"percent at end", "abc%", {}, "abc%!(NOVERB)"},
+      {"percent at end with value", "%", {"x"}, "%!(NOVERB)%!(EXTRA string=x)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(format(c.fmt, c.args), c.out);
+  }
+}
+
+TEST(TextFormat, VerbAtEveryCutOfAFormatStaysInBounds) {
+  // Cutting a format anywhere, mid-verb or mid-character, must give a result
+  // and never read past the view (the sanitizer build checks the reads).
+  const std::string whole = "a%s\xe1\xba\xbf%q%%%d%\xc3\xa9%";
+  for (std::size_t len = 0; len <= whole.size(); ++len) {
+    // An exactly sized heap copy, so that a read one past the end is caught.
+    std::unique_ptr<char[]> buf(new char[len]);
+    std::copy_n(whole.data(), len, buf.get());
+    std::string out = format(std::string_view(buf.get(), len), {"x", "y", 3});
+    EXPECT_FALSE(len > 0 && out.empty()) << len;
+  }
+  EXPECT_EQ(format(std::string_view(whole.data(), 2), {}), "a%!(NOVERB)");
+}
+
+TEST(TextJoin, JoinsWithSeparator) {
+  EXPECT_EQ(join({}, ", "), "");
+  EXPECT_EQ(join({"a"}, ", "), "a");
+  EXPECT_EQ(join({"a", "", "c"}, ", "), "a, , c");
+  EXPECT_EQ(join({"x", "y"}, ""), "xy");
+  EXPECT_EQ(join({"auth", "login", "--email"}, " "), "auth login --email");
+}
+
+}  // namespace
+}  // namespace yav::text
