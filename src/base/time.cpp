@@ -18,8 +18,12 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 Time fromUnixMillis(std::int64_t ms) {
-  std::int64_t sec = floorDiv(ms, 1000);
-  std::int64_t rem = ms - sec * 1000;  // 0..999, also for negative ms
+  std::int64_t sec = ms / 1000;
+  std::int64_t rem = ms % 1000;
+  if (rem < 0) {  // before 1970: whole seconds round down, the rest counts up
+    rem += 1000;
+    --sec;
+  }
   return {sec, static_cast<std::int32_t>(rem * 1'000'000), false};
 }
 

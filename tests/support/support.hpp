@@ -19,6 +19,7 @@ class TempDir {
   std::string at(const std::string& rel) const;
 
  private:
+  static std::string makeTempDir();
   std::string path_;
 };
 
@@ -46,7 +47,10 @@ struct RunResult {
 // The yav binary built beside the test binary.
 std::string yavPath();
 
-// Runs yav (or another program) and collects its output.
+// Runs yav (or another program) and collects its output. A program that is
+// still running after two minutes is killed, so that a hang fails the test
+// instead of stopping the run; status is then what the kill gives and err
+// tells of it.
 RunResult runYav(const RunOptions& opts);
 RunResult runProgram(const std::string& program, const RunOptions& opts);
 

@@ -1,0 +1,114 @@
+#include "atomicfile/atomicfile.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/fs.hpp"
+#include "support/support.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using yavtest::TempDir;
+
+#ifdef _WIN32
+constexpr bool kModes = false;
+#else
+constexpr bool kModes = true;
+#endif
+
+TEST(AtomicWrite, CreatesAndReplacesWithExactBytesAndMode) {
+  TempDir t;
+  const std::string path = t.at("creds.json");
+  const std::string bytes = std::string("{\"a\":\0\r\n}", 9) + std::string(100000, 'z');
+  const struct {
+    const char* what;
+    bool existing;
+    unsigned mode;
+  } cases[] = {
+      {"new file", false, 0600},
+      {"replacing a file", true, 0600},
+      {"program mode", true, 0755},
+  };
+  for (const auto& c : cases) {
+    yav::fs::removeAll(path);
+    if (c.existing) yavtest::writeFile(path, "old content that is longer than nothing");
+    ASSERT_FALSE(yav::atomicfile::Write(path, bytes, c.mode)) << c.what;
+    EXPECT_TRUE(yavtest::readFile(path) == bytes) << c.what;
+    EXPECT_FALSE(yavtest::fileExists(path + ".yav.tmp")) << c.what;
+    if (kModes) {
+      EXPECT_EQ(yavtest::fileMode(path), c.mode) << c.what;
+    }
+  }
+  ASSERT_FALSE(yav::atomicfile::Write(path, "", 0600));
+  EXPECT_TRUE(yavtest::fileExists(path));
+  EXPECT_EQ(yavtest::readFile(path), "");
+}
+
+TEST(AtomicWrite, AStaleTemporaryFileLendsNeitherContentNorMode) {
+  TempDir t;
+  const std::string path = t.at("creds.json");
+  yavtest::writeFile(path + ".yav.tmp", "stale stale stale stale stale");
+#ifndef _WIN32
+  ASSERT_EQ(::chmod((path + ".yav.tmp").c_str(), 0644), 0);
+#endif
+  ASSERT_FALSE(yav::atomicfile::Write(path, "secret", 0600));
+  EXPECT_EQ(yavtest::readFile(path), "secret");
+  if (kModes) {
+    EXPECT_EQ(yavtest::fileMode(path), 0600u);
+  }
+  EXPECT_FALSE(yavtest::fileExists(path + ".yav.tmp"));
+}
+
+TEST(AtomicWrite, AMissingFolderIsNotMadeAndNothingIsLeft) {
+  TempDir t;
+  const std::string path = t.at("absent/creds.json");
+  yav::Error err = yav::atomicfile::Write(path, "secret", 0600);
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(yav::isNotExist(err)) << err.message();
+  EXPECT_EQ(err.message().rfind("open " + path + ".yav.tmp: ", 0), 0u) << err.message();
+  EXPECT_FALSE(yavtest::fileExists(t.at("absent")));
+}
+
+TEST(AtomicWrite, AFailedWriteLeavesTheTargetAndTheTemporaryName) {
+  TempDir t;
+  const std::string path = t.at("creds.json");
+  yavtest::writeFile(path, "current");
+  yavtest::makeDirs(path + ".yav.tmp");  // cannot be opened as a file
+  yav::Error err = yav::atomicfile::Write(path, "secret", 0600);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message().rfind("open " + path + ".yav.tmp: ", 0), 0u) << err.message();
+  EXPECT_EQ(yavtest::readFile(path), "current");
+  EXPECT_TRUE(yav::fs::isDir(path + ".yav.tmp"));
+}
+
+TEST(AtomicWrite, AFailedRenameRemovesTheTemporaryFile) {
+  TempDir t;
+  const std::string path = t.at("target");
+  yavtest::writeFile(t.at("target/inside"), "keep");
+  yav::Error err = yav::atomicfile::Write(path, "secret", 0600);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message().rfind("rename " + path + ".yav.tmp " + path + ": ", 0), 0u)
+      << err.message();
+  EXPECT_FALSE(yavtest::fileExists(path + ".yav.tmp"));
+  EXPECT_EQ(yavtest::readFile(t.at("target/inside")), "keep");
+}
+
+#ifndef _WIN32
+TEST(AtomicWrite, ALinkAtTheTemporaryNameIsNotFollowed) {
+  TempDir t;
+  const std::string path = t.at("creds.json");
+  yavtest::writeFile(t.at("elsewhere"), "untouched");
+  ASSERT_EQ(::chmod(t.at("elsewhere").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(t.at("elsewhere").c_str(), (path + ".yav.tmp").c_str()), 0);
+  EXPECT_TRUE(yav::atomicfile::Write(path, "secret", 0600));
+  EXPECT_EQ(yavtest::readFile(t.at("elsewhere")), "untouched");
+  EXPECT_EQ(yavtest::fileMode(t.at("elsewhere")), 0644u);
+  EXPECT_FALSE(yavtest::fileExists(path));
+}
+#endif
+
+}  // namespace

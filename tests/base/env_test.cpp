@@ -1,0 +1,53 @@
+#include "base/env.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/var_override.hpp"
+
+namespace {
+
+using yavtest::base::VarOverride;
+
+#ifdef _WIN32
+constexpr const char* kHome = "USERPROFILE";
+constexpr const char* kHomeMissing = "%userprofile% is not defined";
+#else
+constexpr const char* kHome = "HOME";
+constexpr const char* kHomeMissing = "$HOME is not defined";
+#endif
+
+TEST(Env, GetReadsTheProcessEnvironment) {
+  VarOverride set("YAVTEST_SOME_VAR", "v\xC3\xA0 l\xE1\xBB\x87 \xF0\x9F\x98\x80");
+  VarOverride unset("YAVTEST_UNSET_VAR", std::nullopt);
+  EXPECT_EQ(yav::env::get("YAVTEST_SOME_VAR"), "v\xC3\xA0 l\xE1\xBB\x87 \xF0\x9F\x98\x80");
+  EXPECT_EQ(yav::env::get("YAVTEST_UNSET_VAR"), "");
+  std::string longValue(40000, 'x');
+  VarOverride big("YAVTEST_LONG_VAR", longValue);
+  EXPECT_EQ(yav::env::get("YAVTEST_LONG_VAR"), longValue);
+}
+
+#ifdef _WIN32
+TEST(Env, NamesIgnoreCaseOnWindows) {
+  VarOverride set("YavTest_Mixed", "1");
+  EXPECT_EQ(yav::env::get("YAVTEST_MIXED"), "1");
+  EXPECT_EQ(yav::env::get("yavtest_mixed"), "1");
+}
+#endif
+
+TEST(Env, HomeDir) {
+  {
+    VarOverride home(kHome, "/some/home");
+    auto [dir, err] = yav::env::homeDir();
+    EXPECT_FALSE(err);
+    EXPECT_EQ(dir, "/some/home");
+  }
+  for (std::optional<std::string> missing :
+       {std::optional<std::string>(""), std::optional<std::string>()}) {
+    VarOverride home(kHome, missing);
+    auto [dir, err] = yav::env::homeDir();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.message(), kHomeMissing);
+  }
+}
+
+}  // namespace
