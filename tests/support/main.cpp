@@ -1,7 +1,0 @@
-// The test binary's entry: GoogleTest's, with nothing added.
-#include <gtest/gtest.h>
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
