@@ -12,4 +12,17 @@ namespace yav::atomicfile {
 // temporary file; a failed rename deletes it. No folder is created.
 Error Write(const std::string& path, std::string_view data, unsigned mode);
 
+// The two halves of Write, for callers that replace several files and want
+// every new text safely on disk before the first of them takes effect.
+struct Staged {
+  std::string path;
+  std::string tmp;
+};
+// Writes and flushes "<path>.yav.tmp"; a failure leaves the temporary file.
+Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mode);
+// Renames the temporary file over the path; a failure deletes it.
+Error Commit(const Staged& staged);
+// Deletes a staged file that will not be committed.
+void Discard(const Staged& staged);
+
 }  // namespace yav::atomicfile

@@ -145,8 +145,21 @@ Error WriteSession(const Paths& paths, const Session& login) {
   config["oauthAccount"] = login.OAuthAccount;
   auto [encoded, eerr] = encodeJSON(config);
   if (eerr) return eerr;
-  if (Error werr = atomicfile::Write(paths.Credentials, login.Credentials, 0600)) return werr;
-  return atomicfile::Write(paths.Config, encoded, 0600);
+  // Both new texts are on disk before either file is replaced, so that a
+  // crash or a full disk can split the login between the two files only in
+  // the instant between the two renames.
+  auto [credentials, cerr] = atomicfile::Stage(paths.Credentials, login.Credentials, 0600);
+  if (cerr) return cerr;
+  auto [configFile, ferr] = atomicfile::Stage(paths.Config, encoded, 0600);
+  if (ferr) {
+    atomicfile::Discard(credentials);
+    return ferr;
+  }
+  if (Error err = atomicfile::Commit(credentials)) {
+    atomicfile::Discard(configFile);
+    return err;
+  }
+  return atomicfile::Commit(configFile);
 }
 
 Result<std::string> encodeJSON(const json::Object& value) {

@@ -33,7 +33,11 @@ Error App::cmdAdd(const std::string& name) {
   }
 
   if (Error berr = store.BackupOnce(paths.Credentials, paths.Config)) return berr;
-  if (Error serr = store.Save(chosen, live)) return serr;
+  // After a switch cut off between its two writes the profile already holds
+  // this account's newest tokens, and the live ones are another account's.
+  if (!(found.found && tornLogin(live, account.UUID))) {
+    if (Error serr = store.Save(chosen, live)) return serr;
+  }
   writeln(t(msgSaved, {chosen, account.Email}));
   return {};
 }

@@ -40,10 +40,25 @@ yav::Result<bool> App::syncLiveBack(const std::string& target) {
   if (!found.found) return {false, fail(msgErrLiveNotSaved, {account.Email})};
   auto [saved, lerr] = store.Load(found.name);
   if (lerr) return {false, lerr};
-  if (saved.Credentials != live.Credentials) {
+  if (saved.Credentials != live.Credentials && !tornLogin(live, account.UUID)) {
     if (Error serr = store.Save(found.name, live)) return {false, serr};
   }
   return {found.name == target, {}};
+}
+
+// A switch that stopped between its two writes (a crash, a power loss, a
+// full disk) leaves another profile's tokens beside this account's name.
+// Saving them under this account would overwrite its own newest tokens, which
+// the switch had already saved into its profile, with another account's.
+bool App::tornLogin(const claude::Session& live, const std::string& uuid) const {
+  auto [profiles, err] = store.List();
+  if (err) return false;
+  for (const profile::Profile& p : profiles) {
+    if (p.Account.UUID == uuid) continue;
+    auto [other, lerr] = store.Load(p.Name);
+    if (!lerr && other.Credentials == live.Credentials) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -98,6 +113,7 @@ yav::Result<std::string> App::saveLive() {
       return {{}, fail(msgErrNameTaken, {name})};
     }
   }
+  if (found.found && tornLogin(live, account.UUID)) return {name, {}};
   if (Error serr = store.Save(name, live)) return {{}, serr};
   return {name, {}};
 }

@@ -11,6 +11,7 @@
 #include "base/io.hpp"
 #include "base/text.hpp"
 #include "claude/paths.hpp"
+#include "claude/session.hpp"
 #include "cli/messages.hpp"
 #include "i18n/i18n.hpp"
 #include "install/install.hpp"
@@ -117,6 +118,7 @@ class App {
   // Switching.
   Error cmdUse(const Context& ctx, const std::string& name);
   yav::Result<bool> syncLiveBack(const std::string& target);
+  bool tornLogin(const claude::Session& live, const std::string& uuid) const;
   Error cmdMenu(const Context& ctx);
   void printReloadHint(const Context& ctx);
 
