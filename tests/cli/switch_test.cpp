@@ -1,0 +1,326 @@
+// Switching, the menu, login and logout, driven through the real binary in a
+// scratch home with a fake `claude` on PATH.
+#include <gtest/gtest.h>
+
+#include "support/fake_claude.hpp"
+#include "support/support.hpp"
+
+namespace {
+
+using yavtest::RunResult;
+
+struct Login {
+  std::string name;
+  std::string credentials;
+  std::string account;  // the raw oauthAccount text
+};
+
+// A login of real shape with obviously fake tokens; `generation` stands for
+// a token refresh.
+Login makeLogin(const std::string& name, int generation = 1) {
+  std::string g = std::to_string(generation);
+  return {name,
+          "{\n  \"claudeAiOauth\": {\n    \"accessToken\": \"test-access-" + name + "-" + g +
+              "\",\n    \"refreshToken\": \"test-refresh-" + name + "-" + g +
+              "\",\n    \"expiresAt\": 1700000000000,\n    \"refreshTokenExpiresAt\": "
+              "4102444800000,\n    \"scopes\": [\"user:inference\"],\n    \"subscriptionType\": "
+              "\"max\"\n  }\n}\n",
+          "{\"accountUuid\":\"uuid-" + name + "\",\"emailAddress\":\"" + name +
+              "@example.com\",\"planDisplayName\":\"pro\"}"};
+}
+
+// The same oauthAccount value as Claude Code's rewritten config lays it out.
+std::string laidOut(const Login& l) {
+  return "{\n    \"accountUuid\": \"uuid-" + l.name + "\",\n    \"emailAddress\": \"" + l.name +
+         "@example.com\",\n    \"planDisplayName\": \"pro\"\n  }";
+}
+
+class Switching : public ::testing::Test {
+ protected:
+  yavtest::TempDir home;
+  yavtest::FakeClaude claude{home};
+
+  std::string credentialsPath() const { return home.at(".claude/.credentials.json"); }
+  std::string configPath() const { return home.at(".claude.json"); }
+  std::string profileFile(const std::string& name, const std::string& file) const {
+    return home.at(".yavhome/profiles/" + name + "/" + file);
+  }
+
+  void SetUp() override { yavtest::makeDirs(home.at(".claude")); }
+
+  // Claude Code's config as it stands before yav ever rewrote it.
+  static std::string configOf(const Login& l) {
+    return "{\"numStartups\": 3, \"oauthAccount\": " + l.account +
+           ", \"projects\": {\"/w\": {\"x\": 1.0e+2}}, \"theme\": \"dark\"}";
+  }
+  // The same config after yav put l's account into it.
+  static std::string rewrittenConfigOf(const Login& l) {
+    return "{\n  \"numStartups\": 3,\n  \"oauthAccount\": " + laidOut(l) +
+           ",\n  \"projects\": {\n    \"/w\": {\n      \"x\": 1.0e+2\n    }\n  },\n  \"theme\": "
+           "\"dark\"\n}\n";
+  }
+
+  void setLive(const Login& l) {
+    yavtest::writeFile(credentialsPath(), l.credentials);
+    yavtest::writeFile(configPath(), configOf(l));
+  }
+  void saveProfile(const Login& l, const std::string& as = "") {
+    std::string name = as.empty() ? l.name : as;
+    yavtest::makeDirs(home.at(".yavhome/profiles/" + name));
+    yavtest::writeFile(profileFile(name, "credentials.json"), l.credentials);
+    yavtest::writeFile(profileFile(name, "account.json"), l.account);
+  }
+  void expectProfile(const std::string& name, const Login& l) {
+    EXPECT_EQ(yavtest::readFile(profileFile(name, "credentials.json")), l.credentials) << name;
+    EXPECT_EQ(yavtest::readFile(profileFile(name, "account.json")), l.account) << name;
+  }
+
+  RunResult yav(std::vector<std::string> args, const std::string& input = "") {
+    yavtest::RunOptions opts;
+    opts.args = std::move(args);
+    opts.input = input;
+    opts.env = claude.env();
+    for (auto& [k, v] : yavtest::homeEnv(home.path())) opts.env[k] = v;
+    opts.env["YAV_LANG"] = "en";
+    opts.env["TZ"] = "UTC";
+    return yavtest::runYav(opts);
+  }
+};
+
+TEST_F(Switching, SavesRefreshedTokensOfTheAccountBeingLeftThenSwitches) {
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  Login refreshed = makeLogin("home", 2);  // Claude Code refreshed home's tokens
+  setLive(refreshed);
+
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Switched to \"work\" (work@example.com)\n");
+  EXPECT_EQ(r.status, 0);
+  expectProfile("home", refreshed);
+  expectProfile("work", work);
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), work.credentials);
+  EXPECT_EQ(yavtest::readFile(configPath()), rewrittenConfigOf(work));
+  if (yavtest::kHasModes) {
+    EXPECT_EQ(yavtest::fileMode(credentialsPath()), 0600u);
+  }
+
+  // The one-time backup holds Claude Code's files as they were before.
+  EXPECT_EQ(yavtest::readFile(home.at(".yavhome/backup/.credentials.json")),
+            refreshed.credentials);
+  EXPECT_EQ(yavtest::readFile(home.at(".yavhome/backup/.claude.json")), configOf(refreshed));
+
+  // And back, through `use` and a prefix: work's profile is current, home's
+  // refreshed tokens come back byte for byte.
+  r = yav({"use", "HO"});
+  EXPECT_EQ(r.out, "Switched to \"home\" (home@example.com)\n");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), refreshed.credentials);
+  EXPECT_EQ(yavtest::readFile(configPath()), rewrittenConfigOf(refreshed));
+}
+
+TEST_F(Switching, TheLiveProfileIsRefreshedButNotRewritten) {
+  Login work = makeLogin("work");
+  saveProfile(work);
+  Login refreshed = makeLogin("work", 5);
+  setLive(refreshed);
+  std::string configBefore = yavtest::readFile(configPath());
+
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Already using \"work\" (work@example.com)\n");
+  expectProfile("work", refreshed);
+  EXPECT_EQ(yavtest::readFile(configPath()), configBefore);
+}
+
+TEST_F(Switching, AnUnsavedLiveAccountStopsTheSwitch) {
+  Login work = makeLogin("work");
+  saveProfile(work);
+  Login stranger = makeLogin("stranger");
+  setLive(stranger);
+
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "yav: The logged-in account (stranger@example.com) is not saved; run 'yav add' first "
+            "so you do not lose that login\n");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), stranger.credentials);
+  EXPECT_EQ(yavtest::readFile(configPath()), configOf(stranger));
+}
+
+TEST_F(Switching, NotLoggedInSwitchesWithoutSavingBack) {
+  Login work = makeLogin("work");
+  saveProfile(work);
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Switched to \"work\" (work@example.com)\n");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), work.credentials);
+  EXPECT_EQ(yavtest::readFile(configPath()), "{\n  \"oauthAccount\": " + laidOut(work) + "\n}\n");
+}
+
+TEST_F(Switching, UnknownAndAmbiguousNamesWriteNothing) {
+  saveProfile(makeLogin("work"));
+  saveProfile(makeLogin("work2"));
+  RunResult r = yav({"wo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "yav: \"wo\" matches several profiles (work, work2); type more characters\n");
+  r = yav({"x"});
+  EXPECT_EQ(r.err, "yav: No such profile \"x\"; see 'yav ls'\n");
+  EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
+  EXPECT_FALSE(yavtest::fileExists(home.at(".yavhome/backup")));
+}
+
+TEST_F(Switching, MenuAnswers) {
+  Login a = makeLogin("alpha"), b = makeLogin("beta"), c = makeLogin("gamma");
+  saveProfile(a);
+  saveProfile(b);
+  saveProfile(c);
+  setLive(a);
+
+  for (std::string bad : {"0", "4", "-1", "x", "1.5", "99999999999999999999"}) {
+    RunResult r = yav({}, bad + "\n");
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_EQ(r.err, "yav: Invalid choice \"" + bad + "\"\n");
+  }
+  for (std::string quiet : {"", "\n", "   \n"}) {
+    RunResult r = yav({}, quiet);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Choose a number (Enter to quit): "), std::string::npos);
+  }
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), a.credentials);
+
+  RunResult r = yav({}, " 2 \r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Choose a number (Enter to quit): Switched to \"beta\" (beta@example.com)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), b.credentials);
+}
+
+TEST_F(Switching, MenuWithoutProfilesShowsTheHelp) {
+  RunResult r = yav({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("No saved accounts. Add one with 'yav login <email>'.\n\nyav - ", 0), 0u)
+      << r.out;
+}
+
+class LoginLogout : public Switching {};
+
+TEST_F(LoginLogout, LoginFromLoggedOutSavesTheNewAccountUnderItsEmail) {
+  Login work = makeLogin("work");
+  claude.loginGives(work.credentials, configOf(work));
+  RunResult r = yav({"login", "work@example.com"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(claude.calls(), "auth login --email work@example.com\n");
+  EXPECT_EQ(r.out, "Logged in and saved profile \"work@example.com\"\n");
+  expectProfile("work@example.com", work);
+  if (yavtest::kHasModes) {
+    EXPECT_EQ(yavtest::fileMode(home.at(".yavhome/profiles/work@example.com")), 0700u);
+  }
+}
+
+TEST_F(LoginLogout, LoginKeepsTheOutgoingAccountAndNamesTheIncomingOneByItsProfile) {
+  Login stranger = makeLogin("stranger"), work = makeLogin("work");
+  setLive(stranger);
+  saveProfile(work, "job");
+  Login workNew = makeLogin("work", 7);
+  claude.loginGives(workNew.credentials, configOf(workNew));
+
+  RunResult r = yav({"login"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(claude.calls(), "auth login\n");
+  EXPECT_EQ(r.out, "Logged in and saved profile \"job\"\n");
+  expectProfile("stranger@example.com", stranger);
+  expectProfile("job", workNew);
+  EXPECT_FALSE(yavtest::fileExists(profileFile("work@example.com", "credentials.json")));
+}
+
+TEST_F(LoginLogout, RefusalsBeforeClaudeRuns) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  Login stranger = makeLogin("stranger");
+  setLive(stranger);
+  // A profile named after the live e-mail that holds another account.
+  saveProfile(makeLogin("other"), "stranger@example.com");
+
+  for (const Case& c : std::vector<Case>{
+           {"bad address", {"login", "not-an-address"}, "yav: Invalid email \"not-an-address\"\n"},
+           {"name taken", {"login"},
+            "yav: Profile \"stranger@example.com\" already exists for a different account\n"},
+       }) {
+    RunResult r = yav(c.args);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(claude.calls(), "") << c.what;
+  }
+  expectProfile("stranger@example.com", makeLogin("other"));
+}
+
+TEST_F(LoginLogout, AFailingClaudeKeepsWhatWasSavedBefore) {
+  Login stranger = makeLogin("stranger");
+  setLive(stranger);
+  claude.failWith(3);
+  RunResult r = yav({"login", "bob@example.com"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "yav: 'claude auth login --email bob@example.com' failed: exit status 3\n");
+  expectProfile("stranger@example.com", stranger);
+}
+
+TEST_F(LoginLogout, MissingClaude) {
+  yavtest::RunOptions opts;
+  opts.args = {"logout"};
+  opts.input = "y\n";
+  opts.env = yavtest::homeEnv(home.path());
+  opts.env["PATH"] = yavtest::pathWith(home.at("empty"));
+  opts.env["YAV_LANG"] = "en";
+  Login work = makeLogin("work");
+  saveProfile(work);
+  setLive(work);
+  RunResult r = yavtest::runYav(opts);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "yav: 'claude' not found in PATH; install the Claude Code CLI first\n");
+  expectProfile("work", work);
+}
+
+TEST_F(LoginLogout, LogoutAsksAndDeletesTheProfile) {
+  Login work = makeLogin("work");
+  saveProfile(work);
+  setLive(work);
+
+  for (std::string no : {"", "n\n", "no\n"}) {
+    RunResult r = yav({"logout"}, no);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Log work@example.com out of Claude Code and delete profile \"work\"? [y/N] "
+              "Canceled\n");
+    EXPECT_EQ(claude.calls(), "");
+  }
+  RunResult r = yav({"logout"}, "Có\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(claude.calls(), "auth logout\n");
+  EXPECT_EQ(r.out,
+            "Log work@example.com out of Claude Code and delete profile \"work\"? [y/N] Logged out "
+            "work@example.com. Run 'yav <name>' or 'yav login' to use another account.\n");
+  EXPECT_FALSE(yavtest::fileExists(home.at(".yavhome/profiles/work")));
+  EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
+
+  r = yav({"logout"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "yav: Not logged in to Claude Code; run 'yav login [email]' or 'yav <name>'\n");
+}
+
+TEST_F(LoginLogout, LogoutOfAnUnsavedAccount) {
+  setLive(makeLogin("stranger"));
+  RunResult r = yav({"logout"}, "y\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Log stranger@example.com out of Claude Code? [y/N] Logged out", 0), 0u)
+      << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// A stand-in for Claude Code's `claude` program: it records its arguments,
+// on `auth login` puts a prepared login into Claude Code's files, on
+// `auth logout` removes the credentials file, and can fail with a chosen
+// exit status instead.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "support/support.hpp"
+
+namespace yavtest {
+
+class FakeClaude {
+ public:
+  // Installs the program in <scratch>/fakebin and its control files in
+  // <scratch>/fakeclaude.
+  explicit FakeClaude(const TempDir& scratch);
+
+  // What `auth login` writes into Claude Code's two files.
+  void loginGives(const std::string& credentials, const std::string& config);
+  // Makes every run exit at once with this status, changing nothing.
+  void failWith(int status);
+  // The recorded argument lists, one line per run ("" when never run).
+  std::string calls() const;
+
+  const std::string& binDir() const { return binDir_; }
+  // The environment variables the program needs, for RunOptions::env.
+  std::map<std::string, std::string> env() const;
+
+ private:
+  std::string binDir_;
+  std::string controlDir_;
+};
+
+// Whether POSIX permission bits exist here to be checked.
+#ifdef _WIN32
+inline constexpr bool kHasModes = false;
+#else
+inline constexpr bool kHasModes = true;
+#endif
+
+// A PATH value that holds dir first and then the system's own folders.
+std::string pathWith(const std::string& dir);
+
+// The variables that make a scratch folder the user's home.
+std::map<std::string, std::string> homeEnv(const std::string& home);
+
+}  // namespace yavtest

@@ -1,0 +1,52 @@
+#include <windows.h>
+
+#include "base/win.hpp"
+#include "support/fake_claude.hpp"
+
+namespace yavtest {
+
+namespace {
+
+// cmd.exe wants CRLF line ends in a batch file.
+const char kBatch[] =
+    "@echo off\r\n"
+    "set \"d=%FAKE_CLAUDE_DIR%\"\r\n"
+    ">>\"%d%\\calls\" echo %*\r\n"
+    "if exist \"%d%\\exit\" goto fail\r\n"
+    "if \"%1\"==\"auth\" if \"%2\"==\"login\" goto login\r\n"
+    "if \"%1\"==\"auth\" if \"%2\"==\"logout\" goto logout\r\n"
+    "exit /b 0\r\n"
+    ":fail\r\n"
+    "set /p code=<\"%d%\\exit\"\r\n"
+    "exit /b %code%\r\n"
+    ":login\r\n"
+    "if exist \"%d%\\next-credentials\" copy /y \"%d%\\next-credentials\" "
+    "\"%USERPROFILE%\\.claude\\.credentials.json\" >nul\r\n"
+    "if exist \"%d%\\next-config\" copy /y \"%d%\\next-config\" \"%USERPROFILE%\\.claude.json\" "
+    ">nul\r\n"
+    "exit /b 0\r\n"
+    ":logout\r\n"
+    "del /q \"%USERPROFILE%\\.claude\\.credentials.json\" 2>nul\r\n"
+    "exit /b 0\r\n";
+
+}  // namespace
+
+FakeClaude::FakeClaude(const TempDir& scratch)
+    : binDir_(scratch.at("fakebin")), controlDir_(scratch.at("fakeclaude")) {
+  makeDirs(binDir_);
+  makeDirs(controlDir_);
+  writeFile(binDir_ + "\\claude.cmd", kBatch);
+}
+
+std::string pathWith(const std::string& dir) {
+  wchar_t buf[32768];
+  DWORD n = GetEnvironmentVariableW(L"PATH", buf, 32768);
+  std::string rest = (n > 0 && n < 32768) ? yav::win::narrow(std::wstring_view(buf, n)) : "";
+  return rest.empty() ? dir : dir + ";" + rest;
+}
+
+std::map<std::string, std::string> homeEnv(const std::string& home) {
+  return {{"USERPROFILE", home}};
+}
+
+}  // namespace yavtest
