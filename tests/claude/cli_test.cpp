@@ -9,7 +9,7 @@
 namespace yav::claude {
 namespace {
 
-TEST(IsValidEmail, WholeTextMatchesThePattern) {
+TEST(ClaudeEmail, WholeTextMatchesThePattern) {
   struct Case {
     const char* text;
     bool valid;
@@ -50,7 +50,7 @@ TEST(IsValidEmail, WholeTextMatchesThePattern) {
   }
 }
 
-TEST(CommandError, TextJoinsArgumentsAndUnwrapsToItsCause) {
+TEST(ClaudeCommandError, TextJoinsArgumentsAndUnwrapsToItsCause) {
   Error cause = makeError<process::ExitError>(1);
   Error err = wrap("logging out",
                    makeError<CommandError>(std::vector<std::string>{"auth", "logout"}, cause));
@@ -68,7 +68,7 @@ TEST(CommandError, TextJoinsArgumentsAndUnwrapsToItsCause) {
   EXPECT_TRUE(isError(interrupted, process::ErrInterrupted));
 }
 
-TEST(Login, RefusesAnInvalidAddressBeforeLookingForClaude) {
+TEST(ClaudeLogin, RefusesAnInvalidAddressBeforeLookingForClaude) {
   Error err = Login(Context(), "not an address");
   ASSERT_TRUE(err);
   EXPECT_EQ(err.message(), "invalid email \"not an address\"");
@@ -76,7 +76,7 @@ TEST(Login, RefusesAnInvalidAddressBeforeLookingForClaude) {
   EXPECT_EQ(asKind<CommandError>(err), nullptr);
 }
 
-TEST(LooksLikeClaude, NamesAndNodeScripts) {
+TEST(ClaudeProcessMatch, NamesAndNodeScripts) {
   using Argv = std::vector<std::string>;
   struct Case {
     const char* name;
@@ -106,7 +106,7 @@ TEST(LooksLikeClaude, NamesAndNodeScripts) {
   }
 }
 
-TEST(WindowsCommandLine, QuotesByTheRuntimeParserRules) {
+TEST(ClaudeCommandLine, QuotesByTheRuntimeParserRules) {
   struct Case {
     const char* arg;
     const char* quoted;
@@ -131,7 +131,7 @@ TEST(WindowsCommandLine, QuotesByTheRuntimeParserRules) {
             "\"C:\\Program Files\\tasklist.exe\" /FI \"IMAGENAME eq claude.exe\" /FO CSV /NH");
 }
 
-TEST(BatchFiles, RecognisedByExtensionInAnyCase) {
+TEST(ClaudeBatchFile, RecognisedByExtensionInAnyCase) {
   EXPECT_TRUE(process::isBatchFile("C:\\npm\\claude.cmd"));
   EXPECT_TRUE(process::isBatchFile("C:\\npm\\CLAUDE.BAT"));
   EXPECT_TRUE(process::isBatchFile("x.Cmd"));
@@ -140,7 +140,7 @@ TEST(BatchFiles, RecognisedByExtensionInAnyCase) {
   EXPECT_FALSE(process::isBatchFile("cmd"));
 }
 
-TEST(BatchFiles, RefuseWhatCmdWouldInterpret) {
+TEST(ClaudeBatchFile, RefuseWhatCmdWouldInterpret) {
   const std::string script = "C:\\Users\\me\\AppData\\Roaming\\npm\\claude.cmd";
   EXPECT_FALSE(process::checkBatchArgs(script, {"auth", "login", "--email", "a.b+c@x-y.co"}));
   EXPECT_FALSE(process::checkBatchArgs("C:\\Program Files (x86)\\a&b\\claude.cmd", {"x y"}));
@@ -164,7 +164,7 @@ TEST(BatchFiles, RefuseWhatCmdWouldInterpret) {
             "run it");
 }
 
-TEST(BatchFiles, RunThroughCmdWithTheLineInOnePairOfQuotes) {
+TEST(ClaudeBatchFile, RunThroughCmdWithTheLineInOnePairOfQuotes) {
   EXPECT_EQ(
       process::batchCommandLine("C:\\Windows\\system32\\cmd.exe", "C:\\Users\\A B\\npm\\claude.cmd",
                                 {"auth", "login", "--email", "a@b.co", "", "x y"}),

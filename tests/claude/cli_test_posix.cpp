@@ -16,6 +16,7 @@
 
 #include "claude/cli.hpp"
 #include "claude/process.hpp"
+#include "claude/scoped_env.hpp"
 #include "support/support.hpp"
 
 extern char** environ;
@@ -24,28 +25,9 @@ namespace yav::claude {
 namespace {
 
 using yavtest::readFile;
+using yavtest::ScopedEnv;
 using yavtest::TempDir;
 using yavtest::writeFile;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 void writeScript(const std::string& path, const std::string& body, unsigned mode = 0755) {
   writeFile(path, "#!/bin/sh\n" + body);
@@ -55,7 +37,7 @@ void writeScript(const std::string& path, const std::string& body, unsigned mode
 // A scratch folder "bin dir" that alone makes up PATH, holding a claude
 // script that writes each argument on its own line to the file args (and
 // its pid to pid) before doing what the test asks.
-class FakeClaudeTest : public ::testing::Test {
+class ClaudeRun : public ::testing::Test {
  protected:
   void SetUp() override {
     yavtest::makeDirs(bin_);
@@ -76,7 +58,7 @@ class FakeClaudeTest : public ::testing::Test {
   std::optional<ScopedEnv> path_;
 };
 
-TEST_F(FakeClaudeTest, PassesExactlyTheArguments) {
+TEST_F(ClaudeRun, PassesExactlyTheArguments) {
   struct Case {
     const char* name;
     std::function<Error()> op;
@@ -97,7 +79,7 @@ TEST_F(FakeClaudeTest, PassesExactlyTheArguments) {
   EXPECT_TRUE(IsCLIInstalled());
 }
 
-TEST_F(FakeClaudeTest, AFailedRunNamesItsArgumentsAndCause) {
+TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
   struct Case {
     const char* script;
     const char* text;
@@ -122,7 +104,7 @@ TEST_F(FakeClaudeTest, AFailedRunNamesItsArgumentsAndCause) {
   EXPECT_EQ(exit->code, 3u);
 }
 
-TEST_F(FakeClaudeTest, AProgramThatCannotStartGivesTheStartError) {
+TEST_F(ClaudeRun, AProgramThatCannotStartGivesTheStartError) {
   // Executable but in no format the system can run.
   writeFile(bin_ + "/claude", "just text\n");
   ASSERT_EQ(::chmod((bin_ + "/claude").c_str(), 0755), 0);
@@ -134,7 +116,7 @@ TEST_F(FakeClaudeTest, AProgramThatCannotStartGivesTheStartError) {
             "'claude auth logout' failed: start " + bin_ + "/claude: exec format error");
 }
 
-TEST_F(FakeClaudeTest, AnInvalidAddressRunsNothing) {
+TEST_F(ClaudeRun, AnInvalidAddressRunsNothing) {
   install("exit 0\n");
   for (const char* bad : {"a@b.c", " a@b.co", "a@b.co\n--help"}) {
     Error err = Login(Context(), bad);
@@ -144,7 +126,7 @@ TEST_F(FakeClaudeTest, AnInvalidAddressRunsNothing) {
   EXPECT_FALSE(yavtest::fileExists(args()));
 }
 
-TEST_F(FakeClaudeTest, ChildGetsDefaultSignalsWhateverOursAre) {
+TEST_F(ClaudeRun, ChildGetsDefaultSignalsWhateverOursAre) {
   // Without a reset, an ignored SIGINT or a blocked SIGTERM would carry over
   // exec and the child could neither be interrupted nor ended by us.
   install("exec /bin/cat /proc/self/status > '" + tmp_.at("status") + "'\n");
@@ -170,7 +152,7 @@ TEST_F(FakeClaudeTest, ChildGetsDefaultSignalsWhateverOursAre) {
   EXPECT_EQ(field("SigBlk") & (1ull << (SIGTERM - 1)), 0u);
 }
 
-TEST_F(FakeClaudeTest, ACancelledContextEndsTheRun) {
+TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   // Already cancelled: nothing is started at all.
   install("exit 0\n");
   Context cancelled;
@@ -213,7 +195,7 @@ TEST_F(FakeClaudeTest, ACancelledContextEndsTheRun) {
   }
 }
 
-TEST(FindClaude, SearchesOnlyAbsoluteFoldersOfPathInOrder) {
+TEST(ClaudeLookup, SearchesOnlyAbsoluteFoldersOfPathInOrder) {
   TempDir tmp;
   for (const char* d : {"first", "second", "third", "cwd"}) yavtest::makeDirs(tmp.at(d));
   writeScript(tmp.at("first/claude"), "exit 0\n", 0644);  // not executable
@@ -279,7 +261,7 @@ class ClaudeProcess {
   pid_t pid_ = 0;
 };
 
-TEST(IsRunning, SeesARunningClaudeUnlessCancelled) {
+TEST(ClaudeIsRunning, SeesARunningClaudeUnlessCancelled) {
   TempDir tmp;
   ClaudeProcess claude(tmp);
   ASSERT_NE(claude.pid(), 0);
@@ -289,7 +271,7 @@ TEST(IsRunning, SeesARunningClaudeUnlessCancelled) {
   EXPECT_FALSE(IsRunning(cancelled));
 }
 
-TEST(IsRunning, ScansProcessFolders) {
+TEST(ClaudeIsRunning, ScansProcessFolders) {
   struct Proc {
     std::string pid;
     std::string comm;     // as the file holds it, line end included

@@ -1,0 +1,273 @@
+#include <windows.h>
+
+#include <string_view>
+
+#include "base/win.hpp"
+#include "claude/process.hpp"
+
+namespace yav::claude::process {
+
+namespace {
+
+// How often a wait looks at the context, and how long to wait for a child
+// that TerminateProcess was told to end.
+constexpr DWORD kPollMillis = 20;
+constexpr DWORD kTerminateWaitMillis = 5000;
+
+// Read straight from the process environment, which is what a child
+// inherits and what SetEnvironmentVariableW changes.
+std::wstring envValue(const wchar_t* name) {
+  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return {};
+  std::wstring buf(n, L'\0');
+  DWORD m = GetEnvironmentVariableW(name, buf.data(), n);
+  if (m == 0 || m >= n) return {};
+  buf.resize(m);
+  return buf;
+}
+
+// PATH is split at semicolons, except inside double quotes, which may hold
+// a folder whose name has one; the quotes themselves are not part of it.
+std::vector<std::wstring> splitPathList(std::wstring_view list) {
+  std::vector<std::wstring> out;
+  std::wstring cur;
+  bool quoted = false;
+  for (wchar_t c : list) {
+    if (c == L'"') {
+      quoted = !quoted;
+    } else if (c == L';' && !quoted) {
+      out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  out.push_back(std::move(cur));
+  return out;
+}
+
+bool isSlash(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+// Only "X:\..." and UNC paths are absolute; "X:dir" and "\dir" depend on the
+// current folder or drive.
+bool isAbsolute(std::wstring_view p) {
+  if (p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) &&
+      p[1] == L':' && isSlash(p[2])) {
+    return true;
+  }
+  return p.size() >= 2 && isSlash(p[0]) && isSlash(p[1]);
+}
+
+std::vector<std::wstring> extensions() {
+  std::wstring value = envValue(L"PATHEXT");
+  if (value.empty()) value = L".COM;.EXE;.BAT;.CMD";
+  std::vector<std::wstring> exts;
+  for (std::wstring& e : splitPathList(value)) {
+    if (e.empty()) continue;
+    if (e[0] != L'.') e.insert(e.begin(), L'.');
+    exts.push_back(std::move(e));
+  }
+  return exts;
+}
+
+bool isFile(const std::wstring& path) {
+  DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring systemCmdExe() {
+  // Never %ComSpec%: the environment must not choose the interpreter.
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  std::wstring dir = (n > 0 && n < MAX_PATH) ? std::wstring(buf, n) : L"C:\\Windows\\System32";
+  return dir + L"\\cmd.exe";
+}
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  ~Handle() {
+    if (h_) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+  Handle& operator=(Handle&& o) noexcept {
+    if (this != &o) {
+      if (h_) CloseHandle(h_);
+      h_ = o.h_;
+      o.h_ = nullptr;
+    }
+    return *this;
+  }
+  HANDLE get() const { return h_; }
+  HANDLE* out() { return &h_; }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// An inheritable copy of h for one child (none when h is none).
+Handle inheritable(HANDLE h) {
+  Handle dup;
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return dup;
+  if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), dup.out(), 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return Handle();
+  }
+  return dup;
+}
+
+Handle openNul() {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return Handle(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+}
+
+// Starts path with args, its standard handles given (inheritable ones, or
+// none). Only those handles are passed on, so that no other handle of ours,
+// such as a pipe end, keeps living in the child.
+Result<Handle> start(const std::string& path, const std::vector<std::string>& args, HANDLE in,
+                     HANDLE out, HANDLE err) {
+  std::wstring app;
+  std::wstring line;
+  if (isBatchFile(path)) {
+    if (Error e = checkBatchArgs(path, args)) return {Handle(), e};
+    app = systemCmdExe();
+    line = win::widen(batchCommandLine(win::narrow(app), path, args));
+  } else {
+    app = win::widen(path);
+    line = win::widen(windowsCommandLine(path, args));
+  }
+
+  HANDLE list[3];
+  DWORD count = 0;
+  for (HANDLE h : {in, out, err}) {
+    if (h) list[count++] = h;
+  }
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> attrBuf(size);
+  auto attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuf.data());
+  bool initialized = size > 0 && InitializeProcThreadAttributeList(attrs, 1, 0, &size);
+  bool restricted = initialized && count > 0 &&
+                    UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list,
+                                              count * sizeof(HANDLE), nullptr, nullptr);
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = restricted ? sizeof(STARTUPINFOEXW) : sizeof(STARTUPINFOW);
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = in;
+  si.StartupInfo.hStdOutput = out;
+  si.StartupInfo.hStdError = err;
+  if (restricted) si.lpAttributeList = attrs;
+  DWORD flags = restricted ? EXTENDED_STARTUPINFO_PRESENT : 0;
+
+  PROCESS_INFORMATION pi{};
+  BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                           nullptr, &si.StartupInfo, &pi);
+  DWORD code = GetLastError();
+  if (initialized) DeleteProcThreadAttributeList(attrs);
+  if (!ok) return {Handle(), win::pathError("start", path, code)};
+  CloseHandle(pi.hThread);
+  return {Handle(pi.hProcess), {}};
+}
+
+// Waits for the child, calling tick between looks; ends it when ctx is
+// cancelled first.
+template <class Tick>
+Error await(const Context& ctx, HANDLE process, Tick&& tick) {
+  for (;;) {
+    DWORD w = WaitForSingleObject(process, kPollMillis);
+    tick();
+    if (w == WAIT_OBJECT_0) break;
+    if (w == WAIT_FAILED) return win::sysError("wait", GetLastError());
+    if (ctx.cancelled()) {
+      // The console's Ctrl+C reached the child too; whatever is left of it
+      // (a batch file's "Terminate batch job?" question, say) goes now.
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, kTerminateWaitMillis);
+      return ErrInterrupted;
+    }
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) return win::sysError("wait", GetLastError());
+  return code == 0 ? Error() : makeError<ExitError>(code);
+}
+
+// Whatever the pipe holds now, without waiting for more.
+void drain(HANDLE pipe, std::string& out) {
+  for (;;) {
+    DWORD avail = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) || avail == 0) return;
+    char buf[4096];
+    DWORD got = 0;
+    DWORD want = avail < sizeof buf ? avail : static_cast<DWORD>(sizeof buf);
+    if (!ReadFile(pipe, buf, want, &got, nullptr) || got == 0) return;
+    out.append(buf, got);
+  }
+}
+
+// Runs path with no input and collects its standard output; its errors go
+// nowhere.
+Result<std::string> runCollect(const Context& ctx, const std::string& path,
+                               const std::vector<std::string>& args) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  Handle readEnd, writeEnd;
+  if (!CreatePipe(readEnd.out(), writeEnd.out(), &sa, 0)) {
+    return {{}, win::sysError("pipe", GetLastError())};
+  }
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  Handle nul = openNul();
+  auto [process, err] = start(path, args, nul.get(), writeEnd.get(), nul.get());
+  if (err) return {{}, err};
+  // Only the child may hold the write end now, so that its end shows.
+  writeEnd = Handle();
+  std::string out;
+  err = await(ctx, process.get(), [&] { drain(readEnd.get(), out); });
+  if (err) return {{}, err};
+  return {out, {}};
+}
+
+}  // namespace
+
+Result<std::string> findProgram(const std::string& name) {
+  std::vector<std::wstring> exts = extensions();
+  std::wstring wname = win::widen(name);
+  for (std::wstring& dir : splitPathList(envValue(L"PATH"))) {
+    // Relative entries would make the current folder a source of programs.
+    if (dir.empty() || !isAbsolute(dir)) continue;
+    if (!isSlash(dir.back())) dir.push_back(L'\\');
+    for (const std::wstring& ext : exts) {
+      std::wstring candidate = dir + wname + ext;
+      if (isFile(candidate)) return {win::narrow(candidate), {}};
+    }
+  }
+  return {{}, makeError<PathError>("find", name, "executable file not found in %PATH%", true)};
+}
+
+Error runAttached(const Context& ctx, const std::string& path,
+                  const std::vector<std::string>& args) {
+  Handle in = inheritable(GetStdHandle(STD_INPUT_HANDLE));
+  Handle out = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
+  Handle err = inheritable(GetStdHandle(STD_ERROR_HANDLE));
+  auto [process, startErr] = start(path, args, in.get(), out.get(), err.get());
+  if (startErr) return startErr;
+  return await(ctx, process.get(), [] {});
+}
+
+bool claudeRunning(const Context& ctx) {
+  auto [path, lookupErr] = findProgram("tasklist");
+  if (lookupErr) return false;
+  auto [out, err] = runCollect(ctx, path, {"/FI", "IMAGENAME eq claude.exe", "/FO", "CSV", "/NH"});
+  if (err) return false;
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out.find("claude.exe") != std::string::npos;
+}
+
+}  // namespace yav::claude::process
