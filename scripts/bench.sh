@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds an optimised yav and measures it against the floor; see tools/bench.cpp.
+set -euo pipefail
+build=${1:-build/bench}
+cmake -S . -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DYAV_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target yav
+g++ -std=c++20 -O2 -o "$build/bench" tools/bench.cpp
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p bench
+"$build/bench" "$build/yav" "$scratch" bench/results.md

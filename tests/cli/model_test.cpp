@@ -1,0 +1,366 @@
+// A randomized test of the real binary against a small model of the truth:
+// whatever the user does, and however often Claude Code refreshes its
+// tokens, no account's newest tokens are ever lost.
+//
+// Each step runs one command (or refreshes the live tokens the way Claude
+// Code does), predicts its exit status and its effect on the files from the
+// model, and then checks the files on disk against the model and against the
+// invariant itself. A failure prints the seed and the step, so that the run
+// can be repeated exactly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "support/fake_claude.hpp"
+#include "support/support.hpp"
+
+namespace {
+
+constexpr int kAccounts = 4;
+
+std::vector<std::string> listDir(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+const std::vector<std::string> kCustomNames = {"home", "work", "Work2", "personal"};
+
+std::string email(int id) { return "acc" + std::to_string(id) + "@example.com"; }
+
+std::string credentials(int id, int gen) {
+  std::string tag = "acc" + std::to_string(id) + "-g" + std::to_string(gen);
+  return "{\"claudeAiOauth\":{\"accessToken\":\"test-access-" + tag +
+         "\",\"refreshToken\":\"test-refresh-" + tag +
+         "\",\"expiresAt\":1767225600000,\"refreshTokenExpiresAt\":4102444800000,"
+         "\"scopes\":[\"user:inference\"],\"subscriptionType\":\"pro\"}}";
+}
+
+std::string accountText(int id) {
+  return "{\"accountUuid\":\"uuid-" + std::to_string(id) + "\",\"emailAddress\":\"" + email(id) +
+         "\",\"planDisplayName\":\"Pro\"}";
+}
+
+// Claude Code's config: the members yav must keep, and the account.
+const std::string kOtherMembers =
+    "\"numStartups\": 7, \"projects\": {\"/p\": {\"allowedTools\": [], \"cost\": 1.0e+2}}, "
+    "\"tip\": \"<a&b> \\u00e9\", \"userID\": \"abc\"";
+
+std::string configWith(int id) {
+  return "{" + kOtherMembers + ", \"oauthAccount\": " + accountText(id) + "}";
+}
+
+struct SavedProfile {
+  int id;
+  std::string creds;
+};
+
+struct Model {
+  std::map<std::string, SavedProfile> profiles;  // byte order, as yav sorts
+  std::optional<int> live;
+  std::string liveCreds;
+  std::map<int, int> gen;
+  std::map<int, std::string> newest;  // the newest tokens of each account
+  std::set<int> tracked;              // accounts whose tokens must survive
+
+  std::optional<std::string> findByUUID(int id) const {
+    for (const auto& [name, p] : profiles) {
+      if (p.id == id) return name;
+    }
+    return std::nullopt;
+  }
+
+  // Exact name, else a unique case-insensitive prefix.
+  std::optional<std::string> resolve(const std::string& input) const {
+    std::vector<std::string> matches;
+    for (const auto& [name, p] : profiles) {
+      if (name == input) return name;
+      if (yav::text::toLower(name).rfind(yav::text::toLower(input), 0) == 0) {
+        matches.push_back(name);
+      }
+    }
+    if (matches.size() == 1) return matches[0];
+    return std::nullopt;
+  }
+
+  std::string issue(int id) {
+    newest[id] = credentials(id, ++gen[id]);
+    tracked.insert(id);
+    return newest[id];
+  }
+
+  // Forget an account's tokens when the user removed its last copy.
+  void forgetIfGone(int id) {
+    if (live == id) return;
+    if (!findByUUID(id)) tracked.erase(id);
+  }
+};
+
+class ModelRun {
+ public:
+  explicit ModelRun(std::uint64_t seed) : rng_(seed) {
+    yavtest::makeDirs(home_.at(".claude"));
+    // Claude Code starts logged in to an account that yav has not seen yet.
+    int first = 0;
+    model_.live = first;
+    model_.liveCreds = model_.issue(first);
+    yavtest::writeFile(credsPath(), model_.liveCreds);
+    yavtest::writeFile(configPath(), configWith(first));
+    originalMembers_ = otherMembers(yavtest::readFile(configPath()));
+  }
+
+  void step(int n) {
+    SCOPED_TRACE("step " + std::to_string(n));
+    int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
+    if (pick < 18) refresh();
+    else if (pick < 38) switchTo();
+    else if (pick < 52) add();
+    else if (pick < 64) login();
+    else if (pick < 70) logout();
+    else if (pick < 80) remove();
+    else if (pick < 90) menu();
+    else if (pick < 95) expectStatus(run({"current"}), model_.live ? 0 : 1);
+    else expectStatus(run({"ls"}), 0);
+    checkFiles();
+  }
+
+  const std::string& lastCommand() const { return last_; }
+
+ private:
+  yavtest::TempDir home_;
+  yavtest::FakeClaude claude_{home_};
+  Model model_;
+  std::mt19937_64 rng_;
+  std::string originalMembers_;
+  std::string last_;
+
+  std::string credsPath() const { return home_.at(".claude/.credentials.json"); }
+  std::string configPath() const { return home_.at(".claude.json"); }
+
+  int randomInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool coin() { return randomInt(0, 1) == 1; }
+
+  std::string randomName() {
+    if (coin() && !model_.profiles.empty()) {
+      auto it = model_.profiles.begin();
+      std::advance(it, randomInt(0, static_cast<int>(model_.profiles.size()) - 1));
+      // Sometimes only a prefix of it.
+      return coin() ? it->first : it->first.substr(0, static_cast<std::size_t>(
+                                                        randomInt(1, static_cast<int>(it->first.size()))));
+    }
+    if (coin()) return kCustomNames[static_cast<std::size_t>(randomInt(0, 3))];
+    return email(randomInt(0, kAccounts - 1));
+  }
+
+  yavtest::RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+    last_.clear();
+    for (const auto& a : args) last_ += a + " ";
+    yavtest::RunOptions opts;
+    opts.args = args;
+    opts.input = input;
+    opts.env = claude_.env();
+    for (auto& [k, v] : yavtest::homeEnv(home_.path())) opts.env[k] = v;
+    opts.env["YAV_LANG"] = "en";
+    return yavtest::runYav(opts);
+  }
+
+  void expectStatus(const yavtest::RunResult& r, int want) {
+    EXPECT_EQ(r.status, want) << last_ << "\nout: " << r.out << "\nerr: " << r.err;
+  }
+
+  // Claude Code rewrites its credentials file with fresh tokens.
+  void refresh() {
+    last_ = "(refresh)";
+    if (!model_.live) return;
+    model_.liveCreds = model_.issue(*model_.live);
+    yavtest::writeFile(credsPath(), model_.liveCreds);
+  }
+
+  // The save-back before a switch; false when the live account has no profile.
+  bool syncLiveBack() {
+    if (!model_.live) return true;
+    auto found = model_.findByUUID(*model_.live);
+    if (!found) return false;
+    model_.profiles[*found] = {*model_.live, model_.liveCreds};
+    return true;
+  }
+
+  void predictSwitch(const std::string& input, const yavtest::RunResult& r) {
+    auto target = model_.resolve(input);
+    if (!target) return expectStatus(r, 1);
+    if (!syncLiveBack()) return expectStatus(r, 1);
+    expectStatus(r, 0);
+    const SavedProfile& p = model_.profiles[*target];
+    model_.live = p.id;
+    model_.liveCreds = p.creds;
+  }
+
+  void switchTo() {
+    std::string name = randomName();
+    int how = randomInt(0, 1);
+    yavtest::RunResult r = how == 0 ? run({name}) : run({"use", name});
+    predictSwitch(name, r);
+  }
+
+  void menu() {
+    int n = randomInt(-1, static_cast<int>(model_.profiles.size()) + 1);
+    std::string answer = n == -1 ? "" : std::to_string(n);
+    yavtest::RunResult r = run({}, answer + "\n");
+    if (model_.profiles.empty() || answer.empty()) return expectStatus(r, 0);
+    if (n < 1 || n > static_cast<int>(model_.profiles.size())) return expectStatus(r, 1);
+    auto it = model_.profiles.begin();
+    std::advance(it, n - 1);
+    predictSwitch(it->first, r);
+  }
+
+  void add() {
+    std::string given = coin() ? kCustomNames[static_cast<std::size_t>(randomInt(0, 3))] : "";
+    yavtest::RunResult r = given.empty() ? run({"add"}) : run({"add", given});
+    if (!model_.live) return expectStatus(r, 1);
+    int id = *model_.live;
+    std::string name = given.empty() ? email(id) : given;
+    auto found = model_.findByUUID(id);
+    if (found && *found != name) return expectStatus(r, 1);
+    if (!found && model_.profiles.count(name)) return expectStatus(r, 1);
+    expectStatus(r, 0);
+    model_.profiles[name] = {id, model_.liveCreds};
+  }
+
+  // The save of the live account around a login; false when refused.
+  bool saveLive() {
+    int id = *model_.live;
+    auto found = model_.findByUUID(id);
+    std::string name = found ? *found : email(id);
+    if (!found && model_.profiles.count(name)) return false;
+    model_.profiles[name] = {id, model_.liveCreds};
+    return true;
+  }
+
+  void login() {
+    int next = randomInt(0, kAccounts - 1);
+    bool withEmail = coin();
+    // Fresh tokens for the account the browser logs in to.
+    std::string fresh = credentials(next, model_.gen[next] + 1);
+    claude_.loginGives(fresh, configWith(next));
+    yavtest::RunResult r = withEmail ? run({"login", email(next)}) : run({"login"});
+    if (model_.live && !saveLive()) return expectStatus(r, 1);
+    model_.issue(next);
+    model_.live = next;
+    model_.liveCreds = fresh;
+    expectStatus(r, saveLive() ? 0 : 1);
+  }
+
+  void logout() {
+    bool yes = coin();
+    yavtest::RunResult r = run({"logout"}, yes ? "y\n" : "n\n");
+    if (!model_.live) return expectStatus(r, 1);
+    expectStatus(r, 0);
+    if (!yes) return;
+    int id = *model_.live;
+    if (auto found = model_.findByUUID(id)) model_.profiles.erase(*found);
+    model_.live.reset();
+    model_.liveCreds.clear();
+    // Logging out may revoke the tokens: the user chose to give them up.
+    model_.tracked.erase(id);
+  }
+
+  void remove() {
+    std::string name = randomName();
+    bool yes = coin();
+    yavtest::RunResult r = run({"rm", name}, yes ? "y\n" : "\n");
+    auto target = model_.resolve(name);
+    if (!target) return expectStatus(r, 1);
+    expectStatus(r, 0);
+    if (!yes) return;
+    int id = model_.profiles[*target].id;
+    model_.profiles.erase(*target);
+    model_.forgetIfGone(id);
+  }
+
+  static std::string laidOut(const std::string& raw) {
+    auto [laid, err] = yav::json::layout(raw, 1);
+    return err ? "invalid: " + raw : laid;
+  }
+
+  // The config's members other than the account, each laid out the same way,
+  // so that only a change of a token shows.
+  static std::string otherMembers(const std::string& config) {
+    auto [obj, err] = yav::json::decodeObject(config);
+    if (err) return "undecodable: " + err.message();
+    std::string all;
+    for (const auto& [name, raw] : obj) {
+      if (name == "oauthAccount") continue;
+      auto [laid, lerr] = yav::json::layout(raw, 1);
+      all += name + "=" + (lerr ? raw : laid) + "\n";
+    }
+    return all;
+  }
+
+  void checkFiles() {
+    // The profiles on disk are the model's, byte for byte, and each one's two
+    // files belong to the same account.
+    std::string profilesDir = home_.at(".yavhome/profiles");
+    for (const auto& [name, p] : model_.profiles) {
+      std::string dir = profilesDir + "/" + name;
+      EXPECT_EQ(yavtest::readFile(dir + "/credentials.json"), p.creds) << "profile " << name;
+      // The account text travels as Claude Code's config holds it: laid out
+      // anew once yav has rewritten that file, with the same tokens.
+      EXPECT_EQ(laidOut(yavtest::readFile(dir + "/account.json")), laidOut(accountText(p.id)))
+          << "profile " << name;
+    }
+    for (const std::string& name : listDir(profilesDir)) {
+      EXPECT_TRUE(model_.profiles.count(name)) << "unexpected profile " << name;
+    }
+
+    // The live login.
+    EXPECT_EQ(yavtest::fileExists(credsPath()), model_.live.has_value());
+    std::string config = yavtest::readFile(configPath());
+    if (model_.live) {
+      EXPECT_EQ(yavtest::readFile(credsPath()), model_.liveCreds);
+      EXPECT_NE(config.find("\"uuid-" + std::to_string(*model_.live) + "\""), std::string::npos);
+    }
+    EXPECT_EQ(otherMembers(config), originalMembers_) << "the config lost or changed a member";
+
+    // The invariant itself, read from disk: every account whose tokens the
+    // user has not given up has its newest tokens live or in a profile.
+    for (int id : model_.tracked) {
+      const std::string& want = model_.newest[id];
+      bool kept = model_.live == id && yavtest::readFile(credsPath()) == want;
+      for (const std::string& name : listDir(profilesDir)) {
+        kept = kept || yavtest::readFile(profilesDir + "/" + name + "/credentials.json") == want;
+      }
+      EXPECT_TRUE(kept) << "the newest tokens of " << email(id) << " are lost";
+    }
+  }
+};
+
+TEST(ModelBased, NoTokenIsEverLost) {
+#ifdef _WIN32
+  // Every step starts processes under Wine, which is slow; Linux runs more.
+  const std::vector<std::uint64_t> seeds = {11};
+  const int steps = 60;
+#else
+  const std::vector<std::uint64_t> seeds = {1, 2, 20261214};
+  const int steps = 200;
+#endif
+  for (std::uint64_t seed : seeds) {
+    ModelRun run(seed);
+    for (int i = 0; i < steps; ++i) {
+      run.step(i);
+      if (::testing::Test::HasFailure()) {
+        FAIL() << "seed " << seed << ", step " << i << ": " << run.lastCommand();
+      }
+    }
+  }
+}
+
+}  // namespace

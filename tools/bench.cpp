@@ -1,0 +1,213 @@
+// Measures yav against the floor of what its commands must do at least
+// (reading or copying the same files), side by side in one run, and writes
+// the table to bench/results.md.
+//
+//   bench <yav binary> <scratch folder> <results.md>
+//
+// Each command runs several times; the table shows medians of the wall time
+// and the largest peak resident memory seen.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double seconds;
+  long maxRssKiB;
+};
+
+Sample runOnce(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", 0x0001 /* O_WRONLY */);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    int in = open("/dev/null", 0);
+    dup2(in, 0);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  wait4(pid, &status, 0, &ru);
+  auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bench: %s failed (status %d)\n", argv[0].c_str(), status);
+    std::exit(1);
+  }
+  return {std::chrono::duration<double>(end - start).count(), ru.ru_maxrss};
+}
+
+struct Measure {
+  double median;
+  long peakKiB;
+};
+
+// Alternating commands let a switch measure a real switch each time.
+Measure measure(const std::vector<std::vector<std::string>>& commands,
+                const std::vector<std::string>& env, int runs) {
+  std::vector<double> times;
+  long peak = 0;
+  for (int i = 0; i < runs; ++i) {
+    Sample s = runOnce(commands[i % commands.size()], env);
+    times.push_back(s.seconds);
+    peak = std::max(peak, s.maxRssKiB);
+  }
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], peak};
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+void mkdirs(const std::string& path) {
+  std::string cmd = "mkdir -p '" + path + "'";
+  if (std::system(cmd.c_str()) != 0) std::exit(1);
+}
+
+std::string credentials(int i) {
+  return "{\n  \"claudeAiOauth\": {\n    \"accessToken\": \"bench-access-" + std::to_string(i) +
+         "-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\",\n    "
+         "\"refreshToken\": \"bench-refresh-" +
+         std::to_string(i) +
+         "-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\",\n    "
+         "\"expiresAt\": 1767225600000,\n    \"refreshTokenExpiresAt\": 1798761600000,\n    "
+         "\"scopes\": [\"user:inference\", \"user:profile\"],\n    \"subscriptionType\": "
+         "\"max\"\n  }\n}\n";
+}
+
+std::string account(int i) {
+  return "{\"accountUuid\":\"00000000-0000-4000-8000-" + std::to_string(100000000000 + i) +
+         "\",\"emailAddress\":\"user" + std::to_string(i) +
+         "@example.com\",\"organizationUuid\":\"org\",\"planDisplayName\":\"max\"}";
+}
+
+void saveProfile(const std::string& home, const std::string& name, int i) {
+  std::string dir = home + "/.yavhome/profiles/" + name;
+  mkdirs(dir);
+  writeFile(dir + "/credentials.json", credentials(i));
+  writeFile(dir + "/account.json", account(i));
+}
+
+// A config of about `bytes` bytes, shaped like Claude Code's: project history
+// grows it.
+std::string bigConfig(std::size_t bytes, int live) {
+  std::ostringstream o;
+  o << "{\n  \"numStartups\": 412,\n  \"oauthAccount\": " << account(live) << ",\n  \"projects\": {\n";
+  int n = 0;
+  while (static_cast<std::size_t>(o.tellp()) < bytes) {
+    if (n) o << ",\n";
+    o << "    \"/home/user/src/project-" << n << "\": {\n      \"allowedTools\": [],\n"
+      << "      \"history\": [{\"display\": \"fix the failing test in module " << n
+      << " and explain the cause <a&b>\", \"pastedContents\": {}}],\n"
+      << "      \"lastCost\": 1.25e-1,\n      \"lastDuration\": " << 1000 + n << "\n    }";
+    ++n;
+  }
+  o << "\n  },\n  \"theme\": \"dark\"\n}\n";
+  return o.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: bench <yav> <scratch> <results.md>\n");
+    return 2;
+  }
+  const std::string yav = argv[1], scratch = argv[2], results = argv[3];
+  const int runs = 15;
+
+  // 1,000 profiles for `ls`.
+  const std::string lsHome = scratch + "/ls-home";
+  mkdirs(lsHome + "/.claude");
+  std::vector<std::string> files = {"/bin/cat"};
+  for (int i = 0; i < 1000; ++i) {
+    std::string name = "user" + std::to_string(i) + "@example.com";
+    saveProfile(lsHome, name, i);
+    files.push_back(lsHome + "/.yavhome/profiles/" + name + "/credentials.json");
+    files.push_back(lsHome + "/.yavhome/profiles/" + name + "/account.json");
+  }
+  writeFile(lsHome + "/.claude/.credentials.json", credentials(7));
+  writeFile(lsHome + "/.claude.json", bigConfig(4096, 7));
+
+  // A 2 MB config and two profiles for `current` and switching.
+  const std::string swHome = scratch + "/switch-home";
+  mkdirs(swHome + "/.claude");
+  saveProfile(swHome, "home", 1);
+  saveProfile(swHome, "work", 2);
+  const std::string config = bigConfig(2 * 1024 * 1024, 1);
+  writeFile(swHome + "/.claude/.credentials.json", credentials(1));
+  writeFile(swHome + "/.claude.json", config);
+  mkdirs(swHome + "/.yavhome/backup");  // the one-time backup is not what we time
+
+  const std::vector<std::string> lsEnv = {"HOME=" + lsHome, "PATH=/usr/bin:/bin", "TZ=UTC",
+                                          "YAV_LANG=en"};
+  const std::vector<std::string> swEnv = {"HOME=" + swHome, "PATH=/usr/bin:/bin", "TZ=UTC",
+                                          "YAV_LANG=en"};
+  const std::string copyDir = scratch + "/copy";
+  mkdirs(copyDir);
+
+  struct Row {
+    std::string what, floorWhat;
+    Measure yav, floor;
+    double target;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"`yav ls`, 1,000 profiles", "`cat` of the 2,000 profile files",
+                  measure({{yav, "ls"}}, lsEnv, runs), measure({files}, lsEnv, runs), 2.0});
+  rows.push_back({"`yav current`, 2 MB config", "`cp` of Claude Code's two files",
+                  measure({{yav, "current"}}, swEnv, runs),
+                  measure({{"/bin/cp", swHome + "/.claude/.credentials.json",
+                            swHome + "/.claude.json", copyDir}},
+                          swEnv, runs),
+                  5.0});
+  rows.push_back({"`yav <name>` (a switch), 2 MB config", "`cp` of Claude Code's two files",
+                  measure({{yav, "work"}, {yav, "home"}}, swEnv, runs),
+                  measure({{"/bin/cp", swHome + "/.claude/.credentials.json",
+                            swHome + "/.claude.json", copyDir}},
+                          swEnv, runs),
+                  5.0});
+  rows.push_back({"`yav --version`", "`/bin/true`", measure({{yav, "--version"}}, swEnv, runs),
+                  measure({{"/bin/true"}}, swEnv, runs), 3.0});
+
+  const double memLimitKiB = 16 * 1024 + 3.0 * static_cast<double>(config.size()) / 1024;
+  std::ostringstream o;
+  o << "# yav benchmark\n\n"
+    << "Medians of " << runs << " runs each, wall time; peak resident memory is the largest "
+    << "seen. Memory target: under " << static_cast<long>(memLimitKiB) << " KiB "
+    << "(16 MB plus 3x the " << config.size() / 1024 << " KiB config).\n\n"
+    << "| command | median | floor | floor median | ratio | target | yav peak memory |\n"
+    << "|---|---|---|---|---|---|---|\n";
+  bool ok = true;
+  char buf[512];
+  for (const Row& r : rows) {
+    double ratio = r.yav.median / r.floor.median;
+    bool met = ratio <= r.target && r.yav.peakKiB < memLimitKiB;
+    ok = ok && met;
+    std::snprintf(buf, sizeof buf, "| %s | %.2f ms | %s | %.2f ms | %.2fx | %.0fx%s | %ld KiB |\n",
+                  r.what.c_str(), r.yav.median * 1e3, r.floorWhat.c_str(), r.floor.median * 1e3,
+                  ratio, r.target, met ? "" : " (missed)", r.yav.peakKiB);
+    o << buf;
+  }
+  writeFile(results, o.str());
+  std::fputs(o.str().c_str(), stdout);
+  return ok ? 0 : 1;
+}
