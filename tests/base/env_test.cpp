@@ -21,9 +21,11 @@ TEST(Env, GetReadsTheProcessEnvironment) {
   VarOverride unset("YAVTEST_UNSET_VAR", std::nullopt);
   EXPECT_EQ(yav::env::get("YAVTEST_SOME_VAR"), "v\xC3\xA0 l\xE1\xBB\x87 \xF0\x9F\x98\x80");
   EXPECT_EQ(yav::env::get("YAVTEST_UNSET_VAR"), "");
-  std::string longValue(40000, 'x');
+  // Longer than any first guess at the size, within Windows' 32767 limit.
+  std::string longValue(20000, 'x');
   VarOverride big("YAVTEST_LONG_VAR", longValue);
-  EXPECT_EQ(yav::env::get("YAVTEST_LONG_VAR"), longValue);
+  std::string got = yav::env::get("YAVTEST_LONG_VAR");
+  EXPECT_TRUE(got == longValue) << got.size() << " characters";
 }
 
 #ifdef _WIN32

@@ -7,7 +7,11 @@
 
 #include "support/support.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "base/win.hpp"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -134,7 +138,11 @@ TEST(FsPaths, VolumeNames) {
 
 // The system's wording of a missing file, as it follows "op path: ".
 std::string missingText() {
-  return kWindows ? "The system cannot find the file specified." : "no such file or directory";
+#ifdef _WIN32
+  return yav::win::errorText(ERROR_FILE_NOT_FOUND);
+#else
+  return "no such file or directory";
+#endif
 }
 
 TEST(FsFiles, ReadFileGivesExactBytes) {
