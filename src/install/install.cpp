@@ -1,18 +1,68 @@
 #include "install/install.hpp"
-#include "base/stub.hpp"
-// STUB: to be replaced.
+
+#include "atomicfile/atomicfile.hpp"
+#include "base/fs.hpp"
+
 namespace yav::install {
-yav::Result<std::string> Dir() { return defaultDir(); }
-bool IsInstalled() { return false; }
-yav::Result<Result> Install() { return {{}, notYet("Install")}; }
-Error Uninstall() { return notYet("Uninstall"); }
-yav::Result<std::string> currentExe() { return {{}, notYet("currentExe")}; }
-Error copyExe(const std::string&, const std::string&) { return notYet("copyExe"); }
-yav::Result<std::string> defaultDir() { return {{}, notYet("defaultDir")}; }
-bool samePath(const std::string& a, const std::string& b) { return a == b; }
-Error removeInstalled(const std::string&, bool) { return notYet("removeInstalled"); }
-std::string exeName() { return "yav"; }
-yav::Result<bool> addToUserPath(const std::string&) { return {false, notYet("addToUserPath")}; }
-Error removeFromUserPath(const std::string&) { return notYet("removeFromUserPath"); }
-bool onPath(const std::string&) { return false; }
+
+yav::Result<std::string> Dir() {
+  return defaultDir();
 }
+
+bool IsInstalled() {
+  auto [exe, err] = currentExe();
+  if (err) return false;
+  auto [dir, dirErr] = Dir();
+  if (dirErr) return false;
+  return samePath(exe, fs::join({dir, exeName()}));
+}
+
+yav::Result<Result> Install() {
+  auto [exe, err] = currentExe();
+  if (err) return {{}, err};
+  auto [dir, dirErr] = Dir();
+  if (dirErr) return {{}, dirErr};
+  if (Error e = fs::mkdirAll(dir, 0750)) return {{}, e};
+
+  std::string target = fs::join({dir, exeName()});
+  // The installed copy reinstalling itself only needs its search-path entry
+  // back; copying a file onto itself would gain nothing.
+  if (!samePath(exe, target)) {
+    if (Error e = copyExe(exe, target)) return {{}, e};
+  }
+
+  auto [changed, pathErr] = addToUserPath(dir);
+  if (pathErr) return {{}, pathErr};
+  bool on = changed || onPath(dir);
+  return {Result{dir, target, changed, on}, {}};
+}
+
+Error Uninstall() {
+  auto [dir, err] = Dir();
+  if (err) return err;
+  bool running = IsInstalled();
+  // Refused before the search path is edited, so a refusal leaves the
+  // installation whole rather than half removed.
+  if (Error e = checkRemovable(dir, running)) return e;
+  if (Error e = removeFromUserPath(dir)) return e;
+  return removeInstalled(dir, running);
+}
+
+Error copyExe(const std::string& source, const std::string& target) {
+  auto [bytes, err] = fs::readFile(source);
+  if (err) return err;
+
+  // A running program's file cannot be overwritten on Windows, but it can be
+  // renamed; moving the previous copy aside lets an update replace a copy
+  // that is still running.
+  std::string old = target + ".old";
+  (void)fs::removeFile(old);
+  if (Error e = fs::rename(target, old); e && !isNotExist(e)) return e;
+
+  if (Error e = atomicfile::Write(target, bytes, 0755)) return e;
+  // Still in use when the previous copy runs; the next installation clears it.
+  (void)fs::removeFile(old);
+  return {};
+}
+
+}  // namespace yav::install

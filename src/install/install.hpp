@@ -27,6 +27,9 @@ Error copyExe(const std::string& source, const std::string& target);
 yav::Result<std::string> defaultDir();
 bool samePath(const std::string& a, const std::string& b);
 Error removeInstalled(const std::string& dir, bool runningInstalled);
+// Whether removeInstalled can remove dir safely; checked before anything is
+// changed, so that a refusal leaves the installation as it was.
+Error checkRemovable(const std::string& dir, bool runningInstalled);
 // The name of the program file in the install folder ("yav.exe" / "yav").
 std::string exeName();
 // The search-path side of installing: add, remove, and ask.

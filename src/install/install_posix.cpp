@@ -1,0 +1,87 @@
+// The installer on Linux and other POSIX systems: the program goes to
+// ~/.local/bin, the per-user folder that desktop distributions already put on
+// the search path. A user's search path lives in shell start-up files, which
+// are theirs to edit, so installing only reports whether the folder is on it.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "base/env.hpp"
+#include "base/fs.hpp"
+#include "base/posix.hpp"
+#include "install/install.hpp"
+
+namespace yav::install {
+
+namespace {
+
+constexpr const char* kSelf = "/proc/self/exe";
+
+}  // namespace
+
+yav::Result<std::string> currentExe() {
+  // The kernel gives the path with every link resolved.
+  std::vector<char> buf(256);
+  for (;;) {
+    ssize_t n = ::readlink(kSelf, buf.data(), buf.size());
+    if (n < 0) return {{}, posix::pathError("readlink", kSelf, errno)};
+    if (static_cast<std::size_t>(n) < buf.size()) return {std::string(buf.data(), n), {}};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+yav::Result<std::string> defaultDir() {
+  auto [home, err] = env::homeDir();
+  if (err) return {{}, err};
+  return {fs::join({home, ".local", "bin"}), {}};
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+  return fs::clean(a) == fs::clean(b);
+}
+
+std::string exeName() {
+  return "yav";
+}
+
+Error checkRemovable(const std::string&, bool) {
+  return {};
+}
+
+Error removeInstalled(const std::string& dir, bool) {
+  // The folder holds the user's other programs, so only our own files go. A
+  // running program may delete its own file here, so there is nothing to
+  // delay.
+  std::string exe = fs::join({dir, exeName()});
+  Error first;
+  for (const std::string& path : {exe, exe + ".old"}) {
+    Error e = fs::removeFile(path);
+    if (e && !isNotExist(e) && !first) first = e;
+  }
+  return first;
+}
+
+yav::Result<bool> addToUserPath(const std::string&) {
+  return {false, {}};
+}
+
+Error removeFromUserPath(const std::string&) {
+  return {};
+}
+
+bool onPath(const std::string& dir) {
+  std::string path = env::get("PATH");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    // An empty entry means the current folder, which is not where we install.
+    if (end > start && samePath(path.substr(start, end - start), dir)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace yav::install

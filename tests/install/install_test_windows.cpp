@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/fs.hpp"
+#include "base/win.hpp"
+#include "install/install.hpp"
+#include "install/registry_windows.hpp"
+#include "support/support.hpp"
+
+namespace yav::install {
+namespace {
+
+using yav::win::narrow;
+using yav::win::widen;
+using yavtest::fileExists;
+using yavtest::makeDirs;
+using yavtest::readFile;
+using yavtest::TempDir;
+using yavtest::writeFile;
+
+// The Path value as the registry holds it, read and written here with the
+// plain API so that the code under test is checked against the real store.
+struct RawValue {
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  bool operator==(const RawValue&) const = default;
+};
+
+HKEY environmentKey(REGSAM access) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, access, &key), ERROR_SUCCESS);
+  return key;
+}
+
+std::optional<RawValue> readRaw() {
+  HKEY key = environmentKey(KEY_QUERY_VALUE);
+  RawValue v;
+  DWORD size = 0;
+  std::optional<RawValue> out;
+  if (RegQueryValueExW(key, L"Path", nullptr, &v.type, nullptr, &size) == ERROR_SUCCESS) {
+    v.data.resize(size);
+    EXPECT_EQ(RegQueryValueExW(key, L"Path", nullptr, &v.type, v.data.data(), &size),
+              ERROR_SUCCESS);
+    v.data.resize(size);
+    out = v;
+  }
+  RegCloseKey(key);
+  return out;
+}
+
+void writeRaw(const std::optional<RawValue>& v) {
+  HKEY key = environmentKey(KEY_SET_VALUE);
+  if (v) {
+    EXPECT_EQ(RegSetValueExW(key, L"Path", 0, v->type, v->data.data(),
+                             static_cast<DWORD>(v->data.size())),
+              ERROR_SUCCESS);
+  } else {
+    LSTATUS rc = RegDeleteValueW(key, L"Path");
+    EXPECT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) << rc;
+  }
+  RegCloseKey(key);
+}
+
+// A text value's bytes: UTF-16 with its terminating zero.
+RawValue textValue(DWORD type, const std::string& text) {
+  std::wstring w = widen(text);
+  const BYTE* p = reinterpret_cast<const BYTE*>(w.c_str());
+  return {type, std::vector<BYTE>(p, p + (w.size() + 1) * sizeof(wchar_t))};
+}
+
+// Whether anything writes a value of HKCU\Environment while it watches.
+class WriteWatch {
+ public:
+  WriteWatch()
+      : key_(environmentKey(KEY_NOTIFY)), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    EXPECT_EQ(RegNotifyChangeKeyValue(key_, FALSE, REG_NOTIFY_CHANGE_LAST_SET, event_, TRUE),
+              ERROR_SUCCESS);
+  }
+  ~WriteWatch() {
+    RegCloseKey(key_);
+    CloseHandle(event_);
+  }
+  WriteWatch(const WriteWatch&) = delete;
+  WriteWatch& operator=(const WriteWatch&) = delete;
+  bool written() const { return WaitForSingleObject(event_, 200) == WAIT_OBJECT_0; }
+
+ private:
+  HKEY key_;
+  HANDLE event_;
+};
+
+// Counts the WM_SETTINGCHANGE "Environment" messages that reach a top-level
+// window of this thread, as they reach the shell.
+class BroadcastCounter {
+ public:
+  BroadcastCounter() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &BroadcastCounter::proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"yavtest-broadcast";
+    RegisterClassW(&wc);
+    hwnd_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr,
+                            wc.hInstance, nullptr);
+    count_ = 0;
+  }
+  ~BroadcastCounter() {
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  }
+  BroadcastCounter(const BroadcastCounter&) = delete;
+  BroadcastCounter& operator=(const BroadcastCounter&) = delete;
+  bool ready() const { return hwnd_ != nullptr; }
+  int count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_SETTINGCHANGE && lp != 0 &&
+        std::wstring(reinterpret_cast<const wchar_t*>(lp)) == L"Environment") {
+      ++count_;
+    }
+    return DefWindowProcW(h, msg, wp, lp);
+  }
+  static inline int count_ = 0;
+  HWND hwnd_ = nullptr;
+};
+
+// Sets a variable of the test process for the life of the object.
+class SetEnv {
+ public:
+  SetEnv(const wchar_t* name, const std::optional<std::string>& value) : name_(name) {
+    DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n > 0) {
+      std::wstring buf(n, L'\0');
+      buf.resize(GetEnvironmentVariableW(name, buf.data(), n));
+      saved_ = buf;
+    }
+    SetEnvironmentVariableW(name, value ? widen(*value).c_str() : nullptr);
+  }
+  ~SetEnv() { SetEnvironmentVariableW(name_.c_str(), saved_ ? saved_->c_str() : nullptr); }
+  SetEnv(const SetEnv&) = delete;
+  SetEnv& operator=(const SetEnv&) = delete;
+
+ private:
+  std::wstring name_;
+  std::optional<std::wstring> saved_;
+};
+
+// Keeps the user's real Path value safe across a test that rewrites it.
+class UserPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = readRaw(); }
+  void TearDown() override { writeRaw(saved_); }
+
+ private:
+  std::optional<RawValue> saved_;
+};
+
+TEST_F(UserPathTest, ReadGivesTextAndTypeOfWhatIsStored) {
+  auto bytes = [](std::string_view s) { return std::vector<BYTE>(s.begin(), s.end()); };
+  struct Case {
+    const char* name;
+    std::optional<RawValue> stored;
+    std::string text;
+    DWORD type;
+  };
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt, "", REG_EXPAND_SZ},
+      {"REG_SZ", textValue(REG_SZ, "C:\\a;;C:\\b;"), "C:\\a;;C:\\b;", REG_SZ},
+      {"REG_EXPAND_SZ", textValue(REG_EXPAND_SZ, "%USERPROFILE%\\x;C:\\Tiếng Việt"),
+       "%USERPROFILE%\\x;C:\\Tiếng Việt", REG_EXPAND_SZ},
+      {"empty REG_SZ", textValue(REG_SZ, ""), "", REG_SZ},
+      {"no terminating zero", RawValue{REG_SZ, bytes(std::string_view("a\0;\0b\0", 6))}, "a;b",
+       REG_SZ},
+      {"odd size", RawValue{REG_SZ, bytes(std::string_view("a\0b\0c", 5))}, "abc", REG_SZ},
+      {"REG_MULTI_SZ", RawValue{REG_MULTI_SZ, bytes(std::string_view("a\0\0\0b\0\0\0\0\0", 10))},
+       "a", REG_EXPAND_SZ},
+      {"REG_BINARY", RawValue{REG_BINARY, bytes(std::string_view("x\0y\0", 4))}, "xy",
+       REG_EXPAND_SZ},
+  };
+  for (const auto& c : cases) {
+    writeRaw(c.stored);
+    auto [got, err] = readUserPath();
+    ASSERT_FALSE(err) << c.name << ": " << err.message();
+    EXPECT_EQ(got.text, c.text) << c.name;
+    EXPECT_EQ(got.type, c.type) << c.name;
+  }
+}
+
+TEST_F(UserPathTest, WriteStoresTheTextUnderTheGivenType) {
+  for (DWORD type : {DWORD{REG_SZ}, DWORD{REG_EXPAND_SZ}}) {
+    for (const std::string& text : {std::string("C:\\a;%LOCALAPPDATA%\\b"), std::string("")}) {
+      ASSERT_FALSE(writeUserPath(text, type));
+      EXPECT_EQ(readRaw(), textValue(type, text)) << type << " " << text;
+    }
+  }
+
+  writeRaw(textValue(REG_SZ, "before"));
+  WriteWatch watch;
+  Error err = writeUserPath(std::string("a\0b", 3), REG_SZ);
+  EXPECT_TRUE(err);
+  EXPECT_FALSE(watch.written());
+  EXPECT_EQ(readRaw(), textValue(REG_SZ, "before"));
+}
+
+TEST_F(UserPathTest, AddAndRemoveKeepTheValueType) {
+  const std::string dir = "C:\\Users\\u\\AppData\\Local\\Programs\\yav";
+  struct Case {
+    const char* name;
+    std::optional<RawValue> stored;
+    RawValue afterAdd;
+    RawValue afterRemove;
+  };
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt, textValue(REG_EXPAND_SZ, dir), textValue(REG_EXPAND_SZ, "")},
+      {"REG_SZ", textValue(REG_SZ, "C:\\a;;C:\\b;"), textValue(REG_SZ, "C:\\a;C:\\b;" + dir),
+       textValue(REG_SZ, "C:\\a;C:\\b")},
+      {"REG_EXPAND_SZ", textValue(REG_EXPAND_SZ, "%SystemRoot%"),
+       textValue(REG_EXPAND_SZ, "%SystemRoot%;" + dir), textValue(REG_EXPAND_SZ, "%SystemRoot%")},
+  };
+  for (const auto& c : cases) {
+    writeRaw(c.stored);
+    EXPECT_FALSE(onPath(dir)) << c.name;
+    auto [changed, err] = addToUserPath(dir);
+    ASSERT_FALSE(err) << c.name << ": " << err.message();
+    EXPECT_TRUE(changed) << c.name;
+    EXPECT_EQ(readRaw(), c.afterAdd) << c.name;
+    EXPECT_TRUE(onPath(dir)) << c.name;
+
+    ASSERT_FALSE(removeFromUserPath(dir)) << c.name;
+    EXPECT_EQ(readRaw(), c.afterRemove) << c.name;
+    EXPECT_FALSE(onPath(dir)) << c.name;
+  }
+}
+
+TEST_F(UserPathTest, NothingIsWrittenWhenNothingChanges) {
+  const std::string dir = "C:\\Users\\u\\AppData\\Local\\Programs\\yav";
+  {
+    // Already there, in other letters and with a trailing backslash.
+    writeRaw(textValue(REG_SZ, "a;;C:\\USERS\\U\\AppData\\Local\\Programs\\YAV\\;"));
+    WriteWatch watch;
+    auto [changed, err] = addToUserPath(dir);
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(onPath(dir));
+    EXPECT_FALSE(watch.written());
+  }
+  {
+    writeRaw(std::nullopt);
+    WriteWatch watch;
+    EXPECT_FALSE(removeFromUserPath(dir));
+    EXPECT_FALSE(watch.written());
+    EXPECT_EQ(readRaw(), std::nullopt);
+  }
+  // The watch itself does see a write.
+  WriteWatch watch;
+  ASSERT_FALSE(addToUserPath(dir).err);
+  EXPECT_TRUE(watch.written());
+}
+
+TEST_F(UserPathTest, ChangeIsAnnouncedOnlyAfterAWrite) {
+  BroadcastCounter broadcasts;
+  if (!broadcasts.ready()) GTEST_SKIP() << "no top-level window can be made here (no display)";
+  const std::string dir = "C:\\Users\\u\\AppData\\Local\\Programs\\yav";
+  writeRaw(textValue(REG_SZ, "C:\\a;" + dir));
+  EXPECT_TRUE(onPath(dir));
+  EXPECT_FALSE(addToUserPath(dir).err);
+  EXPECT_FALSE(removeFromUserPath("C:\\absent"));
+  EXPECT_TRUE(writeUserPath(std::string("a\0b", 3), REG_SZ));
+  EXPECT_EQ(broadcasts.count(), 0);
+
+  ASSERT_FALSE(removeFromUserPath(dir));
+  EXPECT_EQ(broadcasts.count(), 1);
+  ASSERT_FALSE(addToUserPath(dir).err);
+  EXPECT_EQ(broadcasts.count(), 2);
+}
+
+// A scratch LocalAppData, a scratch home and a saved Path value.
+class InstallWindows : public UserPathTest {
+ protected:
+  TempDir scratch;
+  std::string local = scratch.at("Local");
+  std::string dir = scratch.at("Local\\Programs\\yav");
+  std::string target = dir + "\\yav.exe";
+  SetEnv localVar{L"LocalAppData", local};
+
+  void SetUp() override {
+    UserPathTest::SetUp();
+    makeDirs(local);
+    writeRaw(textValue(REG_EXPAND_SZ, "%SystemRoot%\\system32;C:\\Tools"));
+  }
+
+  std::string pathText() {
+    auto [p, err] = readUserPath();
+    EXPECT_FALSE(err) << err.message();
+    return p.text;
+  }
+
+  std::string selfBytes() {
+    auto [exe, err] = currentExe();
+    EXPECT_FALSE(err) << err.message();
+    return readFile(exe);
+  }
+};
+
+TEST_F(InstallWindows, SamePathCleansAndIgnoresLetterCase) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\Users\\U\\AppData\\Local\\Programs\\yav\\YAV.EXE",
+       "c:\\users\\u\\appdata\\local\\programs\\yav\\yav.exe", true},
+      {"C:/Users//u/./AppData/x/../Local\\Programs\\yav\\",
+       "C:\\Users\\u\\AppData\\Local\\Programs\\yav", true},
+      {"C:\\Đức\\yav.exe", "c:\\đức\\YAV.exe", true},
+      {"C:\\a\\yav.exe", "C:\\a\\yav.exe.old", false},
+      {"C:\\a\\yav.exe", "D:\\a\\yav.exe", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(samePath(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
+TEST_F(InstallWindows, InstallCopiesAndPutsTheFolderOnThePath) {
+  auto [res, err] = Install();
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(res.Dir, dir);
+  EXPECT_EQ(res.Exe, target);
+  EXPECT_TRUE(res.PathChanged);
+  EXPECT_TRUE(res.OnPath);
+  EXPECT_EQ(readFile(target), selfBytes());
+  EXPECT_EQ(pathText(), "%SystemRoot%\\system32;C:\\Tools;" + dir);
+  EXPECT_FALSE(IsInstalled());
+
+  // Again, as an update from a downloaded copy over an older installed one.
+  writeFile(target, "older version");
+  {
+    WriteWatch watch;
+    auto [again, err2] = Install();
+    ASSERT_FALSE(err2) << err2.message();
+    EXPECT_FALSE(again.PathChanged);
+    EXPECT_TRUE(again.OnPath);
+    EXPECT_FALSE(watch.written());
+  }
+  EXPECT_EQ(readFile(target), selfBytes());
+  EXPECT_FALSE(fileExists(target + ".old"));
+  EXPECT_FALSE(fileExists(target + ".yav.tmp"));
+
+  // The user took the folder off the Path; installing puts it back.
+  writeRaw(textValue(REG_EXPAND_SZ, "C:\\Tools"));
+  auto [back, err3] = Install();
+  ASSERT_FALSE(err3) << err3.message();
+  EXPECT_TRUE(back.PathChanged);
+  EXPECT_EQ(pathText(), "C:\\Tools;" + dir);
+}
+
+TEST_F(InstallWindows, UninstallFromAnotherCopyRemovesEntryAndFolderAtOnce) {
+  ASSERT_FALSE(Install().err);
+  writeFile(dir + "\\notes.txt", "x");
+  std::string profile = scratch.at("home\\.yavhome\\profiles\\w\\credentials.json");
+  writeFile(profile, "{}");
+
+  ASSERT_FALSE(Uninstall());
+  EXPECT_FALSE(fileExists(dir));
+  EXPECT_TRUE(fileExists(local));
+  EXPECT_TRUE(fileExists(profile));
+  EXPECT_EQ(pathText(), "%SystemRoot%\\system32;C:\\Tools");
+
+  // Nothing installed any more: no failure, and no registry write.
+  WriteWatch watch;
+  EXPECT_FALSE(Uninstall());
+  EXPECT_FALSE(watch.written());
+}
+
+TEST_F(InstallWindows, UnsetLocalAppDataFailsEveryOperation) {
+  for (const std::optional<std::string>& value :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
+    SetEnv unset(L"LOCALAPPDATA", value);
+    WriteWatch watch;
+    auto [res, err] = Install();
+    EXPECT_EQ(err.message(), "%LocalAppData% is not defined");
+    EXPECT_TRUE(res.Dir.empty() && res.Exe.empty() && !res.PathChanged && !res.OnPath);
+    EXPECT_EQ(Uninstall().message(), "%LocalAppData% is not defined");
+    EXPECT_FALSE(IsInstalled());
+    EXPECT_FALSE(watch.written());
+  }
+}
+
+TEST_F(InstallWindows, DelayedRemovalRefusesNamesThatCmdWouldMisread) {
+  for (const std::string& name :
+       {std::string("100%"), std::string("%TEMP%"), std::string("a\"b")}) {
+    std::string odd = scratch.at(name);
+    EXPECT_FALSE(checkRemovable(odd, false)) << name;
+    Error err = checkRemovable(odd, true);
+    EXPECT_TRUE(err) << name;
+    Error rerr = removeInstalled(odd, true);
+    EXPECT_EQ(rerr.message(), err.message()) << name;
+  }
+  EXPECT_FALSE(checkRemovable(dir, true));
+}
+
+TEST_F(InstallWindows, CurrentExeIsThisTestProgram) {
+  wchar_t buf[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
+  auto [exe, err] = currentExe();
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_TRUE(samePath(exe, narrow(std::wstring_view(buf, n)))) << exe;
+  EXPECT_NE(exe.rfind("\\\\?\\", 0), 0u) << exe;
+}
+
+// The real program, installed and run from its place.
+class InstallWindowsBinary : public InstallWindows {
+ protected:
+  yavtest::RunResult run(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input = "") {
+    yavtest::RunOptions o;
+    o.args = args;
+    o.env = {{"LOCALAPPDATA", local}, {"USERPROFILE", scratch.at("home")}, {"YAV_LANG", "en"}};
+    o.input = input;
+    return yavtest::runProgram(program, o);
+  }
+
+  static bool gone(const std::string& path, std::chrono::seconds within) {
+    auto end = std::chrono::steady_clock::now() + within;
+    while (fileExists(path)) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+  }
+};
+
+TEST_F(InstallWindowsBinary, InstalledCopyRemovesItsFolderAfterItExits) {
+  makeDirs(scratch.at("home"));
+  auto r = run(yavtest::yavPath(), {"install"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Installed " + target), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Added " + dir + " to your PATH"), std::string::npos) << r.out;
+  ASSERT_EQ(readFile(target), readFile(yavtest::yavPath()));
+
+  r = run(target, {"uninstall"}, "y\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(pathText(), "%SystemRoot%\\system32;C:\\Tools");
+  // The folder outlives the program that asked for its removal: the hidden
+  // cmd.exe still waits, and nothing it inherited held up our end of the
+  // output pipes.
+  EXPECT_TRUE(fileExists(target));
+  EXPECT_TRUE(gone(dir, std::chrono::seconds(30))) << dir;
+  EXPECT_TRUE(fileExists(local));
+}
+
+TEST_F(InstallWindowsBinary, InstalledCopyInAFolderCmdWouldMisreadIsLeftWhole) {
+  std::string oddLocal = scratch.at("100%");
+  std::string oddDir = oddLocal + "\\Programs\\yav";
+  local = oddLocal;
+  makeDirs(oddDir);
+  ASSERT_FALSE(copyExe(yavtest::yavPath(), oddDir + "\\yav.exe"));
+  writeRaw(textValue(REG_SZ, "C:\\Tools;" + oddDir));
+
+  auto r = run(oddDir + "\\yav.exe", {"uninstall"}, "y\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.err.find("Uninstall failed: cannot remove"), std::string::npos) << r.err;
+  EXPECT_EQ(readRaw(), textValue(REG_SZ, "C:\\Tools;" + oddDir));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_TRUE(fileExists(oddDir + "\\yav.exe"));
+}
+
+}  // namespace
+}  // namespace yav::install
