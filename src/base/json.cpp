@@ -1,6 +1,8 @@
 #include "base/json.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -471,7 +473,7 @@ template <class Out>
 class LayoutSink {
  public:
   LayoutSink(std::string_view s, int depth, Out& out)
-      : s_(s), depth_(depth < 0 ? 0 : depth), out_(out) {}
+      : s_(s), depth_(std::clamp(depth, 0, kMaxDepth)), out_(out) {}
 
   void token(Tok tok, std::size_t begin, std::size_t end, int) {
     const bool closing = tok == Tok::EndObject || tok == Tok::EndArray;
@@ -689,7 +691,9 @@ std::optional<double> decodeNumber(std::string_view raw) {
     if (magnitude(raw) > 0) return std::nullopt;
     return raw[0] == '-' ? -0.0 : 0.0;
   }
-  if (ec != std::errc() || ptr != raw.data() + raw.size()) return std::nullopt;
+  if (ec != std::errc() || ptr != raw.data() + raw.size() || std::isinf(value)) {
+    return std::nullopt;
+  }
   return value;
 }
 

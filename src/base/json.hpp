@@ -64,10 +64,11 @@ std::string encodeString(std::string_view text);
 
 // Lays a raw value out anew: two spaces per level, one element or member per
 // line, "name": value with one space after the colon, {} and [] for empty
-// containers, LF line ends. Nested lines get depth * 2 extra spaces in front,
-// so the result can be placed at that depth of an enclosing layout. Tokens
-// are unchanged, except U+2028 and U+2029 inside strings, which become
-// \u2028 and \u2029. An error when raw is not exactly one valid JSON value.
+// containers, LF line ends. Nested lines get depth * 2 extra spaces in front
+// (depth taken into 0..kMaxDepth), so the result can be placed at that depth
+// of an enclosing layout. Tokens are unchanged, except U+2028 and U+2029
+// inside strings, which become \u2028 and \u2029. An error when raw is not
+// exactly one valid JSON value.
 Result<std::string> layout(std::string_view raw, int depth);
 
 }  // namespace yav::json

@@ -88,6 +88,7 @@ TEST(JsonValidate, RejectsWithTextAndOffset) {
       {"'a'", R"(invalid character '\'' looking for beginning of value at offset 0)", 0},
       {"True", "invalid character 'T' looking for beginning of value at offset 0", 0},
       {"\v1", R"(invalid character '\x0b' looking for beginning of value at offset 0)", 0},
+      {"\x7f", R"(invalid character '\x7f' looking for beginning of value at offset 0)", 0},
       {"\xC2\xA0"
        "1",
        R"(invalid character '\xc2' looking for beginning of value at offset 0)", 0},
@@ -274,6 +275,7 @@ TEST(JsonDecodeString, ResolvesEscapesAndRepairsBadText) {
       {R"("\uD83D")", kFFFD},
       {R"("\uD83Dx")", kFFFD + "x"},
       {R"("\uDE00\uD83D")", kFFFD + kFFFD},
+      {R"("\uDE00\uDE01")", kFFFD + kFFFD},
       {R"("\uD83D\uD83D\uDE00")", kFFFD + "\xF0\x9F\x98\x80"},
       {R"("\uD83D\u0041")", kFFFD + "A"},
       {R"("\uD83D\n")", kFFFD + "\n"},
@@ -427,12 +429,14 @@ TEST(JsonLayout, Shapes) {
        "},\n  \"a,b:{c}[d]\"\n]"},
       {"[\"\xff\xC0\x80\"]", 0, "[\n  \"\xff\xC0\x80\"\n]"},
       // U+2028 and U+2029 become escapes, in names and values alike; their
-      // neighbour U+2027 does not.
+      // neighbours U+2027 and U+202A do not.
       {"{\"\xE2\x80\xA8\":\"a\xE2\x80\xA9"
-       "b\xE2\x80\xA7\"}",
-       0, "{\n  \"\\u2028\": \"a\\u2029b\xE2\x80\xA7\"\n}"},
-      // A negative depth is taken as zero.
+       "b\xE2\x80\xA7\xE2\x80\xAA\"}",
+       0, "{\n  \"\\u2028\": \"a\\u2029b\xE2\x80\xA7\xE2\x80\xAA\"\n}"},
+      // A depth out of range is brought into range rather than overflowing.
       {"[1]", -3, "[\n  1\n]"},
+      {"[1]", std::numeric_limits<int>::max(),
+       "[\n" + std::string(2 * kMaxDepth + 2, ' ') + "1\n" + std::string(2 * kMaxDepth, ' ') + "]"},
   };
   for (const auto& c : cases) {
     auto [got, err] = yav::json::layout(c.raw, c.depth);
