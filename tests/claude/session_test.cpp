@@ -195,22 +195,19 @@ TEST(WriteSession, WritesNothingWhenTheConfigIsNotJSON) {
   EXPECT_EQ(f.config(), "{\"oauthAccount\": {}");
 }
 
-TEST(WriteSession, FailedCredentialsWriteLeavesConfigAlone) {
-  ClaudeFiles f;
-  f.put(std::nullopt, kConfig);
-  Paths paths{f.tmp.at("missing/.credentials.json"), f.paths.Config};
-  EXPECT_TRUE(WriteSession(paths, {"new creds", kNewAccount}));
-  EXPECT_FALSE(yavtest::fileExists(f.tmp.at("missing")));
-  EXPECT_EQ(f.config(), kConfig);
-}
-
-TEST(WriteSession, CredentialsAreWrittenBeforeTheConfig) {
-  ClaudeFiles f;
-  f.put("old creds", std::nullopt);
-  Paths paths{f.paths.Credentials, f.tmp.at("missing/.claude.json")};
-  EXPECT_TRUE(WriteSession(paths, {"new creds", kNewAccount}));
-  EXPECT_EQ(f.credentials(), "new creds");
-  EXPECT_FALSE(yavtest::fileExists(f.tmp.at("missing")));
+TEST(WriteSession, AMissingFolderOfEitherFileChangesNeither) {
+  for (bool credentialsFolderMissing : {true, false}) {
+    SCOPED_TRACE(credentialsFolderMissing ? "credentials folder" : "config folder");
+    ClaudeFiles f;
+    f.put("old creds", kConfig);
+    Paths paths = f.paths;
+    (credentialsFolderMissing ? paths.Credentials : paths.Config) = f.tmp.at("missing/file.json");
+    EXPECT_TRUE(WriteSession(paths, {"new creds", kNewAccount}));
+    EXPECT_FALSE(yavtest::fileExists(f.tmp.at("missing")));
+    EXPECT_EQ(f.credentials(), "old creds");
+    EXPECT_EQ(f.config(), kConfig);
+    EXPECT_FALSE(f.tempLeft());
+  }
 }
 
 TEST(WriteSession, StaleTemporaryFilesDoNotGetInTheWay) {
