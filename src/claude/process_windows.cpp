@@ -167,7 +167,7 @@ Result<Handle> start(const std::string& path, const std::vector<std::string>& ar
   DWORD flags = restricted ? EXTENDED_STARTUPINFO_PRESENT : 0;
 
   PROCESS_INFORMATION pi{};
-  BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+  BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, count > 0, flags, nullptr,
                            nullptr, &si.StartupInfo, &pi);
   DWORD code = GetLastError();
   if (initialized) DeleteProcThreadAttributeList(attrs);
