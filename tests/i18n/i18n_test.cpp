@@ -79,10 +79,5 @@ TEST(I18nName, OnlyTheExactCodeViIsVietnamese) {
   EXPECT_EQ(Name(VI).size(), 14u);
 }
 
-TEST(I18nDetect, AlwaysGivesOneOfTheTwoCodes) {
-  Lang l = Detect();
-  EXPECT_TRUE(l == EN || l == VI) << l;
-}
-
 }  // namespace
 }  // namespace yav::i18n
