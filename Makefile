@@ -27,7 +27,9 @@ test-linux:
 	@scripts/deps.sh test
 	@cmake -S . -B $(BUILD)/test-linux $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DYAV_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/test-linux -j $(JOBS)
-	@cd $(BUILD)/test-linux && ctest -j $(JOBS) --output-on-failure
+	@# One test at a time: the tests run real processes, and one test's fake
+	@# `claude` must not look like a running Claude Code to another's switch.
+	@cd $(BUILD)/test-linux && ctest --output-on-failure
 
 test-windows: windows
 	@scripts/wine-test.sh $(BUILD)/windows

@@ -11,7 +11,14 @@ void FakeClaude::failWith(int status) {
   writeFile(controlDir_ + "/exit", std::to_string(status) + "\n");
 }
 
-std::string FakeClaude::calls() const { return readFile(controlDir_ + "/calls"); }
+// The batch file's echo ends its lines with CR LF.
+std::string FakeClaude::calls() const {
+  std::string text = readFile(controlDir_ + "/calls"), lines;
+  for (char c : text) {
+    if (c != '\r') lines += c;
+  }
+  return lines;
+}
 
 std::map<std::string, std::string> FakeClaude::env() const {
   return {{"FAKE_CLAUDE_DIR", controlDir_}, {"PATH", pathWith(binDir_)}};
