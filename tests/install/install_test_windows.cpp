@@ -411,6 +411,17 @@ TEST_F(InstallWindows, CurrentExeIsThisTestProgram) {
   EXPECT_NE(exe.rfind("\\\\?\\", 0), 0u) << exe;
 }
 
+// What tells one file from another of the same name.
+std::pair<DWORD, DWORD> fileId(const std::string& path) {
+  HANDLE h =
+      CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  EXPECT_TRUE(h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)) << path;
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return {info.nFileIndexHigh, info.nFileIndexLow};
+}
+
 // The real program, installed and run from its place.
 class InstallWindowsBinary : public InstallWindows {
  protected:
@@ -433,13 +444,24 @@ class InstallWindowsBinary : public InstallWindows {
   }
 };
 
-TEST_F(InstallWindowsBinary, InstalledCopyRemovesItsFolderAfterItExits) {
+TEST_F(InstallWindowsBinary, InstalledCopyReinstallsAndRemovesItself) {
   makeDirs(scratch.at("home"));
   auto r = run(yavtest::yavPath(), {"install"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Installed " + target), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Added " + dir + " to your PATH"), std::string::npos) << r.out;
   ASSERT_EQ(readFile(target), readFile(yavtest::yavPath()));
+
+  // The installed copy knows itself: it copies nothing over itself (the file
+  // stays the very same file) and puts back the Path entry the user removed.
+  writeRaw(textValue(REG_EXPAND_SZ, "C:\\Tools"));
+  auto before = fileId(target);
+  r = run(target, {"install"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(fileId(target), before);
+  EXPECT_FALSE(fileExists(target + ".old"));
+  EXPECT_EQ(pathText(), "C:\\Tools;" + dir);
+  writeRaw(textValue(REG_EXPAND_SZ, "%SystemRoot%\\system32;C:\\Tools;" + dir));
 
   r = run(target, {"uninstall"}, "y\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
