@@ -10,5 +10,10 @@ export WINEPREFIX="$scratch/prefix"
 cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"; }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
+# The null graphics driver lets programs make (invisible) windows without a
+# display, so the settings-change broadcast can be seen in tests.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
+wineserver -k >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1 || true
-wine "$build/yav_tests.exe" "$@" </dev/null
+# A hung test must not hold up the whole run.
+timeout 1800 wine "$build/yav_tests.exe" "$@" </dev/null

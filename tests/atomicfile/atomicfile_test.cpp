@@ -14,12 +14,6 @@ namespace {
 
 using yavtest::TempDir;
 
-#ifdef _WIN32
-constexpr bool kModes = false;
-#else
-constexpr bool kModes = true;
-#endif
-
 TEST(AtomicWrite, CreatesAndReplacesWithExactBytesAndMode) {
   TempDir t;
   const std::string path = t.at("creds.json");
@@ -39,7 +33,7 @@ TEST(AtomicWrite, CreatesAndReplacesWithExactBytesAndMode) {
     ASSERT_FALSE(yav::atomicfile::Write(path, bytes, c.mode)) << c.what;
     EXPECT_TRUE(yavtest::readFile(path) == bytes) << c.what;
     EXPECT_FALSE(yavtest::fileExists(path + ".yav.tmp")) << c.what;
-    if (kModes) {
+    if (yavtest::kHasModes) {
       EXPECT_EQ(yavtest::fileMode(path), c.mode) << c.what;
     }
   }
@@ -57,7 +51,7 @@ TEST(AtomicWrite, AStaleTemporaryFileLendsNeitherContentNorMode) {
 #endif
   ASSERT_FALSE(yav::atomicfile::Write(path, "secret", 0600));
   EXPECT_EQ(yavtest::readFile(path), "secret");
-  if (kModes) {
+  if (yavtest::kHasModes) {
     EXPECT_EQ(yavtest::fileMode(path), 0600u);
   }
   EXPECT_FALSE(yavtest::fileExists(path + ".yav.tmp"));

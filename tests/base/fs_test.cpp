@@ -21,12 +21,6 @@ namespace {
 using yav::fs::PathStyle;
 using yavtest::TempDir;
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
-
 // Lexical rules, both platforms' forms checked on every platform: only the
 // separators and the volume names differ.
 struct CleanCase {
@@ -64,7 +58,7 @@ TEST(FsPaths, CleanFollowsEachPlatformsRules) {
   for (const auto& c : cases) {
     EXPECT_EQ(yav::fs::clean(c.in, PathStyle::posix), c.posix) << "posix: " << c.in;
     EXPECT_EQ(yav::fs::clean(c.in, PathStyle::windows), c.windows) << "windows: " << c.in;
-    EXPECT_EQ(yav::fs::clean(c.in), kWindows ? c.windows : c.posix) << "native: " << c.in;
+    EXPECT_EQ(yav::fs::clean(c.in), yavtest::kWindows ? c.windows : c.posix) << "native: " << c.in;
   }
 }
 
@@ -95,7 +89,7 @@ TEST(FsPaths, JoinSkipsEmptyElementsAndCleans) {
     EXPECT_EQ(yav::fs::join(c.elems, PathStyle::posix), c.posix) << c.posix;
     EXPECT_EQ(yav::fs::join(c.elems, PathStyle::windows), c.windows) << c.windows;
   }
-  EXPECT_EQ(yav::fs::join({"a", "b"}), kWindows ? "a\\b" : "a/b");
+  EXPECT_EQ(yav::fs::join({"a", "b"}), yavtest::kWindows ? "a\\b" : "a/b");
 }
 
 TEST(FsPaths, DirDropsTheLastElementAndKeepsTheVolume) {
@@ -239,7 +233,7 @@ TEST(FsFiles, MkdirAllMakesEveryMissingParent) {
   const std::string deep = t.at("a/b/c");
   ASSERT_FALSE(yav::fs::mkdirAll(deep, 0700));
   EXPECT_TRUE(yav::fs::isDir(deep));
-  if (!kWindows) {
+  if (!yavtest::kWindows) {
     for (const char* rel : {"a", "a/b", "a/b/c"}) {
       EXPECT_EQ(yavtest::fileMode(t.at(rel)), 0700u) << rel;
     }

@@ -45,13 +45,7 @@ class WriteFailure : public ::testing::Test {
   }
 
   yavtest::RunResult yav(const std::vector<std::string>& args, const std::string& input = "") {
-    yavtest::RunOptions opts;
-    opts.args = args;
-    opts.input = input;
-    opts.env = claude.env();
-    for (auto& [k, v] : yavtest::homeEnv(home.path())) opts.env[k] = v;
-    opts.env["YAV_LANG"] = "en";
-    return yavtest::runYav(opts);
+    return yavtest::runYavAt(home.path(), claude, args, input);
   }
 
   static void expectOneErrorLine(const yavtest::RunResult& r) {

@@ -13,12 +13,6 @@ namespace {
 
 using yavtest::RunResult;
 
-#ifdef _WIN32
-constexpr bool kPosix = false;
-#else
-constexpr bool kPosix = true;
-#endif
-
 const std::string kViFile = "{\n  \"language\": \"vi\"\n}\n";
 const std::string kEnFile = "{\n  \"language\": \"en\"\n}\n";
 const std::string kEmptyFile = "{}\n";
@@ -178,7 +172,7 @@ TEST_F(LangCommand, ChangingTheChoiceSavesItAndSpeaksTheNewLanguage) {
 
 TEST_F(LangCommand, SavedChoiceAppliesToLaterRuns) {
   ASSERT_EQ(run({"lang", "vi"}).status, 0);
-  if (kPosix) {
+  if (!yavtest::kWindows) {
     EXPECT_EQ(yavtest::fileMode(at(".yavhome")), 0700u);
     EXPECT_EQ(yavtest::fileMode(settings()), 0600u);
   }
@@ -234,7 +228,7 @@ TEST_F(LangCommand, RefusalsLeaveTheSettingsAlone) {
 // How the system language is found differs by platform; on POSIX it is the
 // locale variables, which the child here gets only when a test gives them.
 TEST_F(LangCommand, FollowsTheLocaleOfThePosixSystem) {
-  if (!kPosix) GTEST_SKIP() << "the Windows system language comes from Windows itself";
+  if (yavtest::kWindows) GTEST_SKIP() << "the Windows system language comes from Windows itself";
   const std::map<std::string, std::string> vi = {{"LANG", "vi_VN.UTF-8"}};
   EXPECT_EQ(run({"lang"}, vi).out, "Ngôn ngữ: Tiếng Việt (vi), tự nhận theo hệ thống\n");
   EXPECT_EQ(run({"lang"}, {{"LC_ALL", "C"}, {"LANG", "vi_VN.UTF-8"}}).out,

@@ -164,13 +164,7 @@ class ModelRun {
   yavtest::RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
     last_.clear();
     for (const auto& a : args) last_ += a + " ";
-    yavtest::RunOptions opts;
-    opts.args = args;
-    opts.input = input;
-    opts.env = claude_.env();
-    for (auto& [k, v] : yavtest::homeEnv(home_.path())) opts.env[k] = v;
-    opts.env["YAV_LANG"] = "en";
-    return yavtest::runYav(opts);
+    return yavtest::runYavAt(home_.path(), claude_, args, input);
   }
 
   void expectStatus(const yavtest::RunResult& r, int want) {

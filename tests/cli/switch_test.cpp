@@ -75,15 +75,8 @@ class Switching : public ::testing::Test {
     EXPECT_EQ(yavtest::readFile(profileFile(name, "account.json")), l.account) << name;
   }
 
-  RunResult yav(std::vector<std::string> args, const std::string& input = "") {
-    yavtest::RunOptions opts;
-    opts.args = std::move(args);
-    opts.input = input;
-    opts.env = claude.env();
-    for (auto& [k, v] : yavtest::homeEnv(home.path())) opts.env[k] = v;
-    opts.env["YAV_LANG"] = "en";
-    opts.env["TZ"] = "UTC";
-    return yavtest::runYav(opts);
+  RunResult yav(const std::vector<std::string>& args, const std::string& input = "") {
+    return yavtest::runYavAt(home.path(), claude, args, input);
   }
 };
 

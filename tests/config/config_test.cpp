@@ -11,12 +11,6 @@ namespace {
 
 using yavtest::TempDir;
 
-#ifdef _WIN32
-constexpr bool kPosixModes = false;
-#else
-constexpr bool kPosixModes = true;
-#endif
-
 const char kViFile[] = "{\n  \"language\": \"vi\"\n}\n";
 
 TEST(ConfigSave, WritesTheExactLayout) {
@@ -51,7 +45,7 @@ TEST(ConfigSave, CreatesMissingFoldersPrivately) {
   std::string path = dir.at(".yavhome/sub/config.json");
   ASSERT_FALSE(Save(path, {"vi"}));
   EXPECT_EQ(yavtest::readFile(path), kViFile);
-  if (kPosixModes) {
+  if (yavtest::kHasModes) {
     EXPECT_EQ(yavtest::fileMode(home), 0700u);
     EXPECT_EQ(yavtest::fileMode(dir.at(".yavhome/sub")), 0700u);
     EXPECT_EQ(yavtest::fileMode(path), 0600u);

@@ -24,4 +24,16 @@ std::map<std::string, std::string> FakeClaude::env() const {
   return {{"FAKE_CLAUDE_DIR", controlDir_}, {"PATH", pathWith(binDir_)}};
 }
 
+RunResult runYavAt(const std::string& home, const FakeClaude& claude,
+                   const std::vector<std::string>& args, const std::string& input) {
+  RunOptions opts;
+  opts.args = args;
+  opts.input = input;
+  opts.env = claude.env();
+  for (auto& [k, v] : homeEnv(home)) opts.env[k] = v;
+  opts.env["YAV_LANG"] = "en";
+  opts.env["TZ"] = "UTC";
+  return runYav(opts);
+}
+
 }  // namespace yavtest

@@ -33,17 +33,15 @@ class FakeClaude {
   std::string controlDir_;
 };
 
-// Whether POSIX permission bits exist here to be checked.
-#ifdef _WIN32
-inline constexpr bool kHasModes = false;
-#else
-inline constexpr bool kHasModes = true;
-#endif
-
 // A PATH value that holds dir first and then the system's own folders.
 std::string pathWith(const std::string& dir);
 
 // The variables that make a scratch folder the user's home.
 std::map<std::string, std::string> homeEnv(const std::string& home);
+
+// Runs yav with home as the user's home folder, the fake claude first on
+// PATH, English texts and dates in UTC.
+RunResult runYavAt(const std::string& home, const FakeClaude& claude,
+                   const std::vector<std::string>& args, const std::string& input = "");
 
 }  // namespace yavtest

@@ -7,6 +7,15 @@
 
 namespace yavtest {
 
+// What the platform offers tests to branch on.
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+// Whether POSIX permission bits exist to be checked.
+inline constexpr bool kHasModes = !kWindows;
+
 // A scratch folder, deleted with everything in it when the object goes away.
 class TempDir {
  public:
