@@ -6,6 +6,7 @@
 //
 // Each command runs several times; the table shows medians of the wall time
 // and the largest peak resident memory seen.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,7 +37,7 @@ Sample runOnce(const std::vector<std::string>& argv, const std::vector<std::stri
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
-    int devnull = open("/dev/null", 0x0001 /* O_WRONLY */);
+    int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
     int in = open("/dev/null", 0);

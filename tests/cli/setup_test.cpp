@@ -84,7 +84,7 @@ TEST(Install, ThePathLineDependsOnWhatTheInstallerDid) {
 
 TEST(Install, MissingClaudeAddsAHint) {
   Rig s;
-  yavtest::ScopedEnv noClaude("PATH", yavtest::pathWith(s.home.at("nothing-here")));
+  yavtest::ScopedEnv noClaude("PATH", s.home.at("nothing-here"));
   EXPECT_FALSE(s.app.cmdInstall());
   EXPECT_NE(s.out.str().find("\n\nClaude Code is not installed yet. Install it first: " +
                              std::string(kClaudeInstallURL) + "\n\nNext steps:\n"),
