@@ -16,4 +16,9 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 wineserver -k >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1 || true
 # A hung test must not hold up the whole run.
-timeout 1800 wine "$build/yav_tests.exe" "$@" </dev/null
+status=0
+timeout 1800 wine "$build/yav_tests.exe" "$@" </dev/null | tee "$scratch/out.txt" || status=$?
+count() { grep -E "^\[ +$1 +\] [0-9]+ tests?" "$scratch/out.txt" | head -n 1 | grep -oE '[0-9]+' | head -n 1 || true; }
+passed=$(count PASSED); failed=$(count FAILED); skipped=$(count SKIPPED)
+echo "windows: ${passed:-0} passed, ${failed:-0} failed, ${skipped:-0} skipped"
+exit "$status"
