@@ -112,7 +112,8 @@ void saveProfile(const std::string& home, const std::string& name, int i) {
 // grows it.
 std::string bigConfig(std::size_t bytes, int live) {
   std::ostringstream o;
-  o << "{\n  \"numStartups\": 412,\n  \"oauthAccount\": " << account(live) << ",\n  \"projects\": {\n";
+  o << "{\n  \"numStartups\": 412,\n  \"oauthAccount\": " << account(live)
+    << ",\n  \"projects\": {\n";
   int n = 0;
   while (static_cast<std::size_t>(o.tellp()) < bytes) {
     if (n) o << ",\n";

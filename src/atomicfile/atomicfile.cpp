@@ -23,7 +23,9 @@ Error Commit(const Staged& staged) {
   return {};
 }
 
-void Discard(const Staged& staged) { (void)fs::removeFile(staged.tmp); }
+void Discard(const Staged& staged) {
+  (void)fs::removeFile(staged.tmp);
+}
 
 Error Write(const std::string& path, std::string_view data, unsigned mode) {
   auto [staged, err] = Stage(path, data, mode);

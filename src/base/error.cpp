@@ -2,9 +2,13 @@
 
 namespace yav {
 
-Error ErrorValue::cause() const { return Error(); }
+Error ErrorValue::cause() const {
+  return Error();
+}
 
-Error Error::unwrap() const { return v_ ? v_->cause() : Error(); }
+Error Error::unwrap() const {
+  return v_ ? v_->cause() : Error();
+}
 
 namespace {
 

@@ -74,7 +74,9 @@ struct PathError : ErrorValue {
   std::string reason;
   bool notExist = false;
   PathError(std::string op_, std::string path_, std::string reason_, bool notExist_)
-      : op(std::move(op_)), path(std::move(path_)), reason(std::move(reason_)),
+      : op(std::move(op_)),
+        path(std::move(path_)),
+        reason(std::move(reason_)),
         notExist(notExist_) {}
   std::string message() const override { return op + " " + path + ": " + reason; }
 };

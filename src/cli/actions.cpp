@@ -4,7 +4,6 @@
 #include "claude/cli.hpp"
 #include "claude/session.hpp"
 #include "cli/app.hpp"
-#include "cli/stub.hpp"
 
 namespace yav::cli {
 

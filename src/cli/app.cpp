@@ -27,7 +27,9 @@ Error App::fail(msgKey key, const std::vector<text::Arg>& args) const {
   return newError(t(key, args));
 }
 
-void App::writeln() const { out->write("\n"); }
+void App::writeln() const {
+  out->write("\n");
+}
 
 void App::writeln(std::string_view line) const {
   std::string s(line);
@@ -39,7 +41,9 @@ void App::writef(std::string_view fmt, const std::vector<text::Arg>& args) const
   out->write(text::format(fmt, args));
 }
 
-void App::printVersion() const { writef("yav %s\n", {version}); }
+void App::printVersion() const {
+  writef("yav %s\n", {version});
+}
 
 std::string capitalize(std::string_view s) {
   if (s.empty()) return {};

@@ -40,7 +40,8 @@ struct command {
 // The sample addresses of the examples, and where Claude Code is installed from.
 inline constexpr std::string_view kSampleAlice = "alice@example.com";
 inline constexpr std::string_view kSampleBob = "bob@example.com";
-inline constexpr std::string_view kClaudeInstallURL = "https://docs.claude.com/en/docs/claude-code/setup";
+inline constexpr std::string_view kClaudeInstallURL =
+    "https://docs.claude.com/en/docs/claude-code/setup";
 
 extern const std::vector<command> commands;
 extern const std::vector<msgKey> sectionOrder;

@@ -106,7 +106,9 @@ const command* findCommand(std::string_view word) {
   return nullptr;
 }
 
-bool isCommandName(std::string_view word) { return findCommand(word) != nullptr; }
+bool isCommandName(std::string_view word) {
+  return findCommand(word) != nullptr;
+}
 
 bool hasHelpFlag(const std::vector<std::string>& args) {
   for (const std::string& a : args) {

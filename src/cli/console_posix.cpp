@@ -13,6 +13,8 @@ bool enableANSI() {
 }
 
 // No file manager here starts a console program in a window of its own.
-bool startedByDoubleClick() { return false; }
+bool startedByDoubleClick() {
+  return false;
+}
 
 }  // namespace yav::cli

@@ -21,7 +21,8 @@ const Catalog messagesEN = {
     /* msgExampleLogin */ "Log in and save a new account",
     /* msgExampleList */ "List saved accounts",
     /* msgExampleLang */ "Show yav in Vietnamese",
-    /* msgHelpFooter */ "Run 'yav help <command>' or 'yav <command> --help' for details on a command.",
+    /* msgHelpFooter */
+    "Run 'yav help <command>' or 'yav <command> --help' for details on a command.",
     /* msgSectionAccount */ "ACCOUNT COMMANDS",
     /* msgSectionAuth */ "AUTHENTICATION COMMANDS",
     /* msgSectionSetup */ "SETUP COMMANDS",
@@ -32,35 +33,63 @@ const Catalog messagesEN = {
     /* msgArgArgument */ "argument",
     /* msgArgLang */ "en|vi|auto",
     /* msgUseShort */ "Switch to a saved account",
-    /* msgUseLong */ "Saves the current account's latest tokens to its profile, then makes Claude Code use the chosen profile.\nYou can also run 'yav <name>', and a unique prefix of the name is enough (case-insensitive).\nAfter switching, start a new Claude Code session or run 'Developer: Reload Window' in VS Code.",
+    /* msgUseLong */
+    "Saves the current account's latest tokens to its profile, then makes Claude Code use the "
+    "chosen profile.\nYou can also run 'yav <name>', and a unique prefix of the name is enough "
+    "(case-insensitive).\nAfter switching, start a new Claude Code session or run 'Developer: "
+    "Reload Window' in VS Code.",
     /* msgUseExFull */ "Full name",
     /* msgUseExPrefix */ "Short form with a prefix",
     /* msgListShort */ "List saved accounts",
-    /* msgListLong */ "Shows a table of saved accounts with profile name, email, plan and login expiration date. * marks the active account.",
+    /* msgListLong */
+    "Shows a table of saved accounts with profile name, email, plan and login expiration date. * "
+    "marks the active account.",
     /* msgCurrentShort */ "Show the active account",
-    /* msgCurrentLong */ "Prints the profile name, email and plan of the account Claude Code is logged in with.",
+    /* msgCurrentLong */
+    "Prints the profile name, email and plan of the account Claude Code is logged in with.",
     /* msgAddShort */ "Save the logged-in account as a profile",
-    /* msgAddLong */ "Saves the account Claude Code is logged in with. Without a name, the email is used as the profile name.",
+    /* msgAddLong */
+    "Saves the account Claude Code is logged in with. Without a name, the email is used as the "
+    "profile name.",
     /* msgAddExEmail */ "Profile name = email",
     /* msgAddExCustom */ "Custom profile name",
     /* msgRemoveShort */ "Delete a saved account",
-    /* msgRemoveLong */ "Deletes a saved profile after confirmation. The account Claude Code is logged in with is not affected.",
+    /* msgRemoveLong */
+    "Deletes a saved profile after confirmation. The account Claude Code is logged in with is not "
+    "affected.",
     /* msgLoginShort */ "Log in to a new account and save it",
-    /* msgLoginLong */ "Saves the current account, runs 'claude auth login' (opens the browser with the email pre-filled), then saves the new account as a profile named after its email.\nCheck the account in the browser before you click Authorize. If claude.ai is signed in to another account, open the link in a private window.",
+    /* msgLoginLong */
+    "Saves the current account, runs 'claude auth login' (opens the browser with the email "
+    "pre-filled), then saves the new account as a profile named after its email.\nCheck the "
+    "account in the browser before you click Authorize. If claude.ai is signed in to another "
+    "account, open the link in a private window.",
     /* msgLogoutShort */ "Log out of the active account and delete its profile",
-    /* msgLogoutLong */ "Runs 'claude auth logout', then deletes the account's profile, because logging out may revoke the saved tokens.\nYou do not need it to switch accounts; use 'yav <name>' or 'yav login' instead.",
+    /* msgLogoutLong */
+    "Runs 'claude auth logout', then deletes the account's profile, because logging out may revoke "
+    "the saved tokens.\nYou do not need it to switch accounts; use 'yav <name>' or 'yav login' "
+    "instead.",
     /* msgInstallShort */ "Install yav for the current user",
-    /* msgInstallLong */ "Copies yav to a per-user folder (%LOCALAPPDATA%\\Programs\\yav on Windows, ~/.local/bin on Linux) and adds it to your PATH. No administrator rights are needed.\nDouble-clicking yav.exe does the same. Run it again to update an installed copy.",
+    /* msgInstallLong */
+    "Copies yav to a per-user folder (%LOCALAPPDATA%\\Programs\\yav on Windows, ~/.local/bin on "
+    "Linux) and adds it to your PATH. No administrator rights are needed.\nDouble-clicking yav.exe "
+    "does the same. Run it again to update an installed copy.",
     /* msgUninstallShort */ "Remove yav from this computer",
-    /* msgUninstallLong */ "Removes yav from your PATH and deletes the installed copy. Saved accounts in ~/.yavhome are kept;\ndelete that folder to remove them as well.",
+    /* msgUninstallLong */
+    "Removes yav from your PATH and deletes the installed copy. Saved accounts in ~/.yavhome are "
+    "kept;\ndelete that folder to remove them as well.",
     /* msgLangShort */ "Show or change the display language",
-    /* msgLangLong */ "Without an argument, shows the current language and where it comes from.\n'vi' or 'en' saves your choice; 'auto' follows the system language again.\nThe YAV_LANG environment variable (en or vi) overrides the saved choice.",
+    /* msgLangLong */
+    "Without an argument, shows the current language and where it comes from.\n'vi' or 'en' saves "
+    "your choice; 'auto' follows the system language again.\nThe YAV_LANG environment variable (en "
+    "or vi) overrides the saved choice.",
     /* msgLangExShow */ "Show the current language",
     /* msgLangExVi */ "Switch to Vietnamese",
     /* msgLangExEn */ "Switch to English",
     /* msgLangExAuto */ "Follow the system language",
     /* msgHelpShort */ "Show help for yav or for a command",
-    /* msgHelpLong */ "Without a command, shows the general help. With a command, shows that command's help (same as 'yav <command> --help').",
+    /* msgHelpLong */
+    "Without a command, shows the general help. With a command, shows that command's help (same as "
+    "'yav <command> --help').",
     /* msgVersionShort */ "Show the version",
     /* msgVersionLong */ "Prints the yav version.",
     /* msgAlreadyUsing */ "Already using %q (%s)",
@@ -78,7 +107,9 @@ const Catalog messagesEN = {
     /* msgConfirmLogoutRemove */ "Log %s out of Claude Code and delete profile %q? [y/N] ",
     /* msgLoggedOut */ "Logged out %s. Run 'yav <name>' or 'yav login' to use another account.",
     /* msgMenuPrompt */ "Choose a number (Enter to quit): ",
-    /* msgReloadHint */ "Note: Claude Code is running. Start a new session, or run 'Developer: Reload Window' in VS Code, to use the new account.",
+    /* msgReloadHint */
+    "Note: Claude Code is running. Start a new session, or run 'Developer: Reload Window' in VS "
+    "Code, to use the new account.",
     /* msgColProfile */ "Profile",
     /* msgColEmail */ "Email",
     /* msgColPlan */ "Plan",
@@ -98,11 +129,13 @@ const Catalog messagesEN = {
     /* msgConfirmSaveCurrent */ "Save the account you are logged in with (%s) now? [Y/n] ",
     /* msgSaveFailed */ "Could not save it: %s",
     /* msgNextSteps */ "Next steps:",
-    /* msgNextStep1 */ "  1. Open a new terminal window (PowerShell, Command Prompt or the VS Code terminal).",
+    /* msgNextStep1 */
+    "  1. Open a new terminal window (PowerShell, Command Prompt or the VS Code terminal).",
     /* msgNextStep2 */ "  2. Run 'yav login <email>' once for each Claude account.",
     /* msgNextStep3 */ "  3. Run 'yav' at any time to switch accounts.",
     /* msgNextStep4 */ "  4. Run 'yav lang vi' or 'yav lang en' to change the language.",
-    /* msgConfirmUninstall */ "Remove yav from this computer? Saved accounts in %s are kept. [y/N] ",
+    /* msgConfirmUninstall */
+    "Remove yav from this computer? Saved accounts in %s are kept. [y/N] ",
     /* msgUninstalled */ "yav was removed. To delete the saved accounts as well, delete %s.",
     /* msgPressEnter */ "Press Enter to close this window.",
     /* msgLangStatus */ "Language: %s (%s), %s",
@@ -114,7 +147,8 @@ const Catalog messagesEN = {
     /* msgLangEnvOverrides */ "Note: YAV_LANG=%s overrides this setting.",
     /* msgErrNotLoggedIn */ "Not logged in to Claude Code; run 'yav login [email]' or 'yav <name>'",
     /* msgErrNoProfile */ "No such profile %q; see 'yav ls'",
-    /* msgErrInvalidName */ "Invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -",
+    /* msgErrInvalidName */
+    "Invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -",
     /* msgErrAmbiguous */ "%q matches several profiles (%s); type more characters",
     /* msgErrCLINotFound */ "'claude' not found in PATH; install the Claude Code CLI first",
     /* msgErrCommandFailed */ "'claude %s' failed: %v",
@@ -122,7 +156,8 @@ const Catalog messagesEN = {
     /* msgErrArgCount */ "Wrong number of arguments; usage: %s (see 'yav %s --help')",
     /* msgErrUnknownFlag */ "Unknown flag %q; see 'yav --help'",
     /* msgErrUnknownCommand */ "Unknown command %q; see 'yav --help'",
-    /* msgErrLiveNotSaved */ "The logged-in account (%s) is not saved; run 'yav add' first so you do not lose that login",
+    /* msgErrLiveNotSaved */
+    "The logged-in account (%s) is not saved; run 'yav add' first so you do not lose that login",
     /* msgErrAlreadySaved */ "Account %s is already saved as %q (run 'yav rm %s' to rename it)",
     /* msgErrNameTaken */ "Profile %q already exists for a different account",
     /* msgErrInvalidChoice */ "Invalid choice %q",

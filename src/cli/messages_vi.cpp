@@ -32,35 +32,61 @@ const Catalog messagesVI = {
     /* msgArgArgument */ "tham số",
     /* msgArgLang */ "en|vi|auto",
     /* msgUseShort */ "Chuyển sang tài khoản đã lưu",
-    /* msgUseLong */ "Lưu token mới nhất của tài khoản đang dùng về profile của nó, rồi cho Claude Code dùng profile được chọn.\nCó thể gõ thẳng 'yav <tên>', và chỉ cần phần đầu tên nếu không trùng profile khác (không phân biệt hoa/thường).\nSau khi chuyển: mở session Claude Code mới, hoặc chạy 'Developer: Reload Window' trong VS Code.",
+    /* msgUseLong */
+    "Lưu token mới nhất của tài khoản đang dùng về profile của nó, rồi cho Claude Code dùng "
+    "profile được chọn.\nCó thể gõ thẳng 'yav <tên>', và chỉ cần phần đầu tên nếu không trùng "
+    "profile khác (không phân biệt hoa/thường).\nSau khi chuyển: mở session Claude Code mới, hoặc "
+    "chạy 'Developer: Reload Window' trong VS Code.",
     /* msgUseExFull */ "Gõ đủ tên",
     /* msgUseExPrefix */ "Gõ tắt bằng phần đầu tên",
     /* msgListShort */ "Liệt kê tài khoản đã lưu",
-    /* msgListLong */ "Hiện bảng tài khoản đã lưu: tên profile, email, gói và ngày đăng nhập hết hạn. Dấu * là tài khoản đang dùng.",
+    /* msgListLong */
+    "Hiện bảng tài khoản đã lưu: tên profile, email, gói và ngày đăng nhập hết hạn. Dấu * là tài "
+    "khoản đang dùng.",
     /* msgCurrentShort */ "Hiện tài khoản đang dùng",
     /* msgCurrentLong */ "In tên profile, email và gói của tài khoản Claude Code đang đăng nhập.",
     /* msgAddShort */ "Lưu tài khoản đang đăng nhập thành profile",
-    /* msgAddLong */ "Lưu tài khoản Claude Code đang đăng nhập. Không nhập tên thì dùng email làm tên profile.",
+    /* msgAddLong */
+    "Lưu tài khoản Claude Code đang đăng nhập. Không nhập tên thì dùng email làm tên profile.",
     /* msgAddExEmail */ "Tên profile = email",
     /* msgAddExCustom */ "Tự đặt tên profile",
     /* msgRemoveShort */ "Xóa tài khoản đã lưu",
-    /* msgRemoveLong */ "Xóa profile đã lưu (có hỏi xác nhận). Tài khoản đang đăng nhập trong Claude Code không bị ảnh hưởng.",
+    /* msgRemoveLong */
+    "Xóa profile đã lưu (có hỏi xác nhận). Tài khoản đang đăng nhập trong Claude Code không bị ảnh "
+    "hưởng.",
     /* msgLoginShort */ "Đăng nhập tài khoản mới và tự lưu",
-    /* msgLoginLong */ "Lưu tài khoản đang dùng, chạy 'claude auth login' (mở trình duyệt, điền sẵn email), rồi lưu tài khoản mới thành profile đặt tên theo email.\nKiểm tra đúng tài khoản trên trình duyệt trước khi bấm Authorize. Nếu claude.ai đang đăng nhập tài khoản khác, hãy mở link trong cửa sổ ẩn danh.",
+    /* msgLoginLong */
+    "Lưu tài khoản đang dùng, chạy 'claude auth login' (mở trình duyệt, điền sẵn email), rồi lưu "
+    "tài khoản mới thành profile đặt tên theo email.\nKiểm tra đúng tài khoản trên trình duyệt "
+    "trước khi bấm Authorize. Nếu claude.ai đang đăng nhập tài khoản khác, hãy mở link trong cửa "
+    "sổ ẩn danh.",
     /* msgLogoutShort */ "Đăng xuất tài khoản đang dùng và xóa profile của nó",
-    /* msgLogoutLong */ "Chạy 'claude auth logout', rồi xóa profile của tài khoản đó, vì đăng xuất có thể thu hồi token đã lưu.\nKhông cần dùng lệnh này để đổi tài khoản; hãy dùng 'yav <tên>' hoặc 'yav login'.",
+    /* msgLogoutLong */
+    "Chạy 'claude auth logout', rồi xóa profile của tài khoản đó, vì đăng xuất có thể thu hồi "
+    "token đã lưu.\nKhông cần dùng lệnh này để đổi tài khoản; hãy dùng 'yav <tên>' hoặc 'yav "
+    "login'.",
     /* msgInstallShort */ "Cài yav cho người dùng hiện tại",
-    /* msgInstallLong */ "Chép yav vào thư mục riêng của người dùng (%LOCALAPPDATA%\\Programs\\yav trên Windows, ~/.local/bin trên Linux) và thêm vào PATH. Không cần quyền quản trị.\nNhấp đúp yav.exe cũng làm việc này. Chạy lại để cập nhật bản đã cài.",
+    /* msgInstallLong */
+    "Chép yav vào thư mục riêng của người dùng (%LOCALAPPDATA%\\Programs\\yav trên Windows, "
+    "~/.local/bin trên Linux) và thêm vào PATH. Không cần quyền quản trị.\nNhấp đúp yav.exe cũng "
+    "làm việc này. Chạy lại để cập nhật bản đã cài.",
     /* msgUninstallShort */ "Gỡ yav khỏi máy này",
-    /* msgUninstallLong */ "Gỡ yav khỏi PATH và xóa bản đã cài. Các tài khoản đã lưu trong ~/.yavhome vẫn được giữ;\nxóa thư mục đó nếu muốn xóa cả chúng.",
+    /* msgUninstallLong */
+    "Gỡ yav khỏi PATH và xóa bản đã cài. Các tài khoản đã lưu trong ~/.yavhome vẫn được giữ;\nxóa "
+    "thư mục đó nếu muốn xóa cả chúng.",
     /* msgLangShort */ "Xem hoặc đổi ngôn ngữ hiển thị",
-    /* msgLangLong */ "Không có tham số: hiện ngôn ngữ đang dùng và nguồn của nó.\n'vi' hoặc 'en' lưu lựa chọn của bạn; 'auto' quay lại theo ngôn ngữ hệ thống.\nBiến môi trường YAV_LANG (en hoặc vi) được ưu tiên hơn lựa chọn đã lưu.",
+    /* msgLangLong */
+    "Không có tham số: hiện ngôn ngữ đang dùng và nguồn của nó.\n'vi' hoặc 'en' lưu lựa chọn của "
+    "bạn; 'auto' quay lại theo ngôn ngữ hệ thống.\nBiến môi trường YAV_LANG (en hoặc vi) được ưu "
+    "tiên hơn lựa chọn đã lưu.",
     /* msgLangExShow */ "Xem ngôn ngữ đang dùng",
     /* msgLangExVi */ "Chuyển sang tiếng Việt",
     /* msgLangExEn */ "Chuyển sang tiếng Anh",
     /* msgLangExAuto */ "Theo ngôn ngữ hệ thống",
     /* msgHelpShort */ "Xem hướng dẫn chung hoặc của một lệnh",
-    /* msgHelpLong */ "Không có tên lệnh: hướng dẫn chung. Có tên lệnh: hướng dẫn chi tiết lệnh đó (giống 'yav <lệnh> --help').",
+    /* msgHelpLong */
+    "Không có tên lệnh: hướng dẫn chung. Có tên lệnh: hướng dẫn chi tiết lệnh đó (giống 'yav "
+    "<lệnh> --help').",
     /* msgVersionShort */ "Xem phiên bản",
     /* msgVersionLong */ "In phiên bản của yav.",
     /* msgAlreadyUsing */ "Đang dùng %q (%s) rồi",
@@ -78,7 +104,9 @@ const Catalog messagesVI = {
     /* msgConfirmLogoutRemove */ "Đăng xuất %s khỏi Claude Code và xóa profile %q? [y/N] ",
     /* msgLoggedOut */ "Đã đăng xuất %s. Dùng 'yav <tên>' hoặc 'yav login' để vào tài khoản khác.",
     /* msgMenuPrompt */ "Chọn số (Enter để thoát): ",
-    /* msgReloadHint */ "Lưu ý: Claude Code đang chạy. Hãy mở session mới, hoặc chạy 'Developer: Reload Window' trong VS Code, để dùng tài khoản mới.",
+    /* msgReloadHint */
+    "Lưu ý: Claude Code đang chạy. Hãy mở session mới, hoặc chạy 'Developer: Reload Window' trong "
+    "VS Code, để dùng tài khoản mới.",
     /* msgColProfile */ "Tên profile",
     /* msgColEmail */ "Email",
     /* msgColPlan */ "Gói",
@@ -98,11 +126,13 @@ const Catalog messagesVI = {
     /* msgConfirmSaveCurrent */ "Lưu luôn tài khoản đang đăng nhập (%s)? [Y/n] ",
     /* msgSaveFailed */ "Không lưu được: %s",
     /* msgNextSteps */ "Bước tiếp theo:",
-    /* msgNextStep1 */ "  1. Mở một cửa sổ terminal mới (PowerShell, Command Prompt hoặc terminal trong VS Code).",
+    /* msgNextStep1 */
+    "  1. Mở một cửa sổ terminal mới (PowerShell, Command Prompt hoặc terminal trong VS Code).",
     /* msgNextStep2 */ "  2. Chạy 'yav login <email>' một lần cho mỗi tài khoản Claude.",
     /* msgNextStep3 */ "  3. Chạy 'yav' bất cứ lúc nào để chuyển tài khoản.",
     /* msgNextStep4 */ "  4. Chạy 'yav lang en' hoặc 'yav lang vi' để đổi ngôn ngữ.",
-    /* msgConfirmUninstall */ "Gỡ yav khỏi máy này? Các tài khoản đã lưu trong %s vẫn được giữ. [y/N] ",
+    /* msgConfirmUninstall */
+    "Gỡ yav khỏi máy này? Các tài khoản đã lưu trong %s vẫn được giữ. [y/N] ",
     /* msgUninstalled */ "Đã gỡ yav. Muốn xóa luôn các tài khoản đã lưu thì xóa thư mục %s.",
     /* msgPressEnter */ "Nhấn Enter để đóng cửa sổ.",
     /* msgLangStatus */ "Ngôn ngữ: %s (%s), %s",
@@ -114,16 +144,20 @@ const Catalog messagesVI = {
     /* msgLangEnvOverrides */ "Lưu ý: biến YAV_LANG=%s đang được ưu tiên hơn thiết lập này.",
     /* msgErrNotLoggedIn */ "Chưa đăng nhập Claude Code; chạy 'yav login [email]' hoặc 'yav <tên>'",
     /* msgErrNoProfile */ "Không có profile %q; xem danh sách bằng 'yav ls'",
-    /* msgErrInvalidName */ "Tên %q không hợp lệ: tối đa 64 ký tự gồm chữ, số hoặc . _ - @ +, không bắt đầu bằng -",
+    /* msgErrInvalidName */
+    "Tên %q không hợp lệ: tối đa 64 ký tự gồm chữ, số hoặc . _ - @ +, không bắt đầu bằng -",
     /* msgErrAmbiguous */ "%q khớp nhiều profile (%s); hãy gõ dài hơn",
-    /* msgErrCLINotFound */ "Không tìm thấy lệnh 'claude' trong PATH; hãy cài Claude Code CLI trước",
+    /* msgErrCLINotFound */
+    "Không tìm thấy lệnh 'claude' trong PATH; hãy cài Claude Code CLI trước",
     /* msgErrCommandFailed */ "'claude %s' thất bại: %v",
     /* msgErrInvalidEmail */ "Email %q không hợp lệ",
     /* msgErrArgCount */ "Sai cú pháp; cách dùng: %s (xem 'yav %s --help')",
     /* msgErrUnknownFlag */ "Tùy chọn %q không hợp lệ; xem 'yav --help'",
     /* msgErrUnknownCommand */ "Lệnh %q không tồn tại; xem 'yav --help'",
-    /* msgErrLiveNotSaved */ "Tài khoản đang đăng nhập (%s) chưa được lưu; chạy 'yav add' trước để không mất đăng nhập",
-    /* msgErrAlreadySaved */ "Tài khoản %s đã được lưu với tên %q (chạy 'yav rm %s' nếu muốn đổi tên)",
+    /* msgErrLiveNotSaved */
+    "Tài khoản đang đăng nhập (%s) chưa được lưu; chạy 'yav add' trước để không mất đăng nhập",
+    /* msgErrAlreadySaved */
+    "Tài khoản %s đã được lưu với tên %q (chạy 'yav rm %s' nếu muốn đổi tên)",
     /* msgErrNameTaken */ "Profile %q đã tồn tại nhưng thuộc tài khoản khác",
     /* msgErrInvalidChoice */ "Lựa chọn %q không hợp lệ",
     /* msgErrReservedName */ "Tên %q trùng với lệnh của yav; hãy chọn tên khác",

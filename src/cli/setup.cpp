@@ -64,6 +64,8 @@ Error App::runDoubleClick(const Context& ctx) {
   return cmdInstall();
 }
 
-void App::waitForEnter() { (void)readLine("\n" + t(msgPressEnter)); }
+void App::waitForEnter() {
+  (void)readLine("\n" + t(msgPressEnter));
+}
 
 }  // namespace yav::cli

@@ -2,9 +2,9 @@
 // loss can leave behind: each file wholly old or wholly new, no leftover
 // temporary file that breaks a later run, no account's tokens lost, and the
 // next switch succeeds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

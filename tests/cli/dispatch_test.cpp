@@ -47,12 +47,14 @@ TEST(Dispatch, FlagsInFirstPositionIgnoreTheRest) {
   const std::string help = general.out.str();
   ASSERT_FALSE(help.empty());
 
-  for (std::vector<std::string> args : {std::vector<std::string>{"-h", "ls"}, {"--help", "x", "y"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-h", "ls"}, {"--help", "x", "y"}}) {
     Harness h;
     EXPECT_EQ(h.run(args), "");
     EXPECT_EQ(h.out.str(), help) << args[0];
   }
-  for (std::vector<std::string> args : {std::vector<std::string>{"-v"}, {"--version", "extra"}, {"version"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-v"}, {"--version", "extra"}, {"version"}}) {
     Harness h;
     EXPECT_EQ(h.run(args), "");
     EXPECT_EQ(h.out.str(), "yav v1.7.0\n") << args[0];
@@ -83,19 +85,26 @@ TEST(Dispatch, ErrorLinesForWordsThatAreNoCommand) {
     std::string vi;
   };
   const std::vector<Case> cases = {
-      {{"-x"}, "Unknown flag \"-x\"; see 'yav --help'",
+      {{"-x"},
+       "Unknown flag \"-x\"; see 'yav --help'",
        "Tùy chọn \"-x\" không hợp lệ; xem 'yav --help'"},
-      {{"--nope", "ls"}, "Unknown flag \"--nope\"; see 'yav --help'",
+      {{"--nope", "ls"},
+       "Unknown flag \"--nope\"; see 'yav --help'",
        "Tùy chọn \"--nope\" không hợp lệ; xem 'yav --help'"},
-      {{"foo", "bar"}, "Unknown command \"foo\"; see 'yav --help'",
+      {{"foo", "bar"},
+       "Unknown command \"foo\"; see 'yav --help'",
        "Lệnh \"foo\" không tồn tại; xem 'yav --help'"},
-      {{"foo", "--help"}, "Unknown command \"foo\"; see 'yav --help'",
+      {{"foo", "--help"},
+       "Unknown command \"foo\"; see 'yav --help'",
        "Lệnh \"foo\" không tồn tại; xem 'yav --help'"},
-      {{"", "x"}, "Unknown command \"\"; see 'yav --help'",
+      {{"", "x"},
+       "Unknown command \"\"; see 'yav --help'",
        "Lệnh \"\" không tồn tại; xem 'yav --help'"},
-      {{"rm"}, "Wrong number of arguments; usage: yav rm <name> (see 'yav rm --help')",
+      {{"rm"},
+       "Wrong number of arguments; usage: yav rm <name> (see 'yav rm --help')",
        "Sai cú pháp; cách dùng: yav rm <tên> (xem 'yav rm --help')"},
-      {{"list", "x"}, "Wrong number of arguments; usage: yav ls (see 'yav ls --help')",
+      {{"list", "x"},
+       "Wrong number of arguments; usage: yav ls (see 'yav ls --help')",
        "Sai cú pháp; cách dùng: yav ls (xem 'yav ls --help')"},
       {{"version", "x"},
        "Wrong number of arguments; usage: yav version (see 'yav version --help')",
@@ -103,7 +112,8 @@ TEST(Dispatch, ErrorLinesForWordsThatAreNoCommand) {
       {{"language", "a", "b"},
        "Wrong number of arguments; usage: yav lang [en|vi|auto] (see 'yav lang --help')",
        "Sai cú pháp; cách dùng: yav lang [en|vi|auto] (xem 'yav lang --help')"},
-      {{"help", "xyz"}, "Unknown command \"xyz\"; see 'yav --help'",
+      {{"help", "xyz"},
+       "Unknown command \"xyz\"; see 'yav --help'",
        "Lệnh \"xyz\" không tồn tại; xem 'yav --help'"},
   };
   for (const Case& c : cases) {
@@ -210,7 +220,10 @@ TEST(FormatError, UntranslatedTextsGetACapitalFirstLetter) {
        }) {
     EXPECT_EQ(h.app.formatError(newError(c.in)), c.want) << c.in;
   }
-  EXPECT_EQ(capitalize("\xff" "abc"), "\xEF\xBF\xBD" "abc");
+  EXPECT_EQ(capitalize("\xff"
+                       "abc"),
+            "\xEF\xBF\xBD"
+            "abc");
 }
 
 TEST(Catalog, LookupFallsBackAndLeavesPercentAloneWithoutValues) {

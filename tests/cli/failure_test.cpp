@@ -15,8 +15,7 @@ std::string credentials(const std::string& who) {
          "\",\"subscriptionType\":\"pro\"}}";
 }
 std::string account(const std::string& who) {
-  return "{\"accountUuid\":\"uuid-" + who + "\",\"emailAddress\":\"" + who +
-         "@example.com\"}";
+  return "{\"accountUuid\":\"uuid-" + who + "\",\"emailAddress\":\"" + who + "@example.com\"}";
 }
 
 class WriteFailure : public ::testing::Test {
@@ -27,9 +26,7 @@ class WriteFailure : public ::testing::Test {
 
   std::string creds() const { return home.at(".claude/.credentials.json"); }
   std::string config() const { return home.at(".claude.json"); }
-  std::string profile(const std::string& who) const {
-    return home.at(".yavhome/profiles/" + who);
-  }
+  std::string profile(const std::string& who) const { return home.at(".yavhome/profiles/" + who); }
 
   void SetUp() override {
     yavtest::makeDirs(home.at(".claude"));
@@ -88,7 +85,8 @@ TEST_F(WriteFailure, SwitchWhoseConfigCannotBeWrittenLosesNoTokens) {
 TEST_F(WriteFailure, DataFolderThatIsAFile) {
   yavtest::removeAll(home.at(".yavhome"));
   yavtest::writeFile(home.at(".yavhome"), "not a folder");
-  for (std::vector<std::string> args : {std::vector<std::string>{"add"}, {"login"}, {"lang", "vi"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"add"}, {"login"}, {"lang", "vi"}}) {
     SCOPED_TRACE(args[0]);
     yavtest::RunResult r = yav(args);
     expectOneErrorLine(r);

@@ -35,7 +35,9 @@ std::vector<std::string> listDir(const std::string& dir) {
 }
 const std::vector<std::string> kCustomNames = {"home", "work", "Work2", "personal"};
 
-std::string email(int id) { return "acc" + std::to_string(id) + "@example.com"; }
+std::string email(int id) {
+  return "acc" + std::to_string(id) + "@example.com";
+}
 
 std::string credentials(int id, int gen) {
   std::string tag = "acc" + std::to_string(id) + "-g" + std::to_string(gen);
@@ -121,15 +123,24 @@ class ModelRun {
   void step(int n) {
     SCOPED_TRACE("step " + std::to_string(n));
     int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
-    if (pick < 18) refresh();
-    else if (pick < 38) switchTo();
-    else if (pick < 52) add();
-    else if (pick < 64) login();
-    else if (pick < 70) logout();
-    else if (pick < 80) remove();
-    else if (pick < 90) menu();
-    else if (pick < 95) expectStatus(run({"current"}), model_.live ? 0 : 1);
-    else expectStatus(run({"ls"}), 0);
+    if (pick < 18)
+      refresh();
+    else if (pick < 38)
+      switchTo();
+    else if (pick < 52)
+      add();
+    else if (pick < 64)
+      login();
+    else if (pick < 70)
+      logout();
+    else if (pick < 80)
+      remove();
+    else if (pick < 90)
+      menu();
+    else if (pick < 95)
+      expectStatus(run({"current"}), model_.live ? 0 : 1);
+    else
+      expectStatus(run({"ls"}), 0);
     checkFiles();
   }
 
@@ -154,8 +165,9 @@ class ModelRun {
       auto it = model_.profiles.begin();
       std::advance(it, randomInt(0, static_cast<int>(model_.profiles.size()) - 1));
       // Sometimes only a prefix of it.
-      return coin() ? it->first : it->first.substr(0, static_cast<std::size_t>(
-                                                        randomInt(1, static_cast<int>(it->first.size()))));
+      return coin() ? it->first
+                    : it->first.substr(0, static_cast<std::size_t>(
+                                              randomInt(1, static_cast<int>(it->first.size()))));
     }
     if (coin()) return kCustomNames[static_cast<std::size_t>(randomInt(0, 3))];
     return email(randomInt(0, kAccounts - 1));

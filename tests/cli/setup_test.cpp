@@ -76,9 +76,10 @@ TEST(Install, ThePathLineDependsOnWhatTheInstallerDid) {
     s.result.PathChanged = c.changed;
     s.result.OnPath = c.onPath;
     EXPECT_FALSE(s.app.cmdInstall());
-    EXPECT_EQ(s.out.str(), "Installing yav for your user account...\n"
-                           "  Installed /u/.local/bin/yav\n" +
-                               c.line + "\n" + kNextSteps);
+    EXPECT_EQ(s.out.str(),
+              "Installing yav for your user account...\n"
+              "  Installed /u/.local/bin/yav\n" +
+                  c.line + "\n" + kNextSteps);
   }
 }
 
@@ -97,11 +98,13 @@ TEST(Install, OffersToSaveTheLoggedInAccount) {
     std::string input;
     bool saved;
   };
-  for (const Case& c : std::vector<Case>{{"", true}, {"\n", true}, {"có\n", true}, {"n\n", false}}) {
+  for (const Case& c :
+       std::vector<Case>{{"", true}, {"\n", true}, {"có\n", true}, {"n\n", false}}) {
     Rig s(c.input);
     s.logIn();
     EXPECT_FALSE(s.app.cmdInstall());
-    const std::string question = "Save the account you are logged in with (me@example.com) now? [Y/n] ";
+    const std::string question =
+        "Save the account you are logged in with (me@example.com) now? [Y/n] ";
     const std::string saved = c.saved ? "Saved \"me@example.com\" (me@example.com)\n" : "";
     EXPECT_NE(s.out.str().find("\n\n" + question + saved + "\n" + kNextSteps), std::string::npos)
         << s.out.str();
@@ -173,8 +176,9 @@ TEST(DoubleClick, FirstStartOffersToInstall) {
   Rig no("n\n");
   EXPECT_FALSE(no.app.runDoubleClick(Context()));
   EXPECT_EQ(no.installs, 0);
-  EXPECT_EQ(no.out.str(), "Welcome to yav, the Claude Code account switcher.\n\n"
-                          "Install yav for your user account? [Y/n] Canceled\n");
+  EXPECT_EQ(no.out.str(),
+            "Welcome to yav, the Claude Code account switcher.\n\n"
+            "Install yav for your user account? [Y/n] Canceled\n");
 }
 
 TEST(DoubleClick, TheInstalledCopyOpensTheMenuAndTheWindowWaitsForEnter) {

@@ -100,8 +100,7 @@ TEST_F(Switching, SavesRefreshedTokensOfTheAccountBeingLeftThenSwitches) {
   }
 
   // The one-time backup holds Claude Code's files as they were before.
-  EXPECT_EQ(yavtest::readFile(home.at(".yavhome/backup/.credentials.json")),
-            refreshed.credentials);
+  EXPECT_EQ(yavtest::readFile(home.at(".yavhome/backup/.credentials.json")), refreshed.credentials);
   EXPECT_EQ(yavtest::readFile(home.at(".yavhome/backup/.claude.json")), configOf(refreshed));
 
   // And back, through `use` and a prefix: work's profile is current, home's
@@ -186,8 +185,9 @@ TEST_F(Switching, MenuAnswers) {
 
   RunResult r = yav({}, " 2 \r\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Choose a number (Enter to quit): Switched to \"beta\" (beta@example.com)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("Choose a number (Enter to quit): Switched to \"beta\" (beta@example.com)\n"),
+      std::string::npos)
       << r.out;
   EXPECT_EQ(yavtest::readFile(credentialsPath()), b.credentials);
 }
@@ -244,7 +244,8 @@ TEST_F(LoginLogout, RefusalsBeforeClaudeRuns) {
 
   for (const Case& c : std::vector<Case>{
            {"bad address", {"login", "not-an-address"}, "yav: Invalid email \"not-an-address\"\n"},
-           {"name taken", {"login"},
+           {"name taken",
+            {"login"},
             "yav: Profile \"stranger@example.com\" already exists for a different account\n"},
        }) {
     RunResult r = yav(c.args);

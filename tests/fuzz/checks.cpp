@@ -20,8 +20,8 @@ namespace {
   std::abort();
 }
 
-#define PROPERTY(cond, what) \
-  do {                       \
+#define PROPERTY(cond, what)          \
+  do {                                \
     if (!(cond)) broken(what, input); \
   } while (0)
 
@@ -70,7 +70,8 @@ std::vector<std::string> tokens(std::string_view s) {
       out.push_back(tok);
     } else {
       std::size_t j = i;
-      while (j < s.size() && std::string_view(" \t\n\r{}[]:,\"").find(s[j]) == std::string_view::npos) {
+      while (j < s.size() &&
+             std::string_view(" \t\n\r{}[]:,\"").find(s[j]) == std::string_view::npos) {
         ++j;
       }
       out.emplace_back(s.substr(i, j - i));
@@ -143,7 +144,8 @@ void checkToken(std::string_view input) {
 void checkSettings(std::string_view input) {
   // The reader takes a path, as the program uses it.
   static const std::string path =
-      (std::filesystem::temp_directory_path() / ("yav-fuzz-settings-" + std::to_string(std::random_device{}()) + ".json"))
+      (std::filesystem::temp_directory_path() /
+       ("yav-fuzz-settings-" + std::to_string(std::random_device{}()) + ".json"))
           .string();
   if (yav::atomicfile::Write(path, input, 0600)) broken("cannot write the scratch file", input);
   auto [cfg, err] = yav::config::Load(path);
@@ -185,8 +187,8 @@ void checkText(std::string_view input) {
 
 const std::vector<Target>& targets() {
   static const std::vector<Target> all = {
-      {"json", checkJson},         {"layout", checkLayout},     {"account", checkAccount},
-      {"token", checkToken},       {"settings", checkSettings}, {"text", checkText},
+      {"json", checkJson},   {"layout", checkLayout},     {"account", checkAccount},
+      {"token", checkToken}, {"settings", checkSettings}, {"text", checkText},
   };
   return all;
 }

@@ -28,8 +28,12 @@ FakeClaude::FakeClaude(const TempDir& scratch)
   ::chmod((binDir_ + "/claude").c_str(), 0755);
 }
 
-std::string pathWith(const std::string& dir) { return dir + ":/usr/bin:/bin"; }
+std::string pathWith(const std::string& dir) {
+  return dir + ":/usr/bin:/bin";
+}
 
-std::map<std::string, std::string> homeEnv(const std::string& home) { return {{"HOME", home}}; }
+std::map<std::string, std::string> homeEnv(const std::string& home) {
+  return {{"HOME", home}};
+}
 
 }  // namespace yavtest
