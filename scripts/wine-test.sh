@@ -17,7 +17,10 @@ wineserver -k >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1 || true
 # A hung test must not hold up the whole run.
 status=0
-timeout 1800 wine "$build/yav_tests.exe" "$@" </dev/null | tee "$scratch/out.txt" || status=$?
+# Into a file, not a pipe: Wine's helper processes inherit the output and
+# would hold a pipe open long after the tests have ended.
+timeout 1800 wine "$build/yav_tests.exe" "$@" </dev/null >"$scratch/out.txt" 2>&1 || status=$?
+cat "$scratch/out.txt"
 count() { grep -E "^\[ +$1 +\] [0-9]+ tests?" "$scratch/out.txt" | head -n 1 | grep -oE '[0-9]+' | head -n 1 || true; }
 passed=$(count PASSED); failed=$(count FAILED); skipped=$(count SKIPPED)
 echo "windows: ${passed:-0} passed, ${failed:-0} failed, ${skipped:-0} skipped"
