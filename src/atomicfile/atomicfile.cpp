@@ -6,11 +6,21 @@
 namespace yav::atomicfile {
 
 Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mode) {
+  return StagePieces(path, mode, [&](const Emit& emit) { return emit(data); });
+}
+
+Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce& produce) {
   Staged staged{path, path + ".yav.tmp"};
+  auto [file, err] = detail::create(staged.tmp, mode);
+  if (err) return {{}, err};
+  Error werr = produce(
+      [&, h = file](std::string_view piece) { return detail::write(h, staged.tmp, piece); });
   // The bytes reach the disk before the rename: otherwise a power loss right
   // after it can leave the new name on an empty file, which for Claude
   // Code's credentials means a lost login.
-  if (Error err = detail::writeSynced(staged.tmp, data, mode)) return {{}, err};
+  Error cerr = detail::close(file, staged.tmp, !werr);
+  if (werr) return {{}, werr};
+  if (cerr) return {{}, cerr};
   return {std::move(staged), {}};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ struct Staged {
 };
 // Writes and flushes "<path>.yav.tmp"; a failure leaves the temporary file.
 Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mode);
+
+// Takes a piece of the text to write; an error stops the writing.
+using Emit = std::function<Error(std::string_view piece)>;
+// Makes the text, handing it to emit piece by piece.
+using Produce = std::function<Error(const Emit& emit)>;
+
+// Stage, for a text too large to hold whole: produce's pieces are written as
+// they come. An error from produce fails the stage like a failed write.
+Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce& produce);
 // Renames the temporary file over the path; a failure deletes it.
 Error Commit(const Staged& staged);
 // Deletes a staged file that will not be committed.

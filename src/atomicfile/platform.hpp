@@ -1,6 +1,7 @@
 // The platform parts of the atomic write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,9 +9,18 @@
 
 namespace yav::atomicfile::detail {
 
-// Creates or truncates path with exactly mode, writes data and flushes it to
-// stable storage. On failure the file is left as it is.
-Error writeSynced(const std::string& path, std::string_view data, unsigned mode);
+// An open file: a descriptor or a HANDLE.
+using Handle = std::intptr_t;
+
+// Creates or truncates path with exactly mode, open for writing.
+Result<Handle> create(const std::string& path, unsigned mode);
+
+// Writes all of data at the end of what was written so far.
+Error write(Handle h, const std::string& path, std::string_view data);
+
+// Flushes what was written to stable storage and closes the file; with
+// sync false it only closes it. The file is closed whatever the outcome.
+Error close(Handle h, const std::string& path, bool sync);
 
 // Makes a rename inside folder durable where the platform needs that to be
 // asked for; failures are ignored, the rename itself has happened.

@@ -1,5 +1,8 @@
 #include "base/fs.hpp"
 
+#include <cstring>
+#include <utility>
+
 #include "base/fs_platform.hpp"
 
 namespace yav::fs {
@@ -168,6 +171,56 @@ std::string dir(std::string_view path, PathStyle style) {
   std::string d = clean(path.substr(vol, i - vol), style);
   if (d == "." && vol > 2) return std::string(path.substr(0, vol));  // a UNC volume alone
   return std::string(path.substr(0, vol)) + d;
+}
+
+Bytes::~Bytes() {
+  if (data_) detail::release(data_, cap_);
+}
+
+Bytes::Bytes(Bytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      cap_(std::exchange(other.cap_, 0)) {}
+
+Bytes& Bytes::operator=(Bytes&& other) noexcept {
+  if (this != &other) {
+    if (data_) detail::release(data_, cap_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    cap_ = std::exchange(other.cap_, 0);
+  }
+  return *this;
+}
+
+Result<Bytes> readFileBytes(const std::string& path) {
+  detail::InFile file;
+  std::size_t hint = 0;
+  if (Error err = file.open(path, hint)) return {{}, err};
+  Bytes bytes;
+  // Sized from the file's status so that a large file is read in one call
+  // (+1 to see its end in the same pass); others grow as they go.
+  bytes.cap_ = hint > 0 ? hint + 1 : 512;
+  bytes.data_ = detail::allocate(bytes.cap_);
+  for (;;) {
+    if (bytes.size_ == bytes.cap_) {
+      char* bigger = detail::allocate(bytes.cap_ * 2);
+      std::memcpy(bigger, bytes.data_, bytes.size_);
+      detail::release(bytes.data_, bytes.cap_);
+      bytes.data_ = bigger;
+      bytes.cap_ *= 2;
+    }
+    auto [n, err] = file.read(bytes.data_ + bytes.size_, bytes.cap_ - bytes.size_);
+    if (err) return {{}, err};
+    if (n == 0) break;
+    bytes.size_ += n;
+  }
+  return {std::move(bytes), {}};
+}
+
+Result<std::string> readFile(const std::string& path) {
+  auto [bytes, err] = readFileBytes(path);
+  if (err) return {{}, err};
+  return {std::string(bytes.view()), {}};
 }
 
 Error mkdirAll(const std::string& path, unsigned mode) {

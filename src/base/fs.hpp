@@ -46,6 +46,30 @@ std::size_t volumeNameLen(std::string_view path, PathStyle style);
 
 Result<std::string> readFile(const std::string& path);
 
+// A file's bytes. The buffer is not zero-filled before the read as a
+// std::string's would be, and a large one may be mapped in huge pages: for a
+// file of megabytes, each 4 KiB page touched for the first time costs about
+// as much as reading it.
+class Bytes {
+ public:
+  Bytes() = default;
+  ~Bytes();
+  Bytes(Bytes&& other) noexcept;
+  Bytes& operator=(Bytes&& other) noexcept;
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  friend Result<Bytes> readFileBytes(const std::string& path);
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+};
+
+Result<Bytes> readFileBytes(const std::string& path);
+
 struct DirEntry {
   std::string name;
   bool isDir = false;

@@ -1,6 +1,8 @@
 // The platform primitives that the portable part of fs builds on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/error.hpp"
@@ -9,5 +11,31 @@ namespace yav::fs::detail {
 
 // Makes one folder whose parent exists.
 Error mkdirOne(const std::string& path, unsigned mode);
+
+// Uninitialised memory for n bytes of a file that is about to be read into
+// it whole, and its release. Where the system allows, a large buffer is
+// mapped in huge pages, or at least all at once, rather than one page at a
+// time as each is first touched.
+char* allocate(std::size_t n);
+void release(char* p, std::size_t n);
+
+// A file open for reading, closed when it goes.
+class InFile {
+ public:
+  InFile() = default;
+  ~InFile();
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+
+  // Opens path. sizeHint gets the file's size where its status tells one
+  // (not for /proc files or pipes), else 0.
+  Error open(const std::string& path, std::size_t& sizeHint);
+  // Reads up to n bytes into buf; 0 at the end of the file.
+  Result<std::size_t> read(char* buf, std::size_t n);
+
+ private:
+  std::string path_;
+  std::intptr_t h_ = -1;  // a descriptor or a HANDLE
+};
 
 }  // namespace yav::fs::detail

@@ -1,10 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <new>
 
 #include "base/fs.hpp"
 #include "base/fs_platform.hpp"
@@ -122,29 +125,73 @@ Error removeAt(int parentFd, const char* name, const std::string& path) {
 
 }  // namespace
 
-Result<std::string> readFile(const std::string& path) {
-  Fd fd(retryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (fd.get() < 0) return {{}, pathError("open", path, errno)};
+namespace detail {
 
-  // Size the buffer from the file's status so that a large file is read in
-  // few calls; files whose status tells no size (/proc) grow as they go.
-  std::size_t cap = 512;
-  struct stat st;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    cap = static_cast<std::size_t>(st.st_size) + 1;  // +1 to see the end in one call
-  }
-  std::string data(cap, '\0');
-  std::size_t len = 0;
-  for (;;) {
-    if (len == data.size()) data.resize(data.size() * 2);
-    ssize_t n = retryEintr([&] { return ::read(fd.get(), data.data() + len, data.size() - len); });
-    if (n < 0) return {{}, pathError("read", path, errno)};
-    if (n == 0) break;
-    len += static_cast<std::size_t>(n);
-  }
-  data.resize(len);
-  return {std::move(data), {}};
+namespace {
+
+// Below this, a buffer comes from the heap like any other.
+constexpr std::size_t kLargeBuffer = 1 << 20;
+constexpr std::size_t kHugePage = 2 << 20;
+
+std::size_t roundUp(std::size_t n, std::size_t to) {
+  return (n + to - 1) / to * to;
 }
+
+}  // namespace
+
+char* allocate(std::size_t n) {
+  if (n < kLargeBuffer) return new char[n];
+  // Huge pages need an aligned stretch: take one page more than needed and
+  // give back what lies outside the aligned part.
+  const std::size_t len = roundUp(n, kHugePage);
+  void* mapped =
+      ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto base = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t start = roundUp(base, kHugePage);
+  if (start > base) ::munmap(mapped, start - base);
+  ::munmap(reinterpret_cast<void*>(start + len), base + kHugePage - start);
+  auto* p = reinterpret_cast<char*>(start);
+  // Both are hints that a kernel may not know (or an administrator may have
+  // turned off); without them the buffer still works, only slower.
+  (void)::madvise(p, len, MADV_HUGEPAGE);
+  (void)::madvise(p, roundUp(n, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))),
+                  MADV_POPULATE_WRITE);
+  return p;
+}
+
+void release(char* p, std::size_t n) {
+  if (n < kLargeBuffer) {
+    delete[] p;
+  } else {
+    ::munmap(p, roundUp(n, kHugePage));
+  }
+}
+
+InFile::~InFile() {
+  if (h_ >= 0) ::close(static_cast<int>(h_));
+}
+
+Error InFile::open(const std::string& path, std::size_t& sizeHint) {
+  path_ = path;
+  int fd = retryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return pathError("open", path, errno);
+  h_ = fd;
+  struct stat st;
+  sizeHint = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    sizeHint = static_cast<std::size_t>(st.st_size);
+  }
+  return {};
+}
+
+Result<std::size_t> InFile::read(char* buf, std::size_t n) {
+  ssize_t got = retryEintr([&] { return ::read(static_cast<int>(h_), buf, n); });
+  if (got < 0) return {{}, pathError("read", path_, errno)};
+  return {static_cast<std::size_t>(got), {}};
+}
+
+}  // namespace detail
 
 Result<std::vector<DirEntry>> readDir(const std::string& path) {
   int fd = retryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });

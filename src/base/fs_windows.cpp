@@ -21,21 +21,6 @@ PathStyle nativeStyle() {
 
 namespace {
 
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (valid()) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-
- private:
-  HANDLE h_;
-};
-
 class Find {
  public:
   explicit Find(HANDLE h) : h_(h) {}
@@ -162,34 +147,47 @@ Error removeTree(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> readFile(const std::string& path) {
-  Handle h(CreateFileW(widenPath(path).c_str(), GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) return {{}, pathError("open", path, GetLastError())};
+namespace detail {
 
-  std::size_t cap = 512;
-  LARGE_INTEGER size;
-  if (GetFileSizeEx(h.get(), &size) && size.QuadPart > 0) {
-    cap = static_cast<std::size_t>(size.QuadPart) + 1;  // +1 to see the end in one call
-  }
-  std::string data(cap, '\0');
-  std::size_t len = 0;
-  for (;;) {
-    if (len == data.size()) data.resize(data.size() * 2);
-    DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - len, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(h.get(), data.data() + len, want, &got, nullptr)) {
-      DWORD e = GetLastError();
-      if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) break;
-      return {{}, pathError("read", path, e)};
-    }
-    if (got == 0) break;
-    len += got;
-  }
-  data.resize(len);
-  return {std::move(data), {}};
+char* allocate(std::size_t n) {
+  return new char[n];
 }
+
+void release(char* p, std::size_t) {
+  delete[] p;
+}
+
+InFile::~InFile() {
+  if (h_ != -1) CloseHandle(reinterpret_cast<HANDLE>(h_));
+}
+
+Error InFile::open(const std::string& path, std::size_t& sizeHint) {
+  path_ = path;
+  HANDLE h = CreateFileW(widenPath(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return pathError("open", path, GetLastError());
+  h_ = reinterpret_cast<std::intptr_t>(h);
+  LARGE_INTEGER size;
+  sizeHint = 0;
+  if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+    sizeHint = static_cast<std::size_t>(size.QuadPart);
+  }
+  return {};
+}
+
+Result<std::size_t> InFile::read(char* buf, std::size_t n) {
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(h_), buf, want, &got, nullptr)) {
+    DWORD e = GetLastError();
+    if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) return {0, {}};
+    return {{}, pathError("read", path_, e)};
+  }
+  return {got, {}};
+}
+
+}  // namespace detail
 
 Result<std::vector<DirEntry>> readDir(const std::string& path) {
   DWORD attrs = GetFileAttributesW(widenPath(path).c_str());

@@ -1,6 +1,7 @@
 #include "base/json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,14 @@ constexpr char kHex[] = "0123456789abcdef";
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+// Indentation is most of a laid-out file, so this loop is hot; kept on its
+// own it compiles to a tight loop over the bytes.
+std::size_t skipSpace(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  while (i < n && isSpace(s[i])) ++i;
+  return i;
+}
+
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -74,10 +83,20 @@ Error invalidChar(std::string_view s, std::size_t i, std::string_view context) {
 // end just past its last byte. They stop at the first byte that cannot belong
 // to the token, so what follows is judged by the caller's grammar state.
 
+// The bytes that end a run of plain string content: the quote, the backslash
+// and the control characters, which may not stand raw in a string.
+constexpr std::array<bool, 256> kStringStop = [] {
+  std::array<bool, 256> stop{};
+  for (int c = 0; c < 0x20; ++c) stop[c] = true;
+  stop['"'] = stop['\\'] = true;
+  return stop;
+}();
+
 Error lexString(std::string_view s, std::size_t i, std::size_t& end) {
   const std::size_t n = s.size();
   std::size_t j = i + 1;
   for (;;) {
+    while (j < n && !kStringStop[static_cast<unsigned char>(s[j])]) ++j;
     if (j >= n) return unexpectedEnd(n);
     const auto c = static_cast<unsigned char>(s[j]);
     if (c == '"') {
@@ -203,7 +222,7 @@ Error walk(std::string_view s, Sink& sink) {
   };
 
   for (;;) {
-    while (i < n && isSpace(s[i])) ++i;
+    i = skipSpace(s, i);
     if (i >= n) {
       if (state == State::Done) return {};
       return unexpectedEnd(n);
@@ -440,42 +459,47 @@ bool isLineSeparator(std::string_view s, std::size_t i) {
          (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8;
 }
 
-// Stands in for the output string on the measuring pass of layout.
-struct Counter {
-  std::size_t n = 0;
-  void push_back(char) { ++n; }
-  void append(std::string_view s) { n += s.size(); }
-  void append(std::size_t count, char) { n += count; }
-  Counter& operator+=(std::string_view s) {
-    n += s.size();
-    return *this;
-  }
-};
-
 // Copies a string token unchanged, except that raw U+2028 and U+2029 become
 // escapes: JavaScript once treated them as line ends inside string literals.
-template <class Out>
-void appendStringToken(Out& out, std::string_view tok) {
+void appendStringToken(std::string& out, std::string_view tok) {
   std::size_t from = 0;
-  for (std::size_t i = 0; i < tok.size(); ++i) {
-    if (isLineSeparator(tok, i)) {
-      out.append(tok.substr(from, i - from));
-      out += "\\u202";
-      out.push_back(kHex[static_cast<unsigned char>(tok[i + 2]) & 0xF]);
-      i += 2;
-      from = i + 1;
+  // Both characters start with the byte E2, which is rare enough in real text
+  // that searching for it beats looking at every byte.
+  for (std::size_t i = tok.find('\xE2'); i != std::string_view::npos; i = tok.find('\xE2', i)) {
+    if (!isLineSeparator(tok, i)) {
+      ++i;
+      continue;
     }
+    out.append(tok.substr(from, i - from));
+    out += "\\u202";
+    out.push_back(kHex[static_cast<unsigned char>(tok[i + 2]) & 0xF]);
+    i += 3;
+    from = i;
   }
   out.append(tok.substr(from));
 }
 
-template <class Out>
 class LayoutSink {
  public:
-  LayoutSink(std::string_view s, int depth, Out& out)
-      : s_(s), depth_(std::clamp(depth, 0, kMaxDepth)), out_(out) {}
+  LayoutSink(std::string_view s, int depth, std::string& out, const Emit* emit)
+      : s_(s), depth_(std::clamp(depth, 0, kMaxDepth)), out_(out), emit_(emit) {}
 
   void token(Tok tok, std::size_t begin, std::size_t end, int) {
+    put(tok, begin, end);
+    if (emit_ && out_.size() >= kPiece) {
+      // The walk goes on to its end either way; after a failed emit only the
+      // first error counts and nothing more is handed on.
+      if (!emitErr_) emitErr_ = (*emit_)(out_);
+      out_.clear();
+    }
+  }
+
+  Error emitError() const { return emitErr_; }
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  void put(Tok tok, std::size_t begin, std::size_t end) {
     const bool closing = tok == Tok::EndObject || tok == Tok::EndArray;
     // An opening bracket breaks the line only once something follows it, so
     // an empty container stays on one line as {} or [].
@@ -520,7 +544,6 @@ class LayoutSink {
     }
   }
 
- private:
   void newline() {
     out_.push_back('\n');
     out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
@@ -529,7 +552,9 @@ class LayoutSink {
   std::string_view s_;
   int depth_;
   bool pendingBreak_ = false;
-  Out& out_;
+  std::string& out_;
+  const Emit* emit_;
+  Error emitErr_;
 };
 
 // Collects the members of a top-level object; other kinds are only noted.
@@ -554,10 +579,10 @@ class ObjectSink {
         break;
       case Tok::EndObject:
       case Tok::EndArray:
-        obj_.insert_or_assign(key_, std::string(s_.substr(valueBegin_, end - valueBegin_)));
+        obj_.insert_or_assign(key_, s_.substr(valueBegin_, end - valueBegin_));
         break;
       case Tok::Scalar:
-        obj_.insert_or_assign(key_, std::string(s_.substr(begin, end - begin)));
+        obj_.insert_or_assign(key_, s_.substr(begin, end - begin));
         break;
       case Tok::Colon:
       case Tok::Comma:
@@ -567,7 +592,7 @@ class ObjectSink {
 
   Tok first() const { return first_; }
   char firstByte() const { return firstByte_; }
-  Object take() { return std::move(obj_); }
+  ObjectView take() { return std::move(obj_); }
 
  private:
   std::string_view s_;
@@ -576,7 +601,7 @@ class ObjectSink {
   char firstByte_ = 0;
   std::string key_;
   std::size_t valueBegin_ = 0;
-  Object obj_;
+  ObjectView obj_;
 };
 
 // Decimal exponent of the leading significant digit of a valid number token,
@@ -663,6 +688,14 @@ Kind kindOf(std::string_view raw) {
 }
 
 Result<Object> decodeObject(std::string_view text) {
+  auto [view, err] = decodeObjectView(text);
+  if (err) return {{}, err};
+  Object obj;
+  for (const auto& [name, raw] : view) obj.emplace_hint(obj.end(), name, raw);
+  return {std::move(obj), {}};
+}
+
+Result<ObjectView> decodeObjectView(std::string_view text) {
   ObjectSink sink(text);
   if (Error err = walk(text, sink)) return {{}, err};
   if (sink.first() == Tok::BeginObject) return {sink.take(), {}};
@@ -756,16 +789,25 @@ std::string encodeString(std::string_view text) {
 }
 
 Result<std::string> layout(std::string_view raw, int depth) {
-  // A first pass checks the text and measures the result, so that invalid
-  // text costs no output and valid text is written without regrowing.
-  Counter counter;
-  LayoutSink<Counter> measure(raw, depth, counter);
-  if (Error err = walk(raw, measure)) return {{}, err};
   std::string out;
-  out.reserve(counter.n);
-  LayoutSink<std::string> write(raw, depth, out);
-  if (Error err = walk(raw, write)) return {{}, err};
+  if (Error err = appendLayout(out, raw, depth)) return {{}, err};
   return {std::move(out), {}};
+}
+
+Error appendLayout(std::string& out, std::string_view raw, int depth) {
+  const std::size_t before = out.size();
+  LayoutSink sink(raw, depth, out, nullptr);
+  if (Error err = walk(raw, sink)) {
+    out.resize(before);
+    return err;
+  }
+  return {};
+}
+
+Error emitLayout(std::string& buf, std::string_view raw, int depth, const Emit& emit) {
+  LayoutSink sink(raw, depth, buf, &emit);
+  if (Error err = walk(raw, sink)) return err;
+  return sink.emitError();
 }
 
 }  // namespace yav::json

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +47,13 @@ using Object = std::map<std::string, std::string>;
 // empty Object; any other non-object value, or invalid JSON, is an error.
 Result<Object> decodeObject(std::string_view text);
 
+// An Object whose raw values are views into the decoded text, which must
+// outlive it: a large config passes through without a copy of its members.
+using ObjectView = std::map<std::string, std::string_view>;
+
+// decodeObject, giving views instead of copies.
+Result<ObjectView> decodeObjectView(std::string_view text);
+
 // The decoded text of a raw JSON string token, or nullopt when raw is not a
 // valid string. raw must be the token alone, without white space around it.
 // Escapes are resolved; a lone surrogate escape or an invalid UTF-8 byte
@@ -70,5 +78,17 @@ std::string encodeString(std::string_view text);
 // inside strings, which become \u2028 and \u2029. An error when raw is not
 // exactly one valid JSON value.
 Result<std::string> layout(std::string_view raw, int depth);
+
+// Appends layout(raw, depth) to out; on error out is left as it was.
+Error appendLayout(std::string& out, std::string_view raw, int depth);
+
+// Takes a text made in pieces, in order; an error stops the making.
+using Emit = std::function<Error(std::string_view piece)>;
+
+// appendLayout for texts too large to hold twice: whenever buf grows past
+// 64 KiB it is handed to emit and emptied, so buf ends with the last part not
+// yet handed on. On error, what was handed on is not taken back: the text
+// must be known valid or the receiver must be able to drop it.
+Error emitLayout(std::string& buf, std::string_view raw, int depth, const Emit& emit);
 
 }  // namespace yav::json

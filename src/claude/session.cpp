@@ -111,16 +111,39 @@ bool isEmptyJSON(std::string_view raw) {
   return t.empty() || t == "null";
 }
 
-Result<json::Object> readConfig(const std::string& path) {
-  auto [data, err] = fs::readFile(path);
+namespace {
+
+// The config's text, held in bytes; "{}" when Claude Code has never run for
+// this user, which is an empty config, not a fault.
+Result<std::string_view> readConfigText(const std::string& path, fs::Bytes& bytes) {
+  auto [data, err] = fs::readFileBytes(path);
   if (err) {
-    // Claude Code has never run for this user: an empty config, not a fault.
-    if (isNotExist(err)) return {json::Object{}, {}};
+    if (isNotExist(err)) return {"{}", {}};
     return {{}, err};
   }
-  auto [object, jerr] = json::decodeObject(data);
-  if (jerr) return {{}, wrap(path + ": invalid JSON", jerr)};
-  return {std::move(object), {}};
+  bytes = std::move(data);
+  return {bytes.view(), {}};
+}
+
+Result<json::ObjectView> decodeConfig(const std::string& path, std::string_view text) {
+  auto [members, err] = json::decodeObjectView(text);
+  if (err) return {{}, wrap(path + ": invalid JSON", err)};
+  return {std::move(members), {}};
+}
+
+Error memberError(const std::string& name, const Error& err) {
+  return wrap(text::format("cannot encode member %q", {name}), err);
+}
+
+}  // namespace
+
+Result<json::Object> readConfig(const std::string& path) {
+  fs::Bytes bytes;
+  auto [data, err] = readConfigText(path, bytes);
+  if (err) return {{}, err};
+  auto [members, derr] = decodeConfig(path, data);
+  if (derr) return {{}, derr};
+  return {json::Object(members.begin(), members.end()), {}};
 }
 
 Result<Session> ReadSession(const Paths& paths) {
@@ -129,28 +152,37 @@ Result<Session> ReadSession(const Paths& paths) {
     if (isNotExist(err)) return {{}, ErrNotLoggedIn};
     return {{}, err};
   }
-  auto [config, cerr] = readConfig(paths.Config);
+  // The config can run to megabytes; only the account member is copied out.
+  fs::Bytes bytes;
+  auto [data, derr] = readConfigText(paths.Config, bytes);
+  if (derr) return {{}, derr};
+  auto [config, cerr] = decodeConfig(paths.Config, data);
   if (cerr) return {{}, cerr};
-  std::string raw;
+  std::string_view raw;
   if (auto it = config.find("oauthAccount"); it != config.end()) raw = it->second;
   if (isEmptyJSON(raw)) return {{}, ErrNotLoggedIn};
-  return {Session{std::move(credentials), std::move(raw)}, {}};
+  return {Session{std::move(credentials), std::string(raw)}, {}};
 }
 
 Error WriteSession(const Paths& paths, const Session& login) {
   // Everything that can fail without touching a file comes first, so that a
   // bad config or account text leaves both files as they were.
-  auto [config, err] = readConfig(paths.Config);
+  fs::Bytes bytes;
+  auto [data, derr] = readConfigText(paths.Config, bytes);
+  if (derr) return derr;
+  auto [config, err] = decodeConfig(paths.Config, data);
   if (err) return err;
+  if (Error verr = json::validate(login.OAuthAccount)) return memberError("oauthAccount", verr);
   config["oauthAccount"] = login.OAuthAccount;
-  auto [encoded, eerr] = encodeJSON(config);
-  if (eerr) return eerr;
   // Both new texts are on disk before either file is replaced, so that a
   // crash or a full disk can split the login between the two files only in
   // the instant between the two renames.
   auto [credentials, cerr] = atomicfile::Stage(paths.Credentials, login.Credentials, 0600);
   if (cerr) return cerr;
-  auto [configFile, ferr] = atomicfile::Stage(paths.Config, encoded, 0600);
+  // The config goes straight to its file, never held whole a second time:
+  // it can run to megabytes.
+  auto [configFile, ferr] = atomicfile::StagePieces(
+      paths.Config, 0600, [&](const atomicfile::Emit& emit) { return encodeJSON(config, emit); });
   if (ferr) {
     atomicfile::Discard(credentials);
     return ferr;
@@ -163,23 +195,34 @@ Error WriteSession(const Paths& paths, const Session& login) {
 }
 
 Result<std::string> encodeJSON(const json::Object& value) {
-  if (value.empty()) return {"{}\n", {}};
+  std::string out;
+  Error err = encodeJSON(json::ObjectView(value.begin(), value.end()), [&](std::string_view piece) {
+    out += piece;
+    return Error{};
+  });
+  if (err) return {{}, err};
+  return {std::move(out), {}};
+}
+
+Error encodeJSON(const json::ObjectView& value, const json::Emit& emit) {
+  if (value.empty()) return emit("{}\n");
+  std::string buf = "{\n";
+  bool first = true;
   // std::string orders by char_traits<char>, which compares bytes as
   // unsigned, so the map already walks the names in the order we write.
-  std::string out = "{\n";
-  bool first = true;
   for (const auto& [name, raw] : value) {
-    auto [laid, err] = json::layout(raw, 1);
-    if (err) return {{}, wrap(text::format("cannot encode member %q", {name}), err)};
-    if (!first) out += ",\n";
+    if (!first) buf += ",\n";
     first = false;
-    out += "  ";
-    out += json::encodeString(name);
-    out += ": ";
-    out += laid;
+    buf += "  ";
+    buf += json::encodeString(name);
+    buf += ": ";
+    if (Error err = json::emitLayout(buf, raw, 1, emit)) {
+      if (asKind<json::SyntaxError>(err)) return memberError(name, err);
+      return err;
+    }
   }
-  out += "\n}\n";
-  return {std::move(out), {}};
+  buf += "\n}\n";
+  return emit(buf);
 }
 
 Account ParseAccount(std::string_view text) {

@@ -43,6 +43,8 @@ Token ParseToken(std::string_view text);
 // Internal pieces, exposed for tests.
 Result<json::Object> readConfig(const std::string& path);
 Result<std::string> encodeJSON(const json::Object& value);
+// encodeJSON, handing the text to emit in pieces as it is made.
+Error encodeJSON(const json::ObjectView& value, const json::Emit& emit);
 bool isEmptyJSON(std::string_view raw);
 
 }  // namespace yav::claude

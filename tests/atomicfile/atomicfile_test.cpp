@@ -91,6 +91,41 @@ TEST(AtomicWrite, AFailedRenameRemovesTheTemporaryFile) {
   EXPECT_EQ(yavtest::readFile(t.at("target/inside")), "keep");
 }
 
+TEST(AtomicWrite, StagedInPiecesTheFileHoldsThemInOrder) {
+  TempDir t;
+  const std::string path = t.at("config.json");
+  yavtest::writeFile(path, "old");
+  const std::string pieces[] = {"{", "", "\"a\": ", std::string(70000, 'x'), "}"};
+  auto [staged, err] =
+      yav::atomicfile::StagePieces(path, 0600, [&](const yav::atomicfile::Emit& emit) {
+        for (const std::string& piece : pieces) {
+          if (yav::Error err = emit(piece)) return err;
+        }
+        return yav::Error{};
+      });
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(yavtest::readFile(path), "old");
+  ASSERT_FALSE(yav::atomicfile::Commit(staged));
+  EXPECT_EQ(yavtest::readFile(path), "{\"a\": " + std::string(70000, 'x') + "}");
+  if (yavtest::kHasModes) {
+    EXPECT_EQ(yavtest::fileMode(path), 0600u);
+  }
+}
+
+TEST(AtomicWrite, AFailedMakingFailsTheStageAndLeavesTheTarget) {
+  TempDir t;
+  const std::string path = t.at("config.json");
+  yavtest::writeFile(path, "current");
+  const yav::Error bad = yav::newError("bad member");
+  auto [staged, err] =
+      yav::atomicfile::StagePieces(path, 0600, [&](const yav::atomicfile::Emit& emit) {
+        if (yav::Error werr = emit("half a text")) return werr;
+        return bad;
+      });
+  EXPECT_TRUE(yav::isError(err, bad)) << err.message();
+  EXPECT_EQ(yavtest::readFile(path), "current");
+}
+
 #ifndef _WIN32
 TEST(AtomicWrite, ALinkAtTheTemporaryNameIsNotFollowed) {
   TempDir t;

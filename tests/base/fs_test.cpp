@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/support.hpp"
@@ -160,6 +161,22 @@ TEST(FsFiles, ReadFileGivesExactBytes) {
                                  << content.size();
   }
 }
+
+#ifndef _WIN32
+// A pipe tells no size up front, so the buffer has to grow as it reads.
+TEST(FsFiles, ReadFileOfUnknownSizeGrows) {
+  TempDir t;
+  const std::string fifo = t.at("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string content(100000, 'p');
+  for (std::size_t i = 0; i < content.size(); i += 997) content[i] = static_cast<char>(i % 256);
+  std::thread writer([&] { yavtest::writeFile(fifo, content); });
+  auto [data, err] = yav::fs::readFile(fifo);
+  writer.join();
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_TRUE(data == content) << data.size() << " bytes read";
+}
+#endif
 
 TEST(FsFiles, ReadFileErrors) {
   TempDir t;

@@ -479,6 +479,45 @@ TEST(JsonLayout, IsStableAndClean) {
   }
 }
 
+// A text laid out in pieces is the same text as laid out whole, and a
+// receiver's refusal stops the making with its own error.
+TEST(JsonLayout, InPiecesGivesTheSameText) {
+  std::string big = "{";
+  for (int i = 0; i < 3000; ++i) {
+    if (i) big += ",";
+    big += "\"p" + std::to_string(i) + R"(":{"h":["text \u2028 <&>",1.5e3,{}],"t":[]})";
+  }
+  big += "}";
+  for (const std::string& raw : {std::string("[1]"), big}) {
+    auto [whole, err] = yav::json::layout(raw, 1);
+    ASSERT_FALSE(err);
+    std::string buf = "head ";
+    std::string pieces;
+    int calls = 0;
+    ASSERT_FALSE(yav::json::emitLayout(buf, raw, 1, [&](std::string_view piece) {
+      ++calls;
+      pieces += piece;
+      return yav::Error{};
+    }));
+    EXPECT_TRUE(pieces + buf == "head " + whole);
+    if (raw.size() < 100) {
+      EXPECT_EQ(calls, 0);
+    } else {
+      EXPECT_GT(calls, 1);
+    }
+  }
+
+  const yav::Error full = yav::newError("disk full");
+  std::string buf;
+  int calls = 0;
+  yav::Error err = yav::json::emitLayout(buf, big, 0, [&](std::string_view) {
+    ++calls;
+    return full;
+  });
+  EXPECT_TRUE(yav::isError(err, full)) << err.message();
+  EXPECT_EQ(calls, 1);
+}
+
 // A config file of a few megabytes must be read and rewritten in a blink.
 // Processor time, not wall time, so that a busy machine does not fail it; the
 // bound is loose enough for sanitizer builds, and anything quadratic would

@@ -120,6 +120,12 @@ void checkLayout(std::string_view input) {
   auto [twice, err2] = yav::json::layout(once, 0);
   PROPERTY(!err2 && twice == once, "layout is not idempotent");
   PROPERTY(once.find(" \n") == std::string::npos, "layout left a trailing blank");
+  std::string pieces, rest;
+  yav::Error perr = yav::json::emitLayout(rest, input, 0, [&](std::string_view piece) {
+    pieces += piece;
+    return yav::Error{};
+  });
+  PROPERTY(!perr && pieces + rest == once, "layout in pieces differs from layout whole");
 }
 
 void checkAccount(std::string_view input) {
