@@ -170,8 +170,9 @@ Error WriteSession(const Paths& paths, const Session& login) {
   fs::Bytes bytes;
   auto [data, derr] = readConfigText(paths.Config, bytes);
   if (derr) return derr;
-  auto [config, err] = decodeConfig(paths.Config, data);
-  if (err) return err;
+  auto decoded = decodeConfig(paths.Config, data);
+  if (decoded.err) return decoded.err;
+  json::ObjectView config = std::move(decoded.value);
   if (Error verr = json::validate(login.OAuthAccount)) return memberError("oauthAccount", verr);
   config["oauthAccount"] = login.OAuthAccount;
   // Both new texts are on disk before either file is replaced, so that a
