@@ -557,10 +557,11 @@ class LayoutSink {
   Error emitErr_;
 };
 
-// Collects the members of a top-level object; other kinds are only noted.
-class ObjectSink {
+// Collects the members of a top-level object as written; other kinds are
+// only noted.
+class MemberSink {
  public:
-  explicit ObjectSink(std::string_view s) : s_(s) {}
+  explicit MemberSink(std::string_view s) : s_(s) {}
 
   void token(Tok tok, std::size_t begin, std::size_t end, int level) {
     if (!seenFirst_) {
@@ -571,7 +572,7 @@ class ObjectSink {
     if (first_ != Tok::BeginObject || level != 1) return;
     switch (tok) {
       case Tok::Key:
-        key_ = unquote(s_.substr(begin, end - begin));
+        key_ = s_.substr(begin, end - begin);
         break;
       case Tok::BeginObject:
       case Tok::BeginArray:
@@ -579,10 +580,10 @@ class ObjectSink {
         break;
       case Tok::EndObject:
       case Tok::EndArray:
-        obj_.insert_or_assign(key_, s_.substr(valueBegin_, end - valueBegin_));
+        members_.emplace_back(key_, s_.substr(valueBegin_, end - valueBegin_));
         break;
       case Tok::Scalar:
-        obj_.insert_or_assign(key_, s_.substr(begin, end - begin));
+        members_.emplace_back(key_, s_.substr(begin, end - begin));
         break;
       case Tok::Colon:
       case Tok::Comma:
@@ -592,16 +593,16 @@ class ObjectSink {
 
   Tok first() const { return first_; }
   char firstByte() const { return firstByte_; }
-  ObjectView take() { return std::move(obj_); }
+  Members take() { return std::move(members_); }
 
  private:
   std::string_view s_;
   bool seenFirst_ = false;
   Tok first_ = Tok::Scalar;
   char firstByte_ = 0;
-  std::string key_;
+  std::string_view key_;
   std::size_t valueBegin_ = 0;
-  ObjectView obj_;
+  Members members_;
 };
 
 // Decimal exponent of the leading significant digit of a valid number token,
@@ -666,8 +667,7 @@ Error validate(std::string_view text) {
 }
 
 Kind kindOf(std::string_view raw) {
-  std::size_t i = 0;
-  while (i < raw.size() && isSpace(raw[i])) ++i;
+  const std::size_t i = skipSpace(raw, 0);
   if (i == raw.size()) return Kind::Null;
   switch (raw[i]) {
     case '{':
@@ -696,7 +696,15 @@ Result<Object> decodeObject(std::string_view text) {
 }
 
 Result<ObjectView> decodeObjectView(std::string_view text) {
-  ObjectSink sink(text);
+  auto [members, err] = decodeMembers(text);
+  if (err) return {{}, err};
+  ObjectView obj;
+  for (const auto& [name, raw] : members) obj.insert_or_assign(unquote(name), raw);
+  return {std::move(obj), {}};
+}
+
+Result<Members> decodeMembers(std::string_view text) {
+  MemberSink sink(text);
   if (Error err = walk(text, sink)) return {{}, err};
   if (sink.first() == Tok::BeginObject) return {sink.take(), {}};
   if (sink.first() == Tok::Scalar && sink.firstByte() == 'n') return {};
@@ -790,18 +798,9 @@ std::string encodeString(std::string_view text) {
 
 Result<std::string> layout(std::string_view raw, int depth) {
   std::string out;
-  if (Error err = appendLayout(out, raw, depth)) return {{}, err};
-  return {std::move(out), {}};
-}
-
-Error appendLayout(std::string& out, std::string_view raw, int depth) {
-  const std::size_t before = out.size();
   LayoutSink sink(raw, depth, out, nullptr);
-  if (Error err = walk(raw, sink)) {
-    out.resize(before);
-    return err;
-  }
-  return {};
+  if (Error err = walk(raw, sink)) return {{}, err};
+  return {std::move(out), {}};
 }
 
 Error emitLayout(std::string& buf, std::string_view raw, int depth, const Emit& emit) {

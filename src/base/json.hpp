@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -54,6 +55,12 @@ using ObjectView = std::map<std::string, std::string_view>;
 // decodeObject, giving views instead of copies.
 Result<ObjectView> decodeObjectView(std::string_view text);
 
+// The members of an object as written: raw name token and raw value, in
+// order, repeats included, which an Object cannot give. Views into text,
+// with decodeObject's rules for null and for what is not an object.
+using Members = std::vector<std::pair<std::string_view, std::string_view>>;
+Result<Members> decodeMembers(std::string_view text);
+
 // The decoded text of a raw JSON string token, or nullopt when raw is not a
 // valid string. raw must be the token alone, without white space around it.
 // Escapes are resolved; a lone surrogate escape or an invalid UTF-8 byte
@@ -79,15 +86,12 @@ std::string encodeString(std::string_view text);
 // exactly one valid JSON value.
 Result<std::string> layout(std::string_view raw, int depth);
 
-// Appends layout(raw, depth) to out; on error out is left as it was.
-Error appendLayout(std::string& out, std::string_view raw, int depth);
-
 // Takes a text made in pieces, in order; an error stops the making.
 using Emit = std::function<Error(std::string_view piece)>;
 
-// appendLayout for texts too large to hold twice: whenever buf grows past
-// 64 KiB it is handed to emit and emptied, so buf ends with the last part not
-// yet handed on. On error, what was handed on is not taken back: the text
+// layout for texts too large to hold twice, appended to buf: whenever buf
+// grows past 64 KiB it is handed to emit and emptied, so buf ends with the
+// last part not yet handed on. On error, what was handed on is not taken back: the text
 // must be known valid or the receiver must be able to drop it.
 Error emitLayout(std::string& buf, std::string_view raw, int depth, const Emit& emit);
 

@@ -14,67 +14,6 @@ const Error ErrNotLoggedIn = newError("not logged in to Claude Code");
 
 namespace {
 
-bool isJSONSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::size_t skipJSONSpace(std::string_view s, std::size_t i) {
-  while (i < s.size() && isJSONSpace(s[i])) ++i;
-  return i;
-}
-
-// The end of the value token that starts at s[i], in a text already known to
-// be valid JSON. Iterative, so that nesting as deep as the validator allows
-// costs no stack.
-std::size_t endOfValue(std::string_view s, std::size_t i) {
-  int depth = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == '"') {
-      for (++i; i < s.size() && s[i] != '"'; ++i) {
-        if (s[i] == '\\') ++i;
-      }
-      ++i;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-      ++i;
-    } else if (c == '}' || c == ']') {
-      --depth;
-      ++i;
-    } else if (depth == 0) {
-      // A number or a literal: it runs up to the next delimiter.
-      while (i < s.size() && !isJSONSpace(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']') {
-        ++i;
-      }
-      return i;
-    } else {
-      ++i;
-    }
-    if (depth == 0) return i;
-  }
-  return i;
-}
-
-// Calls fn(raw name, raw value) for every member of a valid JSON object text,
-// in the order written and repeats included, which a decoded Object cannot
-// give.
-template <class Fn>
-void forEachMember(std::string_view obj, Fn&& fn) {
-  std::size_t i = skipJSONSpace(obj, 0) + 1;  // past '{'
-  for (;;) {
-    i = skipJSONSpace(obj, i);
-    if (i >= obj.size() || obj[i] == '}') return;
-    std::size_t nameEnd = endOfValue(obj, i);
-    std::string_view name = obj.substr(i, nameEnd - i);
-    i = skipJSONSpace(obj, skipJSONSpace(obj, nameEnd) + 1);  // past ':'
-    std::size_t valueEnd = endOfValue(obj, i);
-    fn(name, obj.substr(i, valueEnd - i));
-    i = skipJSONSpace(obj, valueEnd);
-    if (i >= obj.size() || obj[i] != ',') return;
-    ++i;
-  }
-}
-
 // In the credentials file a member name counts whatever its letter case, so
 // that a respelling by Claude Code does not hide the token facts.
 bool namedLike(std::string_view rawName, std::string_view field) {
@@ -235,22 +174,24 @@ Account ParseAccount(std::string_view text) {
 
 Token ParseToken(std::string_view text) {
   Token token;
-  if (json::validate(text) || json::kindOf(text) != json::Kind::Object) return token;
+  auto [outer, err] = json::decodeMembers(text);
+  if (err) return token;
   double expires = 0;
   // Every matching member is applied in turn, so the last usable one wins; a
   // member of the wrong type leaves what an earlier one gave.
-  forEachMember(text, [&](std::string_view name, std::string_view oauth) {
-    if (!namedLike(name, "claudeAiOauth") || json::kindOf(oauth) != json::Kind::Object) return;
-    forEachMember(oauth, [&](std::string_view field, std::string_view raw) {
+  for (const auto& [name, oauth] : outer) {
+    if (!namedLike(name, "claudeAiOauth") || json::kindOf(oauth) != json::Kind::Object) continue;
+    // Valid, being part of a valid text, so there is no error to look at.
+    auto [inner, innerErr] = json::decodeMembers(oauth);
+    for (const auto& [field, raw] : inner) {
       json::Kind kind = json::kindOf(raw);
       if (namedLike(field, "subscriptionType")) {
         if (kind == json::Kind::String) token.Subscription = json::decodeString(raw).value_or("");
-      } else if (namedLike(field, "refreshTokenExpiresAt")) {
-        if (kind != json::Kind::Number) return;
+      } else if (namedLike(field, "refreshTokenExpiresAt") && kind == json::Kind::Number) {
         if (std::optional<double> v = json::decodeNumber(raw)) expires = *v;
       }
-    });
-  });
+    }
+  }
   if (std::int64_t ms = wholeMillis(expires); ms > 0) {
     token.RefreshExpires = timeutil::fromUnixMillis(ms);
   }

@@ -225,6 +225,21 @@ TEST(JsonDecodeObject, NamesAreDecodedAndTheLastRepeatWins) {
   EXPECT_EQ(obj, want);
 }
 
+TEST(JsonDecodeObject, MembersKeepOrderRepeatsAndRawNames) {
+  auto [members, err] =
+      yav::json::decodeMembers(R"( {"ab":1,"x":{"ab":"inner"},"a\u0062": [ 2 ],"ab":"last"} )");
+  ASSERT_FALSE(err) << err.message();
+  const yav::json::Members want = {
+      {R"("ab")", "1"},
+      {R"("x")", R"({"ab":"inner"})"},
+      {R"("a\u0062")", "[ 2 ]"},
+      {R"("ab")", R"("last")"},
+  };
+  EXPECT_EQ(members, want);
+  EXPECT_TRUE(yav::json::decodeMembers("null").value.empty());
+  EXPECT_TRUE(yav::json::decodeMembers("[]").err);
+}
+
 TEST(JsonDecodeObject, NullAndEmptyObjectGiveNoMembers) {
   for (std::string text : {"null", " null\n", "{}", "{ \n }"}) {
     auto [obj, err] = yav::json::decodeObject(text);
