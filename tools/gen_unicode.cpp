@@ -263,13 +263,13 @@ std::string hex(std::uint32_t v) {
   return buf;
 }
 
-void writeRanges(std::ostream& out, const char* type, const char* name,
-                 const std::vector<Range>& rs) {
-  if (rs.empty()) fail(std::string("table ") + name + " came out empty");
-  out << "constexpr " << type << ' ' << name << "[] = {\n";
+// Writes one table's initialisers, wrapped before 100 columns.
+void writeTable(std::ostream& out, const std::string& head, const char* name,
+                const std::vector<std::string>& items) {
+  if (items.empty()) fail(std::string("table ") + name + " came out empty");
+  out << head << ' ' << name << "[] = {\n";
   std::size_t col = 0;
-  for (const Range& r : rs) {
-    std::string item = "{" + hex(r.lo) + "," + hex(r.hi) + "},";
+  for (const std::string& item : items) {
     if (col + item.size() > 99) {
       out << '\n';
       col = 0;
@@ -280,23 +280,21 @@ void writeRanges(std::ostream& out, const char* type, const char* name,
   out << "\n};\n";
 }
 
+void writeRanges(std::ostream& out, const char* type, const char* name,
+                 const std::vector<Range>& rs) {
+  std::vector<std::string> items;
+  for (const Range& r : rs) items.push_back("{" + hex(r.lo) + "," + hex(r.hi) + "},");
+  writeTable(out, std::string("constexpr ") + type, name, items);
+}
+
 void writeRuns(std::ostream& out, const char* name, const Mapping& m) {
-  std::vector<Run> rs = runs(m);
-  if (rs.empty()) fail(std::string("table ") + name + " came out empty");
-  out << "// " << m.size() << " mappings\n";
-  out << "constexpr CaseRun " << name << "[] = {\n";
-  std::size_t col = 0;
-  for (const Run& r : rs) {
-    std::string item = "{" + hex(r.lo) + "," + hex(r.hi) + "," + std::to_string(r.delta) + "," +
-                       std::to_string(r.stride) + "},";
-    if (col + item.size() > 99) {
-      out << '\n';
-      col = 0;
-    }
-    out << item;
-    col += item.size();
+  std::vector<std::string> items;
+  for (const Run& r : runs(m)) {
+    items.push_back("{" + hex(r.lo) + "," + hex(r.hi) + "," + std::to_string(r.delta) + "," +
+                    std::to_string(r.stride) + "},");
   }
-  out << "\n};\n";
+  out << "// " << m.size() << " mappings\n";
+  writeTable(out, "constexpr CaseRun", name, items);
 }
 
 }  // namespace
