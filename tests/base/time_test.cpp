@@ -4,12 +4,12 @@
 
 #include <limits>
 
-#include "base/var_override.hpp"
+#include "support/scoped_env.hpp"
 
 namespace {
 
 using yav::timeutil::Time;
-using yavtest::base::VarOverride;
+using yavtest::ScopedEnv;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -115,14 +115,14 @@ TEST(Time, LocalDateFollowsTheZone) {
       {"EST5", "2023-11-14", "2023-11-14"},
   };
   for (const auto& c : cases) {
-    VarOverride tz("TZ", c.tz);
+    ScopedEnv tz("TZ", c.tz);
     EXPECT_EQ(yav::timeutil::localDate(evening), c.evening) << c.tz;
     EXPECT_EQ(yav::timeutil::localDate(night), c.night) << c.tz;
   }
 }
 
 TEST(Time, LocalDateBeyondThePlatformsRangeIsTheUtcDate) {
-  VarOverride tz("TZ", "ICT-7");
+  ScopedEnv tz("TZ", "ICT-7");
   // 20:00 UTC, so that the zone's +7 hours would change the date.
   std::int64_t late = kMax - kMax % 86400 - 4 * 3600;
   EXPECT_EQ(yav::timeutil::localDate(at(late, 0)), yav::timeutil::utcDate(at(late, 0)));

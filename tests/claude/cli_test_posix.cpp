@@ -16,7 +16,7 @@
 
 #include "claude/cli.hpp"
 #include "claude/process.hpp"
-#include "claude/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
 extern char** environ;
@@ -221,7 +221,7 @@ TEST(ClaudeLookup, SearchesOnlyAbsoluteFoldersOfPathInOrder) {
       {".:./:claude:" + tmp.at("first"), ""},
   };
   for (const Case& c : cases) {
-    ScopedEnv path("PATH", c.path);
+    ScopedEnv path("PATH", yavtest::unsetIfEmpty(c.path));
     auto [found, err] = process::findProgram("claude");
     EXPECT_EQ(found, c.found) << c.path;
     EXPECT_EQ(!err, !c.found.empty()) << c.path;

@@ -13,7 +13,7 @@
 #include "base/win.hpp"
 #include "claude/cli.hpp"
 #include "claude/process.hpp"
-#include "claude/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
 namespace yav::claude {
@@ -191,8 +191,8 @@ TEST(ClaudeLookup, TriesEachExtensionOfPathextInEachAbsoluteFolder) {
       {a, ".EXE", ""},
   };
   for (const Case& c : cases) {
-    ScopedEnv path("PATH", c.path);
-    ScopedEnv pathext("PATHEXT", c.pathext);
+    ScopedEnv path("PATH", yavtest::unsetIfEmpty(c.path));
+    ScopedEnv pathext("PATHEXT", yavtest::unsetIfEmpty(c.pathext));
     auto [found, err] = process::findProgram("claude");
     EXPECT_EQ(found, c.found) << c.path << " / " << c.pathext;
     EXPECT_EQ(IsCLIInstalled(), !c.found.empty()) << c.path;

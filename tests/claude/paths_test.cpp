@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fs.hpp"
-#include "claude/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace yav::claude {
 namespace {
@@ -22,7 +22,7 @@ TEST(DefaultPaths, ConfigDirHoldsBothFilesAndIsCleaned) {
 
 TEST(DefaultPaths, HomeKeepsConfigBesideTheFolder) {
   ScopedEnv home(yavtest::homeVariable(), "/users/ann");
-  ScopedEnv dir("CLAUDE_CONFIG_DIR", "");
+  ScopedEnv dir("CLAUDE_CONFIG_DIR", std::nullopt);
   auto [paths, err] = DefaultPaths();
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(paths.Credentials, fs::join({"/users/ann", ".claude", ".credentials.json"}));
@@ -30,9 +30,9 @@ TEST(DefaultPaths, HomeKeepsConfigBesideTheFolder) {
 }
 
 TEST(DefaultPaths, NoHomeIsAnErrorUnlessConfigDirIsSet) {
-  ScopedEnv home(yavtest::homeVariable(), "");
+  ScopedEnv home(yavtest::homeVariable(), std::nullopt);
   {
-    ScopedEnv dir("CLAUDE_CONFIG_DIR", "");
+    ScopedEnv dir("CLAUDE_CONFIG_DIR", std::nullopt);
     auto [paths, err] = DefaultPaths();
     ASSERT_TRUE(err);
     EXPECT_NE(err.message().find("is not defined"), std::string::npos) << err.message();

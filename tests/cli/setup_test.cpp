@@ -2,9 +2,9 @@
 // through App with the installer's operations replaced.
 #include <gtest/gtest.h>
 
-#include "claude/scoped_env.hpp"
 #include "cli/app.hpp"
 #include "support/fake_claude.hpp"
+#include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
 namespace yav::cli {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/app.hpp"
-#include "cli/local_zone.hpp"
 #include "cli/table.hpp"
+#include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
 namespace yav::cli {
@@ -102,7 +102,7 @@ TEST(TableCells, PlanFallsBackToTheSubscriptionAndIsCapitalised) {
 }
 
 TEST(TableCells, ExpiryCountsWhole24HourPeriods) {
-  yavtest::LocalZoneUTC utc;
+  yavtest::ScopedEnv utc("TZ", "UTC0");
   const std::int64_t now = 1907672400;  // 2030-06-14 13:00:00 UTC
   struct Case {
     const char* name;
@@ -136,7 +136,7 @@ TEST(TableCells, ExpiryCountsWhole24HourPeriods) {
 }
 
 TEST(ProfileTable, MarksTheLoggedInAccountAndPrintsTheLegend) {
-  yavtest::LocalZoneUTC utc;
+  yavtest::ScopedEnv utc("TZ", "UTC0");
   TableHarness h;
   h.setLive(R"({"accountUuid":"u-work","emailAddress":"work@example.com"})");
   h.app.printProfiles(
@@ -184,7 +184,7 @@ TEST(ProfileTable, WithoutAStarTheMarkerColumnHasNoWidth) {
 }
 
 TEST(ProfileTable, NumberedInVietnameseMarksEveryProfileOfTheAccount) {
-  yavtest::LocalZoneUTC utc;
+  yavtest::ScopedEnv utc("TZ", "UTC0");
   TableHarness h(i18n::VI);
   h.setLive(R"({"accountUuid":"u-a"})");
   h.app.printProfiles({prof("a", "u-a", "a@example.com", "pro", "", at(1000000000)),

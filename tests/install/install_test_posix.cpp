@@ -9,6 +9,7 @@
 
 #include "base/fs.hpp"
 #include "install/install.hpp"
+#include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
 namespace yav::install {
@@ -18,31 +19,9 @@ using yavtest::fileExists;
 using yavtest::fileMode;
 using yavtest::makeDirs;
 using yavtest::readFile;
+using yavtest::ScopedEnv;
 using yavtest::TempDir;
 using yavtest::writeFile;
-
-// Sets a variable of the test process for the life of the object.
-class SetEnv {
- public:
-  SetEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    apply(value);
-  }
-  ~SetEnv() { apply(saved_); }
-  SetEnv(const SetEnv&) = delete;
-  SetEnv& operator=(const SetEnv&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& v) {
-    if (v) {
-      ::setenv(name_.c_str(), v->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> saved_;
-};
 
 ino_t inode(const std::string& path) {
   struct stat st {};
@@ -56,8 +35,8 @@ class InstallPosix : public ::testing::Test {
   std::string home = scratch.at("home");
   std::string bin = home + "/.local/bin";
   std::string target = bin + "/yav";
-  SetEnv homeVar{"HOME", home};
-  SetEnv pathVar{"PATH", std::string("/usr/bin:/bin")};
+  ScopedEnv homeVar{"HOME", home};
+  ScopedEnv pathVar{"PATH", "/usr/bin:/bin"};
 
   void SetUp() override { makeDirs(home); }
 };
@@ -87,7 +66,7 @@ TEST_F(InstallPosix, OnPathComparesCleanedEntriesOfPath) {
       {"", false},
   };
   for (const auto& [path, want] : cases) {
-    SetEnv p("PATH", path);
+    ScopedEnv p("PATH", path);
     EXPECT_EQ(onPath(bin), want) << "PATH=" << path;
   }
 }
@@ -122,7 +101,7 @@ TEST_F(InstallPosix, UninstallReportsAFileItCannotRemove) {
 TEST_F(InstallPosix, UnknownHomeFailsEveryOperation) {
   for (const std::optional<std::string>& value :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
-    SetEnv h("HOME", value);
+    ScopedEnv h("HOME", value);
     auto [res, err] = Install();
     EXPECT_EQ(err.message(), "$HOME is not defined");
     EXPECT_TRUE(res.Dir.empty() && res.Exe.empty());

@@ -11,6 +11,7 @@
 #include "base/win.hpp"
 #include "install/install.hpp"
 #include "install/registry_windows.hpp"
+#include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
 namespace yav::install {
@@ -21,6 +22,7 @@ using yav::win::widen;
 using yavtest::fileExists;
 using yavtest::makeDirs;
 using yavtest::readFile;
+using yavtest::ScopedEnv;
 using yavtest::TempDir;
 using yavtest::writeFile;
 
@@ -127,27 +129,6 @@ class BroadcastCounter {
   }
   static inline int count_ = 0;
   HWND hwnd_ = nullptr;
-};
-
-// Sets a variable of the test process for the life of the object.
-class SetEnv {
- public:
-  SetEnv(const wchar_t* name, const std::optional<std::string>& value) : name_(name) {
-    DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-    if (n > 0) {
-      std::wstring buf(n, L'\0');
-      buf.resize(GetEnvironmentVariableW(name, buf.data(), n));
-      saved_ = buf;
-    }
-    SetEnvironmentVariableW(name, value ? widen(*value).c_str() : nullptr);
-  }
-  ~SetEnv() { SetEnvironmentVariableW(name_.c_str(), saved_ ? saved_->c_str() : nullptr); }
-  SetEnv(const SetEnv&) = delete;
-  SetEnv& operator=(const SetEnv&) = delete;
-
- private:
-  std::wstring name_;
-  std::optional<std::wstring> saved_;
 };
 
 // Keeps the user's real Path value safe across a test that rewrites it.
@@ -286,7 +267,7 @@ class InstallWindows : public UserPathTest {
   std::string local = scratch.at("Local");
   std::string dir = scratch.at("Local\\Programs\\yav");
   std::string target = dir + "\\yav.exe";
-  SetEnv localVar{L"LocalAppData", local};
+  ScopedEnv localVar{"LocalAppData", local};
 
   void SetUp() override {
     UserPathTest::SetUp();
@@ -378,7 +359,7 @@ TEST_F(InstallWindows, UninstallFromAnotherCopyRemovesEntryAndFolderAtOnce) {
 TEST_F(InstallWindows, UnsetLocalAppDataFailsEveryOperation) {
   for (const std::optional<std::string>& value :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
-    SetEnv unset(L"LOCALAPPDATA", value);
+    ScopedEnv unset("LOCALAPPDATA", value);
     WriteWatch watch;
     auto [res, err] = Install();
     EXPECT_EQ(err.message(), "%LocalAppData% is not defined");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/fs.hpp"
-#include "claude/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
 namespace yav::profile {
@@ -361,7 +361,7 @@ TEST(DefaultStore, LivesInTheHomeFolder) {
     EXPECT_EQ(store.Root(), fs::join({"/users/ann", ".yavhome"}));
     EXPECT_EQ(store.profileDir("w"), fs::join({"/users/ann", ".yavhome", "profiles", "w"}));
   }
-  yavtest::ScopedEnv home(yavtest::homeVariable(), "");
+  yavtest::ScopedEnv home(yavtest::homeVariable(), std::nullopt);
   auto [store, err] = DefaultStore();
   EXPECT_TRUE(err);
 }

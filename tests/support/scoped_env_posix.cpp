@@ -1,13 +1,13 @@
 #include <cstdlib>
 
-#include "claude/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace yavtest {
 
 namespace {
 
 void put(const std::string& name, const std::optional<std::string>& value) {
-  if (value && !value->empty()) {
+  if (value) {
     ::setenv(name.c_str(), value->c_str(), 1);
   } else {
     ::unsetenv(name.c_str());
@@ -16,7 +16,7 @@ void put(const std::string& name, const std::optional<std::string>& value) {
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) saved_ = old;
   put(name_, value);
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/win.hpp"
-#include "claude/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace yavtest {
 
@@ -25,12 +25,12 @@ void put(const std::string& name, const std::optional<std::string>& value) {
   std::wstring wname = yav::win::widen(name);
   std::wstring wvalue = value ? yav::win::widen(*value) : std::wstring();
   _wputenv_s(wname.c_str(), wvalue.c_str());
-  SetEnvironmentVariableW(wname.c_str(), wvalue.empty() ? nullptr : wvalue.c_str());
+  SetEnvironmentVariableW(wname.c_str(), value ? wvalue.c_str() : nullptr);
 }
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
   saved_ = current(name_);
   put(name_, value);
 }
