@@ -12,34 +12,15 @@ Error App::checkProfileName(const std::string& name) const {
 }
 
 Error App::cmdAdd(const std::string& name) {
-  auto [live, err] = claude::ReadSession(paths);
+  if (Error err = exclusive()) return err;
+  auto [added, err] = sync::Add(files(), name, nameCheck());
   if (err) return err;
-  claude::Account account = live.AccountInfo();
-  std::string chosen = name.empty() ? account.Email : name;
-  if (Error cerr = checkProfileName(chosen)) return cerr;
-
-  // One account, one profile: a second copy would fall out of date at the
-  // next switch, which refreshes only the first one found.
-  profile::Store::Found found = store.FindByUUID(account.UUID);
-  if (found.found && found.name != chosen) {
-    return fail(msgErrAlreadySaved, {account.Email, found.name, found.name});
-  }
-  // Writing over another account's profile would lose that login for good.
-  if (!found.found) {
-    if (auto [other, lerr] = store.Load(chosen);
-        !lerr && other.AccountInfo().UUID != account.UUID) {
-      return fail(msgErrNameTaken, {chosen});
-    }
-  }
-
-  if (Error berr = store.BackupOnce(paths.Credentials, paths.Config)) return berr;
-  // After a switch cut off between its two writes the profile already holds
-  // this account's newest tokens, and the live ones are another account's.
-  if (!(found.found && tornLogin(live, account.UUID))) {
-    if (Error serr = store.Save(chosen, live)) return serr;
-  }
-  writeln(t(msgSaved, {chosen, account.Email}));
+  writeln(t(msgSaved, {added.name, added.email}));
   return {};
+}
+
+sync::NameCheck App::nameCheck() const {
+  return [this](const std::string& name) { return checkProfileName(name); };
 }
 
 Error App::cmdList() {
@@ -70,6 +51,7 @@ Error App::cmdCurrent() {
 }
 
 Error App::cmdRemove(const std::string& name) {
+  if (Error xerr = exclusive()) return xerr;
   auto [full, err] = store.Resolve(name);
   if (err) return err;
   if (!confirm(t(msgConfirmRemove, {full}))) {

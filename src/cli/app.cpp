@@ -65,7 +65,31 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<claude::CommandError>(err)) {
     return t(msgErrCommandFailed, {text::join(e->Args, " "), e->Err});
   }
+  if (auto e = asKind<sync::LiveNotSavedError>(err)) return t(msgErrLiveNotSaved, {e->Email});
+  if (auto e = asKind<sync::AlreadySavedError>(err)) {
+    return t(msgErrAlreadySaved, {e->Email, e->Name, e->Name});
+  }
+  if (auto e = asKind<sync::NameTakenError>(err)) return t(msgErrNameTaken, {e->Name});
+  if (auto e = asKind<lock::BusyError>(err)) return t(msgErrLockBusy, {e->Path});
+  if (isError(err, lock::ErrCanceled)) return t(msgCanceled);
   return capitalize(err.message());
+}
+
+Error App::exclusive() {
+  if (runLock.held()) return {};
+  if (Error err = fs::mkdirAll(store.Root(), 0700)) return err;
+  lock::Wait wait{ctx, [this] { writeln(t(msgWaitingForYav)); }};
+  // Another yav may be in the middle of a login in the browser: wait as
+  // long as it takes, or until Ctrl+C.
+  wait.limit = std::chrono::milliseconds(0);
+  auto [held, err] = lock::TakeRun(fs::join({store.Root(), "yav.lock"}), wait);
+  if (err) return err;
+  runLock = std::move(held);
+  return {};
+}
+
+sync::Files App::files() const {
+  return {paths, store, {ctx, [this] { writeln(t(msgWaitingForClaude)); }}};
 }
 
 Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
@@ -173,6 +197,7 @@ int Main(const std::vector<std::string>& args, const std::string& version) {
   InterruptGuard interrupt(ctx);
 
   auto [app, startErr] = newDefaultApp(version);
+  app.ctx = ctx;
   bool doubleClick = args.empty() && startedByDoubleClick();
   bool waitAtEnd = doubleClick && !startErr;
 
@@ -185,6 +210,9 @@ int Main(const std::vector<std::string>& args, const std::string& version) {
     io::stderrWriter().write("yav: " + line + "\n");
     status = 1;
   }
+  // The window of a double-click start stays open until Enter; other yav
+  // runs need not wait for that.
+  app.runLock = {};
   if (waitAtEnd) app.waitForEnter();
   return status;
 }

@@ -15,7 +15,9 @@
 #include "cli/messages.hpp"
 #include "i18n/i18n.hpp"
 #include "install/install.hpp"
+#include "lock/lock.hpp"
 #include "profile/store.hpp"
+#include "sync/sync.hpp"
 
 namespace yav::cli {
 
@@ -77,6 +79,10 @@ class App {
   bool color = false;
   i18n::Lang lang = i18n::EN;
   langSource langSrc = langFromSystem;
+  // The run's context: Ctrl+C cancels it, which also ends a wait for a lock.
+  Context ctx;
+  // yav's own lock, once a command that changes files has taken it.
+  lock::RunLock runLock;
 
   std::function<bool(const Context&)> isRunning;
   std::function<bool()> isInstalled;
@@ -95,6 +101,12 @@ class App {
   void writef(std::string_view fmt, const std::vector<text::Arg>& args) const;
   std::string formatError(const Error& err) const;
   void printVersion() const;
+
+  // Locks: a command that changes files first waits for any other yav run
+  // that does, and moves logins under Claude Code's locks.
+  Error exclusive();
+  sync::Files files() const;
+  sync::NameCheck nameCheck() const;
 
   // Dispatch.
   Error Run(const Context& ctx, const std::vector<std::string>& args);
@@ -118,8 +130,6 @@ class App {
 
   // Switching.
   Error cmdUse(const Context& ctx, const std::string& name);
-  yav::Result<bool> syncLiveBack(const std::string& target);
-  bool tornLogin(const claude::Session& live, const std::string& uuid) const;
   Error cmdMenu(const Context& ctx);
   void printReloadHint(const Context& ctx);
 
@@ -132,7 +142,6 @@ class App {
 
   // Login and logout.
   Error cmdLogin(const Context& ctx, const std::string& email);
-  yav::Result<std::string> saveLive();
   Error cmdLogout(const Context& ctx);
 
   // Profile table.

@@ -19,6 +19,7 @@ Error App::cmdLang(const std::string& arg) {
     return {};
   }
 
+  if (Error err = exclusive()) return err;
   // A damaged settings file stops here: overwriting it would silently throw
   // away whatever the user had in it.
   if (auto [old, err] = config::Load(configPath); err) return err;

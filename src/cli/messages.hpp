@@ -135,6 +135,9 @@ enum msgKey : int {
   msgErrInstallFailed,
   msgErrUninstallFailed,
   msgErrUnknownLang,
+  msgWaitingForYav,
+  msgWaitingForClaude,
+  msgErrLockBusy,
   msgCount
 };
 

@@ -165,6 +165,11 @@ const Catalog messagesEN = {
     /* msgErrInstallFailed */ "Installation failed: %v",
     /* msgErrUninstallFailed */ "Uninstall failed: %v",
     /* msgErrUnknownLang */ "Unknown language %q; use en, vi or auto",
+    /* msgWaitingForYav */ "Waiting for another yav command to finish...",
+    /* msgWaitingForClaude */ "Waiting for Claude Code to finish writing its login...",
+    /* msgErrLockBusy */
+    "Claude Code has held the lock %s for over 10 seconds; if no Claude Code is running, delete "
+    "that folder and try again",
 };
 
 }  // namespace yav::cli

@@ -164,6 +164,11 @@ const Catalog messagesVI = {
     /* msgErrInstallFailed */ "Cài đặt thất bại: %v",
     /* msgErrUninstallFailed */ "Gỡ cài đặt thất bại: %v",
     /* msgErrUnknownLang */ "Ngôn ngữ %q không hợp lệ; dùng en, vi hoặc auto",
+    /* msgWaitingForYav */ "Đang chờ một lệnh yav khác chạy xong...",
+    /* msgWaitingForClaude */ "Đang chờ Claude Code ghi xong thông tin đăng nhập...",
+    /* msgErrLockBusy */
+    "Claude Code đã giữ khóa %s hơn 10 giây; nếu không có Claude Code nào đang chạy, hãy xóa "
+    "thư mục đó rồi thử lại",
 };
 
 }  // namespace yav::cli

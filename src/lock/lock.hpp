@@ -1,0 +1,106 @@
+// Locks that let yav change Claude Code's files beside a running Claude Code
+// and beside other yav runs.
+//
+// Claude Code guards each of its writes with a lock folder: it makes the
+// folder with mkdir (which fails while another holder has it), stamps the
+// folder's modification time when it takes it and again while it holds it,
+// and removes it when done. A folder whose stamp is old belongs to a holder
+// that died, and the next taker removes it. yav takes the same folders the
+// same way, so Claude Code and yav never write the same file at once.
+//
+// yav runs wait for each other through an operating-system lock on a file
+// in yav's data folder, which the system drops when the process ends.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/context.hpp"
+#include "base/error.hpp"
+#include "claude/paths.hpp"
+
+namespace yav::lock {
+
+// "canceled while waiting for a lock": Ctrl+C during a wait.
+extern const Error ErrCanceled;
+
+// A lock folder that stayed held past the wait's limit.
+struct BusyError : ErrorValue {
+  std::string Path;
+  explicit BusyError(std::string path) : Path(std::move(path)) {}
+  std::string message() const override;
+};
+
+// How to wait for a busy lock. The notice is called once, when the wait has
+// lasted noticeAfter; a limit of zero waits until the lock is free or the
+// context is cancelled.
+struct Wait {
+  Context ctx;
+  std::function<void()> notice;
+  std::chrono::milliseconds limit{10'000};
+  std::chrono::milliseconds noticeAfter{1'000};
+};
+
+// A lock folder, and how old its stamp must be before it counts as abandoned.
+struct Folder {
+  std::string path;
+  std::chrono::seconds stale;
+};
+
+// Lock folders held together, released in the reverse order of taking when
+// this goes (or at release()). While any is held, the signals that would end
+// the process (SIGTERM, SIGHUP; the console's close) are held off, so that a
+// closed terminal does not leave Claude Code facing a lock nobody removes.
+class Held {
+ public:
+  Held() = default;
+  ~Held();
+  Held(Held&& other) noexcept;
+  Held& operator=(Held&& other) noexcept;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+  void release();
+  const std::vector<std::string>& paths() const { return paths_; }
+
+ private:
+  friend Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait);
+  std::vector<std::string> paths_;
+  bool holdsOff_ = false;
+};
+
+// Takes the folders in order. A folder whose parent folder does not exist
+// guards nothing (the files it would guard cannot exist either) and is
+// skipped, so that no folder of Claude Code's is ever created. On any
+// failure the folders taken so far are released.
+Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait);
+
+// Claude Code's locks over its login, in the order Claude Code nests them:
+// the two token-refresh locks, then the credentials lock, then the config
+// lock, each with the age after which Claude Code itself takes it over.
+std::vector<Folder> ClaudeFolders(const claude::Paths& paths);
+
+// The operating-system lock of one yav run, held until this goes.
+class RunLock {
+ public:
+  RunLock() = default;
+  ~RunLock();
+  RunLock(RunLock&& other) noexcept;
+  RunLock& operator=(RunLock&& other) noexcept;
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+  bool held() const { return handle_ != -1; }
+
+ private:
+  friend Result<RunLock> TakeRun(const std::string& path, const Wait& wait);
+  std::intptr_t handle_ = -1;
+};
+
+// Locks the file at path (created 0600 when missing; its folder must exist),
+// waiting while another process holds it.
+Result<RunLock> TakeRun(const std::string& path, const Wait& wait);
+
+}  // namespace yav::lock

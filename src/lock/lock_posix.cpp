@@ -1,0 +1,85 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/posix.hpp"
+#include "lock/platform.hpp"
+
+namespace yav::lock::detail {
+
+using posix::pathError;
+using posix::retryEintr;
+
+Result<Made> makeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return {Made::taken, {}};
+  if (errno == EEXIST) return {Made::busy, {}};
+  if (errno == ENOENT) return {Made::noParent, {}};
+  return {{}, pathError("mkdir", path, errno)};
+}
+
+Error stamp(const std::string& path) {
+  if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return pathError("utime", path, errno);
+  return {};
+}
+
+Result<timeutil::Time> stampOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return {{}, pathError("stat", path, errno)};
+  return {{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+           static_cast<std::int32_t>(st.st_mtim.tv_nsec), false},
+          {}};
+}
+
+Error removeFolder(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return pathError("rmdir", path, errno);
+  return {};
+}
+
+Result<std::intptr_t> openRunFile(const std::string& path) {
+  int fd = retryEintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); });
+  if (fd < 0) return {{}, pathError("open", path, errno)};
+  return {fd, {}};
+}
+
+Result<bool> tryLockRun(std::intptr_t handle, const std::string& path) {
+  if (retryEintr([&] { return ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB); }) == 0) {
+    return {true, {}};
+  }
+  if (errno == EWOULDBLOCK) return {false, {}};
+  return {{}, pathError("lock", path, errno)};
+}
+
+void closeRunFile(std::intptr_t handle) {
+  ::close(static_cast<int>(handle));
+}
+
+namespace {
+
+int gDepth = 0;
+sigset_t gSaved;
+
+}  // namespace
+
+// Blocked, not ignored: a signal that comes meanwhile stays pending and
+// takes effect the moment the locks are gone.
+void holdOffQuit() {
+  if (gDepth++ > 0) return;
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGTERM);
+  sigaddset(&quit, SIGHUP);
+  sigaddset(&quit, SIGQUIT);
+  ::sigprocmask(SIG_BLOCK, &quit, &gSaved);
+}
+
+void resumeQuit() {
+  if (gDepth == 0 || --gDepth > 0) return;
+  ::sigprocmask(SIG_SETMASK, &gSaved, nullptr);
+}
+
+}  // namespace yav::lock::detail

@@ -1,0 +1,121 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "base/win.hpp"
+#include "lock/platform.hpp"
+
+namespace yav::lock::detail {
+
+using win::pathError;
+using win::widenPath;
+
+namespace {
+
+// FILETIME counts 100 ns ticks since 1601; Time counts from 1970.
+constexpr std::int64_t kEpochTicks = 116444736000000000LL;
+
+timeutil::Time fromFileTime(const FILETIME& ft) {
+  std::int64_t ticks =
+      (static_cast<std::int64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) - kEpochTicks;
+  std::int64_t sec = ticks / 10'000'000;
+  std::int64_t rem = ticks % 10'000'000;
+  if (rem < 0) {
+    rem += 10'000'000;
+    --sec;
+  }
+  return {sec, static_cast<std::int32_t>(rem * 100), false};
+}
+
+}  // namespace
+
+Result<Made> makeFolder(const std::string& path) {
+  if (CreateDirectoryW(widenPath(path).c_str(), nullptr)) return {Made::taken, {}};
+  DWORD e = GetLastError();
+  if (e == ERROR_ALREADY_EXISTS) return {Made::busy, {}};
+  if (e == ERROR_PATH_NOT_FOUND) return {Made::noParent, {}};
+  return {{}, pathError("mkdir", path, e)};
+}
+
+Error stamp(const std::string& path) {
+  // A folder opens only with backup semantics; writing its times needs no
+  // more access than that.
+  HANDLE h = CreateFileW(widenPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return pathError("utime", path, GetLastError());
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  Error err;
+  if (!SetFileTime(h, nullptr, nullptr, &now)) err = pathError("utime", path, GetLastError());
+  CloseHandle(h);
+  return err;
+}
+
+Result<timeutil::Time> stampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExW(widenPath(path).c_str(), GetFileExInfoStandard, &info)) {
+    return {{}, pathError("stat", path, GetLastError())};
+  }
+  return {fromFileTime(info.ftLastWriteTime), {}};
+}
+
+Error removeFolder(const std::string& path) {
+  if (RemoveDirectoryW(widenPath(path).c_str())) return {};
+  DWORD e = GetLastError();
+  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return {};
+  return pathError("rmdir", path, e);
+}
+
+// The handle is not inheritable (no security attributes), so a child
+// process cannot keep the lock alive after yav ends.
+Result<std::intptr_t> openRunFile(const std::string& path) {
+  HANDLE h = CreateFileW(widenPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {{}, pathError("open", path, GetLastError())};
+  return {reinterpret_cast<std::intptr_t>(h), {}};
+}
+
+Result<bool> tryLockRun(std::intptr_t handle, const std::string& path) {
+  OVERLAPPED at = {};
+  if (LockFileEx(reinterpret_cast<HANDLE>(handle),
+                 LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return {true, {}};
+  }
+  DWORD e = GetLastError();
+  if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return {false, {}};
+  return {{}, pathError("lock", path, e)};
+}
+
+void closeRunFile(std::intptr_t handle) {
+  CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+namespace {
+
+std::atomic<int> gDepth{0};
+
+// Windows ends the process once the handlers of a close, logoff or shutdown
+// return (and at the latest after about five seconds); waiting here lets the
+// main thread remove its locks first. Everything else goes on to the next
+// handler.
+BOOL WINAPI onQuit(DWORD type) {
+  if (type != CTRL_CLOSE_EVENT && type != CTRL_LOGOFF_EVENT && type != CTRL_SHUTDOWN_EVENT) {
+    return FALSE;
+  }
+  for (int i = 0; i < 400 && gDepth.load() > 0; ++i) Sleep(10);
+  return FALSE;
+}
+
+}  // namespace
+
+void holdOffQuit() {
+  if (gDepth.fetch_add(1) == 0) SetConsoleCtrlHandler(onQuit, TRUE);
+}
+
+void resumeQuit() {
+  if (gDepth.load() > 0 && gDepth.fetch_sub(1) == 1) SetConsoleCtrlHandler(onQuit, FALSE);
+}
+
+}  // namespace yav::lock::detail

@@ -1,0 +1,40 @@
+// The platform parts of the lock module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/error.hpp"
+#include "base/time.hpp"
+
+namespace yav::lock::detail {
+
+enum class Made { taken, busy, noParent };
+
+// Makes the lock folder; busy when something is there already, noParent
+// when the folder it would go in does not exist.
+Result<Made> makeFolder(const std::string& path);
+
+// Sets the folder's modification time to now.
+Error stamp(const std::string& path);
+
+// The folder's modification time; a PathError with notExist when it is gone.
+Result<timeutil::Time> stampOf(const std::string& path);
+
+// Removes the (empty) lock folder.
+Error removeFolder(const std::string& path);
+
+// Opens (creating with mode 0600) the file of a run lock, not inherited by
+// child processes.
+Result<std::intptr_t> openRunFile(const std::string& path);
+// Tries to lock it exclusively without waiting: false while another holds it.
+Result<bool> tryLockRun(std::intptr_t handle, const std::string& path);
+// Closes the file, which drops the lock.
+void closeRunFile(std::intptr_t handle);
+
+// Holds off the signals that end the process, until resumeQuit. Nested
+// calls count.
+void holdOffQuit();
+void resumeQuit();
+
+}  // namespace yav::lock::detail

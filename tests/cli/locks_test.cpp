@@ -1,0 +1,127 @@
+// yav beside a Claude Code that holds its locks, and beside another yav run,
+// through the real binary.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/fs.hpp"
+#include "lock/age.hpp"
+#include "lock/lock.hpp"
+#include "support/fake_claude.hpp"
+#include "support/support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using yavtest::RunResult;
+
+class Locks : public ::testing::Test {
+ protected:
+  yavtest::TempDir home;
+  yavtest::FakeClaude claude{home};
+
+  static std::string credentials(const std::string& who) {
+    return "{\"claudeAiOauth\":{\"accessToken\":\"test-access-" + who +
+           "\",\"refreshToken\":\"test-refresh-" + who + "\",\"subscriptionType\":\"pro\"}}";
+  }
+  static std::string account(const std::string& who) {
+    return "{\"accountUuid\":\"uuid-" + who + "\",\"emailAddress\":\"" + who + "@example.com\"}";
+  }
+  std::string credentialsPath() const { return home.at(".claude/.credentials.json"); }
+  std::string configPath() const { return home.at(".claude.json"); }
+
+  // alice is live, and both alice and bob are saved.
+  void SetUp() override {
+    for (const std::string who : {"alice", "bob"}) {
+      yavtest::writeFile(home.at(".yavhome/profiles/" + who + "/credentials.json"),
+                         credentials(who));
+      yavtest::writeFile(home.at(".yavhome/profiles/" + who + "/account.json"), account(who));
+    }
+    yavtest::makeDirs(home.at(".claude"));
+    yavtest::writeFile(credentialsPath(), credentials("alice"));
+    yavtest::writeFile(configPath(), "{\"oauthAccount\": " + account("alice") + "}");
+  }
+
+  RunResult yav(const std::vector<std::string>& args) {
+    return yavtest::runYavAt(home.path(), claude, args);
+  }
+
+  // No lock folder of Claude Code's is left but the one named.
+  void expectNoLocksBut(const std::string& kept = "") {
+    for (const std::string rel : {".claude/.oauth_refresh.lock", ".claude.lock",
+                                  ".claude/.storage-write.lock", ".claude.json.lock"}) {
+      std::string p = home.at(rel);
+      EXPECT_EQ(yav::fs::isDir(p), p == kept) << p;
+    }
+  }
+};
+
+TEST_F(Locks, ASwitchWaitsForClaudeCodeToReleaseItsLock) {
+  std::string lock = home.at(".claude.json.lock");
+  yavtest::makeDirs(lock);
+  std::thread claudeCode([&] {
+    std::this_thread::sleep_for(1600ms);
+    yav::fs::removeAll(lock);
+  });
+  RunResult r = yav({"bob"});
+  claudeCode.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Waiting for Claude Code to finish writing its login...\n"
+            "Switched to \"bob\" (bob@example.com)\n");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("bob"));
+  expectNoLocksBut();
+}
+
+// Claude Code that keeps its credentials lock: after the wait yav names the
+// folder and changes nothing, and takes none of its own locks with it.
+TEST_F(Locks, ALockHeldPastTheLimitStopsTheSwitchAndNamesIt) {
+  std::string lock = home.at(".claude/.storage-write.lock");
+  yavtest::makeDirs(lock);
+  std::string configBefore = yavtest::readFile(configPath());
+  RunResult r = yav({"bob"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Waiting for Claude Code to finish writing its login...\n");
+  EXPECT_EQ(r.err, "yav: Claude Code has held the lock " + lock +
+                       " for over 10 seconds; if no Claude Code is running, delete that folder "
+                       "and try again\n");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
+  EXPECT_EQ(yavtest::readFile(configPath()), configBefore);
+  expectNoLocksBut(lock);
+}
+
+TEST_F(Locks, ALockLeftByAClaudeCodeThatDiedIsTakenOver) {
+  std::string lock = home.at(".claude.lock");
+  yavtest::makeDirs(lock);
+  yavtest::ageFolder(lock, 120);
+  RunResult r = yav({"bob"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Switched to \"bob\" (bob@example.com)\n");
+  expectNoLocksBut();
+}
+
+// Commands that change files wait for another yav run; those that only
+// read do not.
+TEST_F(Locks, ChangingCommandsWaitForAnotherYavRun) {
+  yav::lock::Wait wait;
+  auto [other, err] = yav::lock::TakeRun(home.at(".yavhome/yav.lock"), wait);
+  ASSERT_FALSE(err) << err.message();
+
+  RunResult ls = yav({"current"});
+  EXPECT_EQ(ls.status, 0);
+  EXPECT_EQ(ls.out, "alice\talice@example.com\t\n");
+
+  std::thread otherRun([&] {
+    std::this_thread::sleep_for(1600ms);
+    other = {};
+  });
+  RunResult r = yav({"bob"});
+  otherRun.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Waiting for another yav command to finish...\n"
+            "Switched to \"bob\" (bob@example.com)\n");
+}
+
+}  // namespace
