@@ -18,6 +18,7 @@
 
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "lock/age.hpp"
 #include "support/fake_claude.hpp"
 #include "support/support.hpp"
 
@@ -122,6 +123,9 @@ class ModelRun {
 
   void step(int n) {
     SCOPED_TRACE("step " + std::to_string(n));
+    // Now and then a Claude Code died holding one of its locks: yav takes it
+    // over as Claude Code would, and nothing else changes.
+    if (randomInt(0, 9) == 0) plantAbandonedLock();
     int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
     if (pick < 18)
       refresh();
@@ -292,6 +296,29 @@ class ModelRun {
     model_.forgetIfGone(id);
   }
 
+  std::vector<std::string> lockPaths() const {
+    return {home_.at(".claude/.oauth_refresh.lock"), home_.at(".claude.lock"),
+            home_.at(".claude/.storage-write.lock"), home_.at(".claude.json.lock")};
+  }
+
+  void plantAbandonedLock() {
+    std::string path = lockPaths()[static_cast<std::size_t>(randomInt(0, 3))];
+    yavtest::makeDirs(path);
+    yavtest::ageFolder(path, 120);
+  }
+
+  // yav never leaves a lock of its own: any lock folder there is one that
+  // was planted, old, and untouched by a command that took no locks.
+  void checkLocks() {
+    for (const std::string& path : lockPaths()) {
+      std::error_code ec;
+      auto stamp = std::filesystem::last_write_time(std::filesystem::path(path), ec);
+      if (ec) continue;
+      auto age = std::filesystem::file_time_type::clock::now() - stamp;
+      EXPECT_GT(age, std::chrono::seconds(100)) << "yav left the lock " << path;
+    }
+  }
+
   static std::string laidOut(const std::string& raw) {
     auto [laid, err] = yav::json::layout(raw, 1);
     return err ? "invalid: " + raw : laid;
@@ -312,6 +339,7 @@ class ModelRun {
   }
 
   void checkFiles() {
+    checkLocks();
     // The profiles on disk are the model's, byte for byte, and each one's two
     // files belong to the same account.
     std::string profilesDir = home_.at(".yavhome/profiles");

@@ -141,10 +141,11 @@ TEST_F(LockFolders, CtrlCEndsTheWaitAndReleasesWhatWasTaken) {
 }
 
 TEST_F(LockFolders, AFailureReleasesWhatWasTaken) {
-  // A file where the lock's folder would go: not a lock, not to be removed.
+  // A folder that cannot be made: below a file (POSIX), or with a name
+  // Windows refuses (where a file in the path reads as a missing folder).
   yavtest::writeFile(dir.at("notafolder"), "x");
-  auto [locks, err] = yav::lock::Take(
-      {{dir.at("first.lock"), 60s}, {dir.at("notafolder/x.lock"), 10s}}, quickWait());
+  std::string bad = yavtest::kWindows ? dir.at("bad<name.lock") : dir.at("notafolder/x.lock");
+  auto [locks, err] = yav::lock::Take({{dir.at("first.lock"), 60s}, {bad, 10s}}, quickWait());
   EXPECT_TRUE(err);
   EXPECT_FALSE(fileExists(dir.at("first.lock")));
   EXPECT_EQ(yavtest::readFile(dir.at("notafolder")), "x");
