@@ -34,7 +34,8 @@ Error waitFor(const Wait& wait, const std::string& what, F&& attempt) {
     auto [state, err] = attempt();
     if (err) return err;
     if (state == Attempt::taken) return {};
-    if (wait.ctx.cancelled()) return ErrCanceled;
+    // A closed terminal must not have to wait for the lock either.
+    if (wait.ctx.cancelled() || detail::quitPending()) return ErrCanceled;
     const auto waited = Clock::now() - start;
     if (wait.limit.count() > 0 && waited >= wait.limit) return makeError<BusyError>(what);
     if (!noticed && waited >= wait.noticeAfter) {

@@ -63,18 +63,34 @@ namespace {
 int gDepth = 0;
 sigset_t gSaved;
 
+sigset_t quitSignals() {
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGTERM);
+  sigaddset(&quit, SIGHUP);
+  sigaddset(&quit, SIGQUIT);
+  return quit;
+}
+
 }  // namespace
 
 // Blocked, not ignored: a signal that comes meanwhile stays pending and
 // takes effect the moment the locks are gone.
 void holdOffQuit() {
   if (gDepth++ > 0) return;
-  sigset_t quit;
-  sigemptyset(&quit);
-  sigaddset(&quit, SIGTERM);
-  sigaddset(&quit, SIGHUP);
-  sigaddset(&quit, SIGQUIT);
+  sigset_t quit = quitSignals();
   ::sigprocmask(SIG_BLOCK, &quit, &gSaved);
+}
+
+bool quitPending() {
+  if (gDepth == 0) return false;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    // One that was blocked before the hold is not ours to act on.
+    if (::sigismember(&pending, sig) == 1 && ::sigismember(&gSaved, sig) != 1) return true;
+  }
+  return false;
 }
 
 void resumeQuit() {

@@ -95,6 +95,7 @@ void closeRunFile(std::intptr_t handle) {
 namespace {
 
 std::atomic<int> gDepth{0};
+std::atomic<bool> gQuit{false};
 
 // Windows ends the process once the handlers of a close, logoff or shutdown
 // return (and at the latest after about five seconds); waiting here lets the
@@ -104,6 +105,7 @@ BOOL WINAPI onQuit(DWORD type) {
   if (type != CTRL_CLOSE_EVENT && type != CTRL_LOGOFF_EVENT && type != CTRL_SHUTDOWN_EVENT) {
     return FALSE;
   }
+  gQuit.store(true);
   for (int i = 0; i < 400 && gDepth.load() > 0; ++i) Sleep(10);
   return FALSE;
 }
@@ -112,6 +114,10 @@ BOOL WINAPI onQuit(DWORD type) {
 
 void holdOffQuit() {
   if (gDepth.fetch_add(1) == 0) SetConsoleCtrlHandler(onQuit, TRUE);
+}
+
+bool quitPending() {
+  return gQuit.load();
 }
 
 void resumeQuit() {

@@ -36,5 +36,7 @@ void closeRunFile(std::intptr_t handle);
 // calls count.
 void holdOffQuit();
 void resumeQuit();
+// Whether such a signal came while they were held off.
+bool quitPending();
 
 }  // namespace yav::lock::detail
