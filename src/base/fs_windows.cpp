@@ -215,11 +215,23 @@ Error detail::mkdirOne(const std::string& path, unsigned) {
 }
 
 Error rename(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(widenPath(from).c_str(), widenPath(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return pathError("rename", from + " " + to, GetLastError());
+  const std::wstring wfrom = widenPath(from);
+  const std::wstring wto = widenPath(to);
+  // Another program reading either file without FILE_SHARE_DELETE (a virus
+  // scanner, an indexer, an editor) makes the rename fail until it lets go,
+  // which is usually a moment later. A folder in the target's place also
+  // gives ERROR_ACCESS_DENIED, but waiting cannot change that.
+  const ULONGLONG deadline = GetTickCount64() + 2000;
+  for (DWORD pause = 10;; pause = std::min<DWORD>(pause + 10, 100)) {
+    if (MoveFileExW(wfrom.c_str(), wto.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    const DWORD e = GetLastError();
+    const bool held = e == ERROR_SHARING_VIOLATION || (e == ERROR_ACCESS_DENIED && !isDir(to));
+    if (!held || GetTickCount64() >= deadline) return pathError("rename", from + " " + to, e);
+    Sleep(pause);
   }
-  return {};
 }
 
 Error removeFile(const std::string& path) {
