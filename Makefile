@@ -29,7 +29,10 @@ test-linux:
 	@cmake --build $(BUILD)/test-linux -j $(JOBS)
 	@# One test at a time: the tests run real processes, and one test's fake
 	@# `claude` must not look like a running Claude Code to another's switch.
-	@cd $(BUILD)/test-linux && ctest --output-on-failure
+	@# The suite that runs yav against the real Claude Code gets its binary
+	@# from scripts/claude-code.sh; an install that fails stops the run.
+	@claude=$$(scripts/claude-code.sh) && cd $(BUILD)/test-linux && \
+		YAV_REAL_CLAUDE="$$claude" ctest --output-on-failure
 
 test-windows: windows
 	@scripts/wine-test.sh $(BUILD)/windows

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing, with apt-get (as root or via sudo).
 #   deps.sh run    - what building and running the Linux program needs
-#   deps.sh test   - also the Windows cross compiler, Wine and GoogleTest
+#   deps.sh test   - also the Windows cross compiler, Wine, GoogleTest, Node.js and npm
 #   deps.sh fuzz   - also clang with libFuzzer
 set -euo pipefail
 what=${1:-test}
@@ -20,6 +20,9 @@ if [ "$what" = test ] || [ "$what" = fuzz ]; then
   want_cmd x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
   want_cmd wine wine
   want_cmd wineserver wine
+  # The real Claude Code, which the tests also run yav against, comes from npm.
+  want_cmd node nodejs
+  want_cmd npm npm
 fi
 if [ "$what" = fuzz ]; then
   want_cmd clang++ clang

@@ -103,6 +103,17 @@ Result<Session> ReadSession(const Paths& paths) {
   return {Session{std::move(credentials), std::string(raw)}, {}};
 }
 
+bool LogoutUnderway(const Paths& paths) {
+  if (fs::exists(paths.Credentials)) return false;
+  fs::Bytes bytes;
+  auto [data, err] = readConfigText(paths.Config, bytes);
+  if (err) return false;
+  auto [config, cerr] = decodeConfig(paths.Config, data);
+  if (cerr) return false;
+  auto it = config.find("oauthAccount");
+  return it != config.end() && !isEmptyJSON(it->second);
+}
+
 Error WriteSession(const Paths& paths, const Session& login) {
   // Everything that can fail without touching a file comes first, so that a
   // bad config or account text leaves both files as they were.

@@ -35,6 +35,10 @@ struct Session {
 };
 
 Result<Session> ReadSession(const Paths& paths);
+// Whether the credentials file is gone while the config still names an
+// account: the middle of Claude Code's logout, which deletes the one and
+// then, under another lock, drops the other. False when either can't be read.
+bool LogoutUnderway(const Paths& paths);
 Error WriteSession(const Paths& paths, const Session& login);
 
 Account ParseAccount(std::string_view text);

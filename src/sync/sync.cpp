@@ -1,5 +1,8 @@
 #include "sync/sync.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "base/text.hpp"
 
 namespace yav::sync {
@@ -88,12 +91,26 @@ bool TornLogin(const profile::Store& store, const claude::Session& live, const s
 }
 
 Result<bool> Switch(const Files& files, const std::string& target, const claude::Session& login) {
-  return withLocks(files, [&]() -> Result<bool> {
-    if (Error err = backupOnce(files)) return {false, err};
-    auto [alreadyLive, err] = SaveBack(files, target);
-    if (err || alreadyLive) return {alreadyLive, err};
+  // A switch that lands in the middle of Claude Code's logout would have its
+  // account dropped from the config a moment later, leaving its tokens
+  // beside no account. The logout's second step takes milliseconds, so it is
+  // waited for, without holding the locks it needs; a state that stays so
+  // longer is a login the user took apart, and is switched as it is.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point settled = Clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    while (claude::LogoutUnderway(files.paths) && Clock::now() < settled) {
+      if (files.wait.ctx.cancelled()) return {false, lock::ErrCanceled};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto [held, err] = lock::Take(lock::ClaudeFolders(files.paths), files.wait);
+    if (err) return {false, err};
+    if (Clock::now() < settled && claude::LogoutUnderway(files.paths)) continue;
+    if (Error berr = backupOnce(files)) return {false, berr};
+    auto [alreadyLive, serr] = SaveBack(files, target);
+    if (serr || alreadyLive) return {alreadyLive, serr};
     return {false, claude::WriteSession(files.paths, login)};
-  });
+  }
 }
 
 Result<std::string> SaveLive(const Files& files, const NameCheck& check) {
