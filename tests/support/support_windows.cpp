@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "base/win.hpp"
@@ -122,12 +123,27 @@ std::string yavPath() {
 
 RunResult runProgram(const std::string& program, const RunOptions& opts) {
   RunResult res;
+  std::wstring cmd = quoteArg(widen(program));
+  for (const std::string& a : opts.args) cmd += L" " + quoteArg(widen(a));
+  std::wstring env = environmentBlock(opts.env);
+
+  // A child inherits every inheritable handle of this process, not only the
+  // ones given to it. Were two threads starting programs at once, one child
+  // would get the other's pipe ends and keep them open, so that the other
+  // child's output never ended, or its input never closed, until this one
+  // exited. The inheritable ends live only while this lock is held.
+  static std::mutex starting;
+  std::unique_lock<std::mutex> startLock(starting);
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr,
          errRead = nullptr, errWrite = nullptr;
   if (!CreatePipe(&inRead, &inWrite, &sa, 0) || !CreatePipe(&outRead, &outWrite, &sa, 0) ||
       !CreatePipe(&errRead, &errWrite, &sa, 0)) {
     res.err = "CreatePipe: " + yav::win::errorText(GetLastError());
+    closeHandle(inRead);
+    closeHandle(inWrite);
+    closeHandle(outRead);
+    closeHandle(outWrite);
     return res;
   }
   // Only the child's ends are inherited; ours must not keep a pipe open in
@@ -135,10 +151,6 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-
-  std::wstring cmd = quoteArg(widen(program));
-  for (const std::string& a : opts.args) cmd += L" " + quoteArg(widen(a));
-  std::wstring env = environmentBlock(opts.env);
 
   STARTUPINFOW si = {};
   si.cb = sizeof si;
@@ -156,6 +168,7 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
   closeHandle(inRead);
   closeHandle(outWrite);
   closeHandle(errWrite);
+  startLock.unlock();
   if (!ok) {
     closeHandle(inWrite);
     closeHandle(outRead);
