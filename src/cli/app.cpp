@@ -89,7 +89,10 @@ Error App::exclusive() {
 }
 
 sync::Files App::files() const {
-  return {paths, store, {ctx, [this] { writeln(t(msgWaitingForClaude)); }}};
+  // Only a run that holds yav's own lock may clear up after one that was
+  // killed while it held Claude Code's locks.
+  std::string journal = runLock.held() ? fs::join({store.Root(), "claude-locks.journal"}) : "";
+  return {paths, store, {ctx, [this] { writeln(t(msgWaitingForClaude)); }}, journal};
 }
 
 Error App::Run(const Context& ctx, const std::vector<std::string>& args) {

@@ -1,5 +1,7 @@
 #include "lock/lock.hpp"
 
+#include <charconv>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -54,9 +56,54 @@ bool abandoned(const timeutil::Time& stamp, std::chrono::seconds stale) {
   return age > std::chrono::duration_cast<std::chrono::nanoseconds>(stale).count();
 }
 
+// A stamp in whole microseconds, which every file system of note keeps
+// exactly, so that the stamp read back equals the one that was set.
+timeutil::Time stampNow() {
+  timeutil::Time t = timeutil::now();
+  t.nsec -= t.nsec % 1000;
+  return t;
+}
+
+// How long after its noted stamp a folder can have been made by the process
+// that noted it, if it died before it could set the stamp.
+constexpr std::int64_t kMadeWithinNanos = 20'000'000;
+
+// Removes the folders that a killed process noted in the journal and left
+// as they were. Only the last note for each folder counts: earlier ones are
+// tries that found it busy.
+void clearJournal(const std::string& journal) {
+  auto [text, err] = fs::readFile(journal);
+  if (err) return;
+  std::map<std::string, timeutil::Time> noted;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) break;  // cut off mid-line
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    timeutil::Time t{0, 0, false};
+    const char* p = line.data();
+    const char* last = line.data() + line.size();
+    auto [p1, e1] = std::from_chars(p, last, t.sec);
+    if (e1 != std::errc() || p1 == last || *p1 != ' ') continue;
+    auto [p2, e2] = std::from_chars(p1 + 1, last, t.nsec);
+    if (e2 != std::errc() || p2 == last || *p2 != ' ') continue;
+    noted[std::string(p2 + 1, last)] = t;
+  }
+  for (const auto& [path, t] : noted) {
+    auto [when, serr] = detail::stampOf(path);
+    if (serr) continue;
+    std::int64_t after = timeutil::subNanos(when, t);
+    if (after >= 0 && after <= kMadeWithinNanos) (void)detail::removeFolder(path);
+  }
+}
+
 // One try at a lock folder. A folder left by a holder that is gone is
-// removed and taken in the same try, as Claude Code does.
-Result<Attempt> tryFolder(const Folder& f, bool& skipped) {
+// removed and taken in the same try, as Claude Code does. The stamp the
+// folder will get is noted in the journal first.
+Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
+  const timeutil::Time when = stampNow();
+  if (Error err = held.note(f.path, when)) return {{}, err};
   auto [made, err] = detail::makeFolder(f.path);
   if (err) return {{}, err};
   if (made == detail::Made::noParent) {
@@ -72,7 +119,7 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped) {
     if (aerr) return {{}, aerr};
     if (again != detail::Made::taken) return {Attempt::busy, {}};
   }
-  if (Error serr = detail::stamp(f.path)) {
+  if (Error serr = detail::stamp(f.path, when)) {
     (void)detail::removeFolder(f.path);
     return {{}, serr};
   }
@@ -85,19 +132,36 @@ Held::~Held() {
   release();
 }
 
-Held::Held(Held&& other) noexcept
-    : paths_(std::exchange(other.paths_, {})), holdsOff_(std::exchange(other.holdsOff_, false)) {}
+Held::Held(Held&& other) noexcept {
+  *this = std::move(other);
+}
 
 Held& Held::operator=(Held&& other) noexcept {
   if (this != &other) {
     release();
     paths_ = std::exchange(other.paths_, {});
+    journal_ = std::exchange(other.journal_, {});
+    journalHandle_ = std::exchange(other.journalHandle_, -1);
     holdsOff_ = std::exchange(other.holdsOff_, false);
   }
   return *this;
 }
 
+Error Held::note(const std::string& path, const timeutil::Time& when) const {
+  if (journalHandle_ == -1) return {};
+  return detail::appendJournal(
+      journalHandle_, journal_,
+      std::to_string(when.sec) + " " + std::to_string(when.nsec) + " " + path + "\n");
+}
+
 void Held::release() {
+  // The journal goes first: a process killed in between leaves a folder to
+  // age out, never a note that could take another holder's folder.
+  if (journalHandle_ != -1) {
+    detail::closeRunFile(journalHandle_);
+    journalHandle_ = -1;
+    (void)fs::removeFile(journal_);
+  }
   while (!paths_.empty()) {
     (void)detail::removeFolder(paths_.back());
     paths_.pop_back();
@@ -108,13 +172,21 @@ void Held::release() {
   }
 }
 
-Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait) {
+Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
+                  const std::string& journal) {
   Held held;
   detail::holdOffQuit();
   held.holdsOff_ = true;
+  if (!journal.empty()) {
+    clearJournal(journal);
+    auto [handle, err] = detail::openJournal(journal);
+    if (err) return {{}, err};
+    held.journal_ = journal;
+    held.journalHandle_ = handle;
+  }
   for (const Folder& f : folders) {
     bool skipped = false;
-    if (Error err = waitFor(wait, f.path, [&] { return tryFolder(f, skipped); })) {
+    if (Error err = waitFor(wait, f.path, [&] { return tryFolder(f, skipped, held); })) {
       return {{}, err};
     }
     if (!skipped) held.paths_.push_back(f.path);

@@ -19,6 +19,7 @@
 
 #include "base/context.hpp"
 #include "base/error.hpp"
+#include "base/time.hpp"
 #include "claude/paths.hpp"
 
 namespace yav::lock {
@@ -64,10 +65,15 @@ class Held {
 
   void release();
   const std::vector<std::string>& paths() const { return paths_; }
+  // Notes in the journal, if there is one, the stamp a folder is about to get.
+  Error note(const std::string& path, const timeutil::Time& when) const;
 
  private:
-  friend Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait);
+  friend Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
+                           const std::string& journal);
   std::vector<std::string> paths_;
+  std::string journal_;
+  std::intptr_t journalHandle_ = -1;
   bool holdsOff_ = false;
 };
 
@@ -75,7 +81,15 @@ class Held {
 // guards nothing (the files it would guard cannot exist either) and is
 // skipped, so that no folder of Claude Code's is ever created. On any
 // failure the folders taken so far are released.
-Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait);
+//
+// A process that is killed outright (SIGKILL, a crash) leaves its folders
+// behind, and Claude Code would wait a minute for the oldest of them. With a
+// journal, a file that only one process at a time may use, Take notes each
+// folder with the exact stamp it is about to get before making it; the next
+// Take with that journal removes whatever such folders are still there
+// unchanged, then starts a new journal. Release deletes it.
+Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
+                  const std::string& journal = "");
 
 // Claude Code's locks over its login, in the order Claude Code nests them:
 // the two token-refresh locks, then the credentials lock, then the config

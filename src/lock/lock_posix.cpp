@@ -21,8 +21,12 @@ Result<Made> makeFolder(const std::string& path) {
   return {{}, pathError("mkdir", path, errno)};
 }
 
-Error stamp(const std::string& path) {
-  if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return pathError("utime", path, errno);
+Error stamp(const std::string& path, const timeutil::Time& when) {
+  struct timespec t;
+  t.tv_sec = static_cast<time_t>(when.sec);
+  t.tv_nsec = when.nsec;
+  const struct timespec times[2] = {t, t};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return pathError("utime", path, errno);
   return {};
 }
 
@@ -56,6 +60,25 @@ Result<bool> tryLockRun(std::intptr_t handle, const std::string& path) {
 
 void closeRunFile(std::intptr_t handle) {
   ::close(static_cast<int>(handle));
+}
+
+Result<std::intptr_t> openJournal(const std::string& path) {
+  int fd = retryEintr([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+                  0600);
+  });
+  if (fd < 0) return {{}, pathError("open", path, errno)};
+  return {fd, {}};
+}
+
+Error appendJournal(std::intptr_t handle, const std::string& path, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n =
+        retryEintr([&] { return ::write(static_cast<int>(handle), text.data(), text.size()); });
+    if (n < 0) return pathError("write", path, errno);
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
 }
 
 namespace {

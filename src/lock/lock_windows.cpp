@@ -37,17 +37,19 @@ Result<Made> makeFolder(const std::string& path) {
   return {{}, pathError("mkdir", path, e)};
 }
 
-Error stamp(const std::string& path) {
+Error stamp(const std::string& path, const timeutil::Time& when) {
   // A folder opens only with backup semantics; writing its times needs no
   // more access than that.
   HANDLE h = CreateFileW(widenPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return pathError("utime", path, GetLastError());
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
+  std::int64_t ticks = when.sec * 10'000'000 + when.nsec / 100 + kEpochTicks;
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFF);
+  ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
   Error err;
-  if (!SetFileTime(h, nullptr, nullptr, &now)) err = pathError("utime", path, GetLastError());
+  if (!SetFileTime(h, nullptr, nullptr, &ft)) err = pathError("utime", path, GetLastError());
   CloseHandle(h);
   return err;
 }
@@ -90,6 +92,26 @@ Result<bool> tryLockRun(std::intptr_t handle, const std::string& path) {
 
 void closeRunFile(std::intptr_t handle) {
   CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+Result<std::intptr_t> openJournal(const std::string& path) {
+  HANDLE h = CreateFileW(widenPath(path).c_str(), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {{}, pathError("open", path, GetLastError())};
+  return {reinterpret_cast<std::intptr_t>(h), {}};
+}
+
+Error appendJournal(std::intptr_t handle, const std::string& path, std::string_view text) {
+  while (!text.empty()) {
+    DWORD done = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle), text.data(), static_cast<DWORD>(text.size()),
+                   &done, nullptr)) {
+      return pathError("write", path, GetLastError());
+    }
+    text.remove_prefix(done);
+  }
+  return {};
 }
 
 namespace {

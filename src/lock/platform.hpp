@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "base/time.hpp"
@@ -15,8 +16,8 @@ enum class Made { taken, busy, noParent };
 // when the folder it would go in does not exist.
 Result<Made> makeFolder(const std::string& path);
 
-// Sets the folder's modification time to now.
-Error stamp(const std::string& path);
+// Sets the folder's modification time.
+Error stamp(const std::string& path, const timeutil::Time& when);
 
 // The folder's modification time; a PathError with notExist when it is gone.
 Result<timeutil::Time> stampOf(const std::string& path);
@@ -31,6 +32,11 @@ Result<std::intptr_t> openRunFile(const std::string& path);
 Result<bool> tryLockRun(std::intptr_t handle, const std::string& path);
 // Closes the file, which drops the lock.
 void closeRunFile(std::intptr_t handle);
+
+// Creates or empties a journal file (mode 0600), open for appending.
+Result<std::intptr_t> openJournal(const std::string& path);
+// Appends text; what a killed process wrote is still there for the next.
+Error appendJournal(std::intptr_t handle, const std::string& path, std::string_view text);
 
 // Holds off the signals that end the process, until resumeQuit. Nested
 // calls count.

@@ -44,11 +44,14 @@ struct AlreadySavedError : ErrorValue {
   std::string message() const override;
 };
 
-// Where the logins live, and how to wait for Claude Code's locks.
+// Where the logins live, and how to wait for Claude Code's locks. The
+// journal of the locks taken (see lock::Take) may only be given by a caller
+// that no other process using the same journal can run beside.
 struct Files {
   claude::Paths paths;
   profile::Store store{""};
   lock::Wait wait;
+  std::string journal;
 };
 
 // The caller's own rules for a profile name that it did not get from an

@@ -123,6 +123,12 @@ TEST_F(Crash, KilledSwitchesLeaveWholeFilesAndLoseNoTokens) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(yavtest::readFile(creds()), credentials("home"));
   EXPECT_EQ(yavtest::readFile(config()), configHome);
+  // The locks a killed switch held went with the next one, which cleared
+  // up after it instead of waiting for them to age.
+  for (std::string lock : {".claude/.oauth_refresh.lock", ".claude.lock",
+                           ".claude/.storage-write.lock", ".claude.json.lock"}) {
+    EXPECT_FALSE(yavtest::fileExists(home.at(lock))) << lock;
+  }
   for (std::string who : {"home", "work"}) {
     EXPECT_EQ(yavtest::readFile(home.at(".yavhome/profiles/" + who + "/credentials.json")),
               credentials(who));
