@@ -39,7 +39,10 @@ TEST(LocksAndSignals, ASignalDuringTheWaitEndsYavWithoutLeavingItsLocks) {
     const std::string pidFile = home.at("yav.pid");
     opts.args = {"-c", "echo $$ > \"$1\"; exec \"$2\" b", "sh", pidFile, yavtest::yavPath()};
     std::thread closer([&] {
-      std::this_thread::sleep_for(1500ms);
+      // Once yav holds the locks before the busy one, it is waiting for it.
+      const std::string taken = home.at(".claude/.storage-write.lock");
+      for (int i = 0; i < 3000 && !yav::fs::isDir(taken); ++i) std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(300ms);
       pid_t pid = static_cast<pid_t>(std::stol("0" + yavtest::readFile(pidFile)));
       if (pid > 0) ::kill(pid, sig);
     });
@@ -47,7 +50,7 @@ TEST(LocksAndSignals, ASignalDuringTheWaitEndsYavWithoutLeavingItsLocks) {
     yavtest::RunResult r = yavtest::runProgram("/bin/sh", opts);
     closer.join();
     EXPECT_EQ(r.status, 128 + sig) << r.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     EXPECT_EQ(yavtest::readFile(home.at(".claude/.credentials.json")), creds);
     EXPECT_EQ(yavtest::readFile(home.at(".claude.json")), config);
     EXPECT_TRUE(yav::fs::isDir(held));

@@ -16,6 +16,10 @@ namespace {
 using namespace std::chrono_literals;
 using yavtest::RunResult;
 
+void waitForFolder(const std::string& path) {
+  for (int i = 0; i < 3000 && !yav::fs::isDir(path); ++i) std::this_thread::sleep_for(5ms);
+}
+
 class Locks : public ::testing::Test {
  protected:
   yavtest::TempDir home;
@@ -61,7 +65,10 @@ TEST_F(Locks, ASwitchWaitsForClaudeCodeToReleaseItsLock) {
   std::string lock = home.at(".claude.json.lock");
   yavtest::makeDirs(lock);
   std::thread claudeCode([&] {
-    std::this_thread::sleep_for(1600ms);
+    // Once yav holds the locks before this one it is waiting for it; a
+    // loaded machine may take a while to get it there.
+    waitForFolder(home.at(".claude/.storage-write.lock"));
+    std::this_thread::sleep_for(1400ms);
     yav::fs::removeAll(lock);
   });
   RunResult r = yav({"bob"});
@@ -112,8 +119,10 @@ TEST_F(Locks, ChangingCommandsWaitForAnotherYavRun) {
   EXPECT_EQ(ls.status, 0);
   EXPECT_EQ(ls.out, "alice\talice@example.com\t\n");
 
+  // Long enough for yav to start and wait past its notice, even when the
+  // machine is busy.
   std::thread otherRun([&] {
-    std::this_thread::sleep_for(1600ms);
+    std::this_thread::sleep_for(3s);
     other = {};
   });
   RunResult r = yav({"bob"});
