@@ -118,6 +118,9 @@ Store::Found Store::FindByUUID(const std::string& id) const {
 }
 
 Result<std::string> Store::Resolve(const std::string& input) const {
+  // Every name starts with the empty text: it would pick the only profile,
+  // or list them all as a choice.
+  if (input.empty()) return {{}, makeError<InvalidNameError>(input)};
   auto [profiles, err] = List();
   if (err) return {{}, err};
   std::string lowerInput = text::toLower(input);

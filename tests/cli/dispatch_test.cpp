@@ -130,7 +130,8 @@ TEST(Dispatch, WordsThatAreNoCommandSwitchProfiles) {
   Harness h;
   EXPECT_EQ(h.run({"LS"}), "No such profile \"LS\"; see 'yav ls'");
   Harness empty;
-  EXPECT_EQ(empty.run({""}), "No such profile \"\"; see 'yav ls'");
+  EXPECT_EQ(empty.run({""}),
+            "Invalid name \"\": use up to 64 letters, digits or . _ - @ +, not starting with -");
 }
 
 TEST(Dispatch, OptionalArgumentsAreAccepted) {

@@ -317,4 +317,25 @@ TEST_F(LoginLogout, LogoutOfAnUnsavedAccount) {
       << r.out;
 }
 
+// The empty text starts every name; as a name it must pick nothing, not the
+// only profile there is.
+TEST_F(Switching, AnEmptyNameIsInvalidAndChangesNothing) {
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(work);
+  saveProfile(home1);
+  setLive(home1);
+  const std::string invalid =
+      "yav: Invalid name \"\": use up to 64 letters, digits or . _ - @ +, not starting with -\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{""}, {"use", ""}, {"rm", ""}}) {
+    RunResult r = yav(args, "y\n");
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, invalid) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), home1.credentials);
+  expectProfile("work", work);
+  expectProfile("home", home1);
+}
+
 }  // namespace

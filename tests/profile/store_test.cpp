@@ -106,10 +106,13 @@ TEST_F(ThreeProfiles, Resolve) {
       {"WORK", "", {"work", "work2"}},
       {"Work", "", {"work", "work2"}},
       {"w", "", {"work", "work2"}},
-      {"", "", {"Personal", "work", "work2"}},
       {"x", "", {}},
       {"work22", "", {}},
   };
+  auto [none, nerr] = store.Resolve("");
+  const InvalidNameError* invalid = asKind<InvalidNameError>(nerr);
+  ASSERT_NE(invalid, nullptr) << nerr.message();
+  EXPECT_EQ(invalid->Name, "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     auto [name, err] = store.Resolve(c.input);
