@@ -52,16 +52,25 @@ bool isEmptyJSON(std::string_view raw) {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The config's text, held in bytes; "{}" when Claude Code has never run for
-// this user, which is an empty config, not a fault.
-Result<std::string_view> readConfigText(const std::string& path, fs::Bytes& bytes) {
+// this user, which is an empty config, not a fault. Claude Code reads a
+// config that starts with a byte order mark, so the mark is passed over and
+// told of in bom, to be written back as it was.
+Result<std::string_view> readConfigText(const std::string& path, fs::Bytes& bytes,
+                                        bool* bom = nullptr) {
   auto [data, err] = fs::readFileBytes(path);
   if (err) {
     if (isNotExist(err)) return {"{}", {}};
     return {{}, err};
   }
   bytes = std::move(data);
-  return {bytes.view(), {}};
+  std::string_view text = bytes.view();
+  bool marked = text.starts_with(kByteOrderMark);
+  if (marked) text.remove_prefix(kByteOrderMark.size());
+  if (bom != nullptr) *bom = marked;
+  return {text, {}};
 }
 
 Result<json::ObjectView> decodeConfig(const std::string& path, std::string_view text) {
@@ -118,7 +127,8 @@ Error WriteSession(const Paths& paths, const Session& login) {
   // Everything that can fail without touching a file comes first, so that a
   // bad config or account text leaves both files as they were.
   fs::Bytes bytes;
-  auto [data, derr] = readConfigText(paths.Config, bytes);
+  bool bom = false;
+  auto [data, derr] = readConfigText(paths.Config, bytes, &bom);
   if (derr) return derr;
   auto decoded = decodeConfig(paths.Config, data);
   if (decoded.err) return decoded.err;
@@ -132,8 +142,13 @@ Error WriteSession(const Paths& paths, const Session& login) {
   if (cerr) return cerr;
   // The config goes straight to its file, never held whole a second time:
   // it can run to megabytes.
-  auto [configFile, ferr] = atomicfile::StagePieces(
-      paths.Config, 0600, [&](const atomicfile::Emit& emit) { return encodeJSON(config, emit); });
+  auto [configFile, ferr] =
+      atomicfile::StagePieces(paths.Config, 0600, [&](const atomicfile::Emit& emit) {
+        if (bom) {
+          if (Error err = emit(kByteOrderMark)) return err;
+        }
+        return encodeJSON(config, emit);
+      });
   if (ferr) {
     atomicfile::Discard(credentials);
     return ferr;

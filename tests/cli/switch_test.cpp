@@ -338,4 +338,24 @@ TEST_F(Switching, AnEmptyNameIsInvalidAndChangesNothing) {
   expectProfile("home", home1);
 }
 
+// Claude Code reads a config that starts with a byte order mark; so does
+// yav, and the mark stays where it was.
+TEST_F(Switching, AConfigWithAByteOrderMarkIsReadAndKeepsIt) {
+  const std::string bom = "\xEF\xBB\xBF";
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  yavtest::writeFile(credentialsPath(), home1.credentials);
+  yavtest::writeFile(configPath(), bom + configOf(home1));
+
+  RunResult r = yav({"current"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "home\thome@example.com\tPro\n");
+
+  r = yav({"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(configPath()), bom + rewrittenConfigOf(work));
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), work.credentials);
+}
+
 }  // namespace
