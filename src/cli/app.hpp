@@ -67,6 +67,9 @@ std::string capitalize(std::string_view s);
 bool enableANSI();
 // Whether this process has its console to itself (started from the file manager).
 bool startedByDoubleClick();
+// The first of the next steps after an install, which names this system's
+// terminals.
+msgKey newTerminalStep();
 
 class App {
  public:

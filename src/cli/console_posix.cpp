@@ -17,4 +17,8 @@ bool startedByDoubleClick() {
   return false;
 }
 
+msgKey newTerminalStep() {
+  return msgNextStep1Unix;
+}
+
 }  // namespace yav::cli

@@ -35,4 +35,8 @@ bool startedByDoubleClick() {
   return list(ids, 2) == 1;
 }
 
+msgKey newTerminalStep() {
+  return msgNextStep1;
+}
+
 }  // namespace yav::cli

@@ -138,6 +138,7 @@ enum msgKey : int {
   msgWaitingForYav,
   msgWaitingForClaude,
   msgErrLockBusy,
+  msgNextStep1Unix,
   msgCount
 };
 

@@ -170,6 +170,7 @@ const Catalog messagesEN = {
     /* msgErrLockBusy */
     "Claude Code has held the lock %s for over 10 seconds; if no Claude Code is running, delete "
     "that folder and try again",
+    /* msgNextStep1Unix */ "  1. Open a new terminal window.",
 };
 
 }  // namespace yav::cli

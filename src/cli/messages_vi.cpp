@@ -169,6 +169,7 @@ const Catalog messagesVI = {
     /* msgErrLockBusy */
     "Claude Code đã giữ khóa %s hơn 10 giây; nếu không có Claude Code nào đang chạy, hãy xóa "
     "thư mục đó rồi thử lại",
+    /* msgNextStep1Unix */ "  1. Mở một cửa sổ terminal mới.",
 };
 
 }  // namespace yav::cli

@@ -22,7 +22,7 @@ Error App::cmdInstall() {
   }
   offerToSaveCurrentAccount();
   writeln(t(msgNextSteps));
-  writeln(t(msgNextStep1));
+  writeln(t(newTerminalStep()));
   writeln(t(msgNextStep2));
   writeln(t(msgNextStep3));
   writeln(t(msgNextStep4));

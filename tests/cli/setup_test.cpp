@@ -55,9 +55,12 @@ struct Rig {
   }
 };
 
+// The first step names the terminals of the system the tests run on.
 const std::string kNextSteps =
-    "Next steps:\n"
-    "  1. Open a new terminal window (PowerShell, Command Prompt or the VS Code terminal).\n"
+    std::string("Next steps:\n") +
+    (yavtest::kWindows ? "  1. Open a new terminal window (PowerShell, Command Prompt or the VS "
+                         "Code terminal).\n"
+                       : "  1. Open a new terminal window.\n") +
     "  2. Run 'yav login <email>' once for each Claude account.\n"
     "  3. Run 'yav' at any time to switch accounts.\n"
     "  4. Run 'yav lang vi' or 'yav lang en' to change the language.\n";
