@@ -70,6 +70,7 @@ std::string App::formatError(const Error& err) const {
     return t(msgErrAlreadySaved, {e->Email, e->Name, e->Name});
   }
   if (auto e = asKind<sync::NameTakenError>(err)) return t(msgErrNameTaken, {e->Name});
+  if (auto e = asKind<sync::NoAccountIdError>(err)) return t(msgErrNoAccountId, {e->Email});
   if (auto e = asKind<lock::BusyError>(err)) return t(msgErrLockBusy, {e->Path});
   if (isError(err, lock::ErrCanceled)) return t(msgCanceled);
   return capitalize(err.message());

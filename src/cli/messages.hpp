@@ -139,6 +139,7 @@ enum msgKey : int {
   msgWaitingForClaude,
   msgErrLockBusy,
   msgNextStep1Unix,
+  msgErrNoAccountId,
   msgCount
 };
 

@@ -171,6 +171,9 @@ const Catalog messagesEN = {
     "Claude Code has held the lock %s for over 10 seconds; if no Claude Code is running, delete "
     "that folder and try again",
     /* msgNextStep1Unix */ "  1. Open a new terminal window.",
+    /* msgErrNoAccountId */
+    "The logged-in account (%s) has no account id in Claude Code's config, so yav could never "
+    "match a profile of it; it was not saved",
 };
 
 }  // namespace yav::cli

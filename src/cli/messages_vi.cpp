@@ -170,6 +170,9 @@ const Catalog messagesVI = {
     "Claude Code đã giữ khóa %s hơn 10 giây; nếu không có Claude Code nào đang chạy, hãy xóa "
     "thư mục đó rồi thử lại",
     /* msgNextStep1Unix */ "  1. Mở một cửa sổ terminal mới.",
+    /* msgErrNoAccountId */
+    "Tài khoản đang đăng nhập (%s) không có mã tài khoản trong cấu hình của Claude Code, nên yav "
+    "sẽ không bao giờ nhận ra profile của nó; chưa lưu",
 };
 
 }  // namespace yav::cli

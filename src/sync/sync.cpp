@@ -17,6 +17,13 @@ std::string NameTakenError::message() const {
   return text::format("profile %q already exists for a different account", {Name});
 }
 
+std::string NoAccountIdError::message() const {
+  return text::format(
+      "the logged-in account (%s) has no account id in Claude Code's config, so yav could never "
+      "match a profile of it; it was not saved",
+      {Email});
+}
+
 std::string AlreadySavedError::message() const {
   return text::format("account %s is already saved as %q (run 'yav rm %s' to rename it)",
                       {Email, Name, Name});
@@ -40,6 +47,7 @@ Result<std::string> saveLive(const Files& files, const NameCheck& check) {
   auto [live, err] = claude::ReadSession(files.paths);
   if (err) return {{}, err};
   claude::Account account = live.AccountInfo();
+  if (account.UUID.empty()) return {{}, makeError<NoAccountIdError>(account.Email)};
   auto found = files.store.FindByUUID(account.UUID);
   std::string name = found.name;
   if (!found.found) {
@@ -124,6 +132,7 @@ Result<Added> Add(const Files& files, const std::string& name, const NameCheck& 
     claude::Account account = live.AccountInfo();
     std::string chosen = name.empty() ? account.Email : name;
     if (Error cerr = check(chosen)) return {{}, cerr};
+    if (account.UUID.empty()) return {{}, makeError<NoAccountIdError>(account.Email)};
 
     // One account, one profile: a second copy would fall out of date at the
     // next switch, which refreshes only the first one found.

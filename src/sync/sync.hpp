@@ -35,6 +35,14 @@ struct NameTakenError : ErrorValue {
   std::string message() const override;
 };
 
+// The logged-in account has no id, so a profile of it could never be found
+// again by its account.
+struct NoAccountIdError : ErrorValue {
+  std::string Email;
+  explicit NoAccountIdError(std::string email) : Email(std::move(email)) {}
+  std::string message() const override;
+};
+
 // The account is saved already, under another name.
 struct AlreadySavedError : ErrorValue {
   std::string Email;

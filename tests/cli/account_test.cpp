@@ -127,6 +127,7 @@ TEST_F(AccountCommands, AddRefusesAndWritesNothing) {
   Login oddEmail = {alice.credentials,
                     R"({"accountUuid":"u-odd","emailAddress":"al%ice@example.com"})"};
   Login noEmail = {alice.credentials, R"({"accountUuid":"u-none"})"};
+  Login noId = {alice.credentials, R"({"emailAddress":"alice@example.com"})"};
   struct Case {
     const char* name;
     std::function<void(Home&)> setup;
@@ -192,6 +193,12 @@ TEST_F(AccountCommands, AddRefusesAndWritesNothing) {
        {"add", "current"},
        "yav: Name \"current\" is a yav command; choose another name\n",
        "current"},
+      {"no account id",
+       [&](Home& t) { t.setLive(noId); },
+       {"add", "work"},
+       "yav: The logged-in account (alice@example.com) has no account id in Claude Code's "
+       "config, so yav could never match a profile of it; it was not saved\n",
+       "work"},
       {"name held by another account",
        [&](Home& t) {
          t.setLive(alice);
