@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/fs.hpp"
 #include "base/text.hpp"
 
 namespace yav::sync {
@@ -117,6 +118,12 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
     if (Error berr = backupOnce(files)) return {false, berr};
     auto [alreadyLive, serr] = SaveBack(files, target);
     if (serr || alreadyLive) return {alreadyLive, serr};
+    // On a machine where Claude Code has not run yet, or with a
+    // CLAUDE_CONFIG_DIR that does not exist, its folder is made as Claude
+    // Code would make it.
+    for (const std::string& file : {files.paths.Credentials, files.paths.Config}) {
+      if (Error merr = fs::mkdirAll(fs::dir(file), 0700)) return {false, merr};
+    }
     return {false, claude::WriteSession(files.paths, login)};
   }
 }

@@ -2,6 +2,9 @@
 // scratch home with a fake `claude` on PATH.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "base/fs.hpp"
 #include "support/fake_claude.hpp"
 #include "support/support.hpp"
 
@@ -356,6 +359,41 @@ TEST_F(Switching, AConfigWithAByteOrderMarkIsReadAndKeepsIt) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(yavtest::readFile(configPath()), bom + rewrittenConfigOf(work));
   EXPECT_EQ(yavtest::readFile(credentialsPath()), work.credentials);
+}
+
+// Where Claude Code has not run yet its folder does not exist; a switch
+// makes it, as Claude Code would, instead of failing on a temporary file.
+TEST_F(Switching, AMissingClaudeFolderIsMade) {
+  Login work = makeLogin("work");
+  saveProfile(work);
+  yavtest::TempDir empty;  // a fresh folder for CLAUDE_CONFIG_DIR's parent
+  struct Case {
+    std::string name;
+    std::string folder;
+    std::map<std::string, std::string> env;
+  };
+  const std::string configDir = empty.at("cfg/claude");
+  for (const Case& c : std::vector<Case>{
+           {"home", home.at(".claude"), {}},
+           {"CLAUDE_CONFIG_DIR", configDir, {{"CLAUDE_CONFIG_DIR", configDir}}},
+       }) {
+    SCOPED_TRACE(c.name);
+    yav::fs::removeAll(home.at(".claude"));
+    yav::fs::removeAll(home.at(".claude.json"));
+    yavtest::RunOptions opts;
+    opts.args = {"work"};
+    opts.env = claude.env();
+    for (auto& [k, v] : yavtest::homeEnv(home.path())) opts.env[k] = v;
+    for (auto& [k, v] : c.env) opts.env[k] = v;
+    opts.env["YAV_LANG"] = "en";
+    RunResult r = yavtest::runYav(opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Switched to \"work\" (work@example.com)\n");
+    EXPECT_EQ(yavtest::readFile(yav::fs::join({c.folder, ".credentials.json"})), work.credentials);
+    if (yavtest::kHasModes) {
+      EXPECT_EQ(yavtest::fileMode(c.folder), 0700u);
+    }
+  }
 }
 
 }  // namespace
