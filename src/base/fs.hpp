@@ -83,6 +83,10 @@ bool isDir(const std::string& path);
 // Makes the folder and every missing parent with mode (ignored on Windows).
 Error mkdirAll(const std::string& path, unsigned mode);
 
+// Takes from an existing folder every permission bit that mode lacks (a
+// link is left as it is). Windows has no such bits: nothing happens there.
+Error tighten(const std::string& path, unsigned mode);
+
 // Renames from to to, replacing an existing file.
 Error rename(const std::string& from, const std::string& to);
 

@@ -216,6 +216,14 @@ Error detail::mkdirOne(const std::string& path, unsigned mode) {
   return {};
 }
 
+Error tighten(const std::string& path, unsigned mode) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return pathError("stat", path, errno);
+  if (!S_ISDIR(st.st_mode) || (st.st_mode & 07777 & ~mode) == 0) return {};
+  if (::chmod(path.c_str(), st.st_mode & 07777 & mode) != 0) return pathError("chmod", path, errno);
+  return {};
+}
+
 Error rename(const std::string& from, const std::string& to) {
   auto fail = [&](int e) { return pathError("rename", from + " " + to, e); };
   // rename(2) would put a folder in place of an empty folder; replacing a

@@ -214,6 +214,10 @@ Error detail::mkdirOne(const std::string& path, unsigned) {
   return {};
 }
 
+Error tighten(const std::string&, unsigned) {
+  return {};
+}
+
 Error rename(const std::string& from, const std::string& to) {
   const std::wstring wfrom = widenPath(from);
   const std::wstring wto = widenPath(to);

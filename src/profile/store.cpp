@@ -91,10 +91,20 @@ Result<claude::Session> Store::Load(const std::string& name) const {
   return {claude::Session{std::move(credentials), std::move(account)}, {}};
 }
 
+// yav's folders that hold credentials admit only the user, even when they
+// were made, or opened up, by something else before.
+Error Store::tightenAll(std::initializer_list<std::string> dirs) const {
+  for (const std::string& dir : dirs) {
+    if (Error err = fs::tighten(dir, 0700)) return err;
+  }
+  return {};
+}
+
 Error Store::Save(const std::string& name, const claude::Session& login) const {
   if (Error err = ValidateName(name)) return err;
   std::string dir = profileDir(name);
   if (Error err = fs::mkdirAll(dir, 0700)) return err;
+  if (Error err = tightenAll({root_, profilesDir(), dir})) return err;
   if (Error err = atomicfile::Write(fs::join({dir, "credentials.json"}), login.Credentials, 0600)) {
     return err;
   }
@@ -143,6 +153,7 @@ Error Store::BackupOnce(const std::string& credentialsPath,
   // call never fills in a copy that was missing.
   if (fs::exists(dir)) return {};
   if (Error err = fs::mkdirAll(dir, 0700)) return err;
+  if (Error err = tightenAll({root_, dir})) return err;
   const std::pair<const std::string&, const char*> copies[] = {
       {credentialsPath, ".credentials.json"},
       {claudeConfigPath, ".claude.json"},

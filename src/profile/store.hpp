@@ -1,6 +1,7 @@
 // The folder of saved profiles.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ class Store {
   std::string profileDir(const std::string& name) const;
 
  private:
+  Error tightenAll(std::initializer_list<std::string> dirs) const;
+
   std::string root_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +100,22 @@ TEST_F(AccountCommands, AddSavesTheLiveLoginByteForByteUnderTheEmail) {
   EXPECT_EQ(yavtest::readFile(data("backup/.claude.json")), configOf(alice));
   EXPECT_EQ(yavtest::readFile(credentialsPath()), alice.credentials);
   EXPECT_EQ(yavtest::readFile(configPath()), configOf(alice));
+}
+
+// Folders that something else made, or opened up, before yav wrote
+// credentials into them are closed to everyone but the user.
+TEST_F(AccountCommands, AddTightensLooseFoldersOfYavs) {
+  if (!hasModes()) GTEST_SKIP() << "no permission bits on this system";
+  for (const std::string rel : {"", "profiles", "profiles/work"}) {
+    yavtest::makeDirs(data(rel));
+    std::filesystem::permissions(data(rel), std::filesystem::perms::all);
+  }
+  setLive(makeLogin("alice"));
+  RunResult r = yav({"add", "work"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string rel : {"", "profiles", "profiles/work"}) {
+    EXPECT_EQ(yavtest::fileMode(data(rel)), 0700u) << rel;
+  }
 }
 
 TEST_F(AccountCommands, AddUnderTheSameNameAgainStoresTheNewestTokens) {
