@@ -72,7 +72,11 @@ Error App::cmdLogin(const Context& ctx, const std::string& email) {
     return err;
   }
   // Claude Code takes its own locks while it logs in.
-  if (Error err = claude::Login(ctx, email)) return err;
+  Error lerr = claude::Login(ctx, email);
+  // Ctrl+C meant no to this login, whatever claude made of it (claude.cmd
+  // under cmd.exe can end with status 0): what it left is not saved.
+  if (ctx.cancelled()) return fail(msgErrLoginCanceled, {});
+  if (lerr) return lerr;
   auto [name, err] = sync::SaveLive(files(), nameCheck());
   if (err) return err;
   writeln(t(msgLoggedIn, {name}));

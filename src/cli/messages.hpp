@@ -140,6 +140,7 @@ enum msgKey : int {
   msgErrLockBusy,
   msgNextStep1Unix,
   msgErrNoAccountId,
+  msgErrLoginCanceled,
   msgCount
 };
 

@@ -174,6 +174,7 @@ const Catalog messagesEN = {
     /* msgErrNoAccountId */
     "The logged-in account (%s) has no account id in Claude Code's config, so yav could never "
     "match a profile of it; it was not saved",
+    /* msgErrLoginCanceled */ "Login canceled; nothing new was saved",
 };
 
 }  // namespace yav::cli

@@ -173,6 +173,7 @@ const Catalog messagesVI = {
     /* msgErrNoAccountId */
     "Tài khoản đang đăng nhập (%s) không có mã tài khoản trong cấu hình của Claude Code, nên yav "
     "sẽ không bao giờ nhận ra profile của nó; chưa lưu",
+    /* msgErrLoginCanceled */ "Đã hủy đăng nhập; không lưu gì mới",
 };
 
 }  // namespace yav::cli
