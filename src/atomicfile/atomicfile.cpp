@@ -12,7 +12,10 @@ Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mo
 Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce& produce) {
   Staged staged{path, path + ".yav.tmp"};
   auto [file, err] = detail::create(staged.tmp, mode);
-  if (err) return {{}, err};
+  if (err) {
+    if (fs::isDir(staged.tmp)) return {{}, makeError<FolderInTheWayError>(staged.tmp, err)};
+    return {{}, err};
+  }
   Error werr = produce(
       [&, h = file](std::string_view piece) { return detail::write(h, staged.tmp, piece); });
   // The bytes reach the disk before the rename: otherwise a power loss right

@@ -8,6 +8,17 @@
 
 namespace yav::atomicfile {
 
+// A folder stands where the temporary file must go, and no write can get
+// past it until someone moves it.
+struct FolderInTheWayError : ErrorValue {
+  std::string Path;
+  FolderInTheWayError(std::string path, Error cause)
+      : Path(std::move(path)), Err(std::move(cause)) {}
+  std::string message() const override { return "a folder is in the way at " + Path; }
+  Error cause() const override { return Err; }
+  Error Err;
+};
+
 // Writes data to "<path>.yav.tmp" (created or truncated, with mode), flushes
 // it to stable storage, then renames it over path. A failed write leaves the
 // temporary file; a failed rename deletes it. No folder is created.

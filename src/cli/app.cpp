@@ -1,6 +1,7 @@
 // Start-up, dispatch, the error line and the output operations.
 #include "cli/app.hpp"
 
+#include "atomicfile/atomicfile.hpp"
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "claude/cli.hpp"
@@ -72,6 +73,10 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<sync::NameTakenError>(err)) return t(msgErrNameTaken, {e->Name});
   if (auto e = asKind<sync::NoAccountIdError>(err)) return t(msgErrNoAccountId, {e->Email});
   if (auto e = asKind<lock::BusyError>(err)) return t(msgErrLockBusy, {e->Path});
+  if (auto e = asKind<atomicfile::FolderInTheWayError>(err)) {
+    return t(msgErrFolderInTheWay, {e->Path});
+  }
+  if (auto e = asKind<sync::DamagedProfileError>(err)) return t(msgErrDamagedProfile, {e->Path});
   if (isError(err, lock::ErrCanceled)) return t(msgCanceled);
   return capitalize(err.message());
 }

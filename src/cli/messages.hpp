@@ -141,6 +141,8 @@ enum msgKey : int {
   msgNextStep1Unix,
   msgErrNoAccountId,
   msgErrLoginCanceled,
+  msgErrFolderInTheWay,
+  msgErrDamagedProfile,
   msgCount
 };
 

@@ -175,6 +175,10 @@ const Catalog messagesEN = {
     "The logged-in account (%s) has no account id in Claude Code's config, so yav could never "
     "match a profile of it; it was not saved",
     /* msgErrLoginCanceled */ "Login canceled; nothing new was saved",
+    /* msgErrFolderInTheWay */ "A folder is in the way at %s; move or delete it and try again",
+    /* msgErrDamagedProfile */
+    "The profile file %s is damaged (not one JSON value); save that account again with 'yav "
+    "add' while it is logged in",
 };
 
 }  // namespace yav::cli

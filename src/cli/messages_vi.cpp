@@ -174,6 +174,10 @@ const Catalog messagesVI = {
     "Tài khoản đang đăng nhập (%s) không có mã tài khoản trong cấu hình của Claude Code, nên yav "
     "sẽ không bao giờ nhận ra profile của nó; chưa lưu",
     /* msgErrLoginCanceled */ "Đã hủy đăng nhập; không lưu gì mới",
+    /* msgErrFolderInTheWay */ "Có một thư mục chắn tại %s; hãy chuyển đi hoặc xóa nó rồi thử lại",
+    /* msgErrDamagedProfile */
+    "Tệp profile %s bị hỏng (không phải một giá trị JSON); hãy lưu lại tài khoản đó bằng 'yav "
+    "add' khi nó đang đăng nhập",
 };
 
 }  // namespace yav::cli

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/fs.hpp"
+#include "base/json.hpp"
 #include "base/text.hpp"
 
 namespace yav::sync {
@@ -118,6 +119,10 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
     if (Error berr = backupOnce(files)) return {false, berr};
     auto [alreadyLive, serr] = SaveBack(files, target);
     if (serr || alreadyLive) return {alreadyLive, serr};
+    if (Error verr = json::validate(login.OAuthAccount)) {
+      return {false, makeError<DamagedProfileError>(
+                         fs::join({files.store.profileDir(target), "account.json"}), verr)};
+    }
     // On a machine where Claude Code has not run yet, or with a
     // CLAUDE_CONFIG_DIR that does not exist, its folder is made as Claude
     // Code would make it.

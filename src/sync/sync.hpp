@@ -43,6 +43,19 @@ struct NoAccountIdError : ErrorValue {
   std::string message() const override;
 };
 
+// A profile's account file does not hold one JSON value, so it cannot go
+// into Claude Code's config.
+struct DamagedProfileError : ErrorValue {
+  std::string Path;
+  DamagedProfileError(std::string path, Error cause)
+      : Path(std::move(path)), Err(std::move(cause)) {}
+  std::string message() const override {
+    return "the profile file " + Path + " is damaged: " + Err.message();
+  }
+  Error cause() const override { return Err; }
+  Error Err;
+};
+
 // The account is saved already, under another name.
 struct AlreadySavedError : ErrorValue {
   std::string Email;

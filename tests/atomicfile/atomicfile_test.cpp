@@ -73,8 +73,11 @@ TEST(AtomicWrite, AFailedWriteLeavesTheTargetAndTheTemporaryName) {
   yavtest::writeFile(path, "current");
   yavtest::makeDirs(path + ".yav.tmp");  // cannot be opened as a file
   yav::Error err = yav::atomicfile::Write(path, "secret", 0600);
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err.message().rfind("open " + path + ".yav.tmp: ", 0), 0u) << err.message();
+  auto* inTheWay = yav::asKind<yav::atomicfile::FolderInTheWayError>(err);
+  ASSERT_NE(inTheWay, nullptr) << err.message();
+  EXPECT_EQ(inTheWay->Path, path + ".yav.tmp");
+  EXPECT_EQ(inTheWay->Err.message().rfind("open " + path + ".yav.tmp: ", 0), 0u)
+      << inTheWay->Err.message();
   EXPECT_EQ(yavtest::readFile(path), "current");
   EXPECT_TRUE(yav::fs::isDir(path + ".yav.tmp"));
 }

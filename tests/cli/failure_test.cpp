@@ -57,6 +57,9 @@ TEST_F(WriteFailure, SwitchWhoseCredentialsCannotBeWrittenChangesNoLogin) {
   yavtest::makeDirs(creds() + ".yav.tmp");
   yavtest::RunResult r = yav({"work"});
   expectOneErrorLine(r);
+  // The line names what the person must move.
+  EXPECT_EQ(r.err, "yav: A folder is in the way at " + creds() +
+                       ".yav.tmp; move or delete it and try again\n");
   EXPECT_EQ(yavtest::readFile(creds()), liveCreds);
   EXPECT_EQ(yavtest::readFile(config()), liveConfig);
   // The refreshed tokens of the account being left were saved first.

@@ -396,4 +396,22 @@ TEST_F(Switching, AMissingClaudeFolderIsMade) {
   }
 }
 
+// A profile whose account file is no JSON value (here with a byte order
+// mark) is named, and Claude Code's files stay as they were.
+TEST_F(Switching, ADamagedProfileFileIsNamed) {
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  yavtest::writeFile(profileFile("work", "account.json"), "\xEF\xBB\xBF" + work.account);
+  setLive(home1);
+  const std::string configBefore = yavtest::readFile(configPath());
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "yav: The profile file " + profileFile("work", "account.json") +
+                       " is damaged (not one JSON value); save that account again with 'yav "
+                       "add' while it is logged in\n");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), home1.credentials);
+  EXPECT_EQ(yavtest::readFile(configPath()), configBefore);
+}
+
 }  // namespace
