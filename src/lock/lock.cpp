@@ -65,22 +65,37 @@ timeutil::Time stampNow() {
 }
 
 // How long after its noted stamp a folder can have been made by the process
-// that noted it, if it died before it could set the stamp.
-constexpr std::int64_t kMadeWithinNanos = 20'000'000;
+// that noted it, if it was killed between making the folder and stamping it.
+constexpr std::int64_t kMadeWithinNanos = 1'000'000'000;
+
+// The journal's lines: "<sec> <nsec> <path>" before a try at a folder, and
+// "busy <path>" after a try that found it held by someone else.
+constexpr std::string_view kBusy = "busy ";
 
 // Removes the folders that a killed process noted in the journal and left
-// as they were. Only the last note for each folder counts: earlier ones are
-// tries that found it busy.
+// as they were. A folder it took carries its noted stamp to the
+// microsecond. Only the try it was killed in may have made a folder and not
+// stamped it yet, so that one alone is matched more loosely.
 void clearJournal(const std::string& journal) {
   auto [text, err] = fs::readFile(journal);
   if (err) return;
-  std::map<std::string, timeutil::Time> noted;
+  struct Note {
+    timeutil::Time stamp;
+    bool busy = false;
+  };
+  std::map<std::string, Note> noted;
+  std::string inFlight;
   std::string_view rest = text;
   while (!rest.empty()) {
     std::size_t end = rest.find('\n');
     if (end == std::string_view::npos) break;  // cut off mid-line
     std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end + 1);
+    if (line.starts_with(kBusy)) {
+      noted[std::string(line.substr(kBusy.size()))].busy = true;
+      inFlight.clear();
+      continue;
+    }
     timeutil::Time t{0, 0, false};
     const char* p = line.data();
     const char* last = line.data() + line.size();
@@ -88,13 +103,16 @@ void clearJournal(const std::string& journal) {
     if (e1 != std::errc() || p1 == last || *p1 != ' ') continue;
     auto [p2, e2] = std::from_chars(p1 + 1, last, t.nsec);
     if (e2 != std::errc() || p2 == last || *p2 != ' ') continue;
-    noted[std::string(p2 + 1, last)] = t;
+    inFlight = std::string(p2 + 1, last);
+    noted[inFlight] = {t, false};
   }
-  for (const auto& [path, t] : noted) {
+  for (const auto& [path, note] : noted) {
+    if (note.busy) continue;
     auto [when, serr] = detail::stampOf(path);
     if (serr) continue;
-    std::int64_t after = timeutil::subNanos(when, t);
-    if (after >= 0 && after <= kMadeWithinNanos) (void)detail::removeFolder(path);
+    std::int64_t after = timeutil::subNanos(when, note.stamp);
+    bool ours = after == 0 || (path == inFlight && after > 0 && after <= kMadeWithinNanos);
+    if (ours) (void)detail::removeFolder(path);
   }
 }
 
@@ -111,13 +129,14 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
     return {Attempt::taken, {}};
   }
   if (made == detail::Made::busy) {
+    auto busy = [&]() -> Result<Attempt> { return {Attempt::busy, held.noteBusy(f.path)}; };
     auto [when, serr] = detail::stampOf(f.path);
     if (serr && !isNotExist(serr)) return {{}, serr};
-    if (!serr && !abandoned(when, f.stale)) return {Attempt::busy, {}};
-    if (!serr && detail::removeFolder(f.path)) return {Attempt::busy, {}};
+    if (!serr && !abandoned(when, f.stale)) return busy();
+    if (!serr && detail::removeFolder(f.path)) return busy();
     auto [again, aerr] = detail::makeFolder(f.path);
     if (aerr) return {{}, aerr};
-    if (again != detail::Made::taken) return {Attempt::busy, {}};
+    if (again != detail::Made::taken) return busy();
   }
   if (Error serr = detail::stamp(f.path, when)) {
     (void)detail::removeFolder(f.path);
@@ -154,17 +173,23 @@ Error Held::note(const std::string& path, const timeutil::Time& when) const {
       std::to_string(when.sec) + " " + std::to_string(when.nsec) + " " + path + "\n");
 }
 
+Error Held::noteBusy(const std::string& path) const {
+  if (journalHandle_ == -1) return {};
+  return detail::appendJournal(journalHandle_, journal_, std::string(kBusy) + path + "\n");
+}
+
 void Held::release() {
-  // The journal goes first: a process killed in between leaves a folder to
-  // age out, never a note that could take another holder's folder.
+  while (!paths_.empty()) {
+    (void)detail::removeFolder(paths_.back());
+    paths_.pop_back();
+  }
+  // The journal goes last, so that a process killed while it removes its
+  // folders still leaves the notes for the rest; a folder that someone else
+  // has made since carries another stamp.
   if (journalHandle_ != -1) {
     detail::closeRunFile(journalHandle_);
     journalHandle_ = -1;
     (void)fs::removeFile(journal_);
-  }
-  while (!paths_.empty()) {
-    (void)detail::removeFolder(paths_.back());
-    paths_.pop_back();
   }
   if (holdsOff_) {
     holdsOff_ = false;

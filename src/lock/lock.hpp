@@ -65,8 +65,10 @@ class Held {
 
   void release();
   const std::vector<std::string>& paths() const { return paths_; }
-  // Notes in the journal, if there is one, the stamp a folder is about to get.
+  // Notes in the journal, if there is one, the stamp a folder is about to
+  // get, and that a try found it held by someone else.
   Error note(const std::string& path, const timeutil::Time& when) const;
+  Error noteBusy(const std::string& path) const;
 
  private:
   friend Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
