@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "atomicfile/platform.hpp"
 #include "base/fs.hpp"
 #include "base/text.hpp"
 #include "lock/platform.hpp"
@@ -168,14 +169,14 @@ Held& Held::operator=(Held&& other) noexcept {
 
 Error Held::note(const std::string& path, const timeutil::Time& when) const {
   if (journalHandle_ == -1) return {};
-  return detail::appendJournal(
+  return atomicfile::detail::write(
       journalHandle_, journal_,
       std::to_string(when.sec) + " " + std::to_string(when.nsec) + " " + path + "\n");
 }
 
 Error Held::noteBusy(const std::string& path) const {
   if (journalHandle_ == -1) return {};
-  return detail::appendJournal(journalHandle_, journal_, std::string(kBusy) + path + "\n");
+  return atomicfile::detail::write(journalHandle_, journal_, std::string(kBusy) + path + "\n");
 }
 
 void Held::release() {
@@ -187,7 +188,7 @@ void Held::release() {
   // folders still leaves the notes for the rest; a folder that someone else
   // has made since carries another stamp.
   if (journalHandle_ != -1) {
-    detail::closeRunFile(journalHandle_);
+    (void)atomicfile::detail::close(journalHandle_, journal_, false);
     journalHandle_ = -1;
     (void)fs::removeFile(journal_);
   }
@@ -204,7 +205,9 @@ Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
   held.holdsOff_ = true;
   if (!journal.empty()) {
     clearJournal(journal);
-    auto [handle, err] = detail::openJournal(journal);
+    // Each note is written as it is made, so a killed process leaves them;
+    // none is flushed, as only a process, not the machine, is expected to die.
+    auto [handle, err] = atomicfile::detail::create(journal, 0600);
     if (err) return {{}, err};
     held.journal_ = journal;
     held.journalHandle_ = handle;

@@ -62,38 +62,12 @@ void closeRunFile(std::intptr_t handle) {
   ::close(static_cast<int>(handle));
 }
 
-Result<std::intptr_t> openJournal(const std::string& path) {
-  int fd = retryEintr([&] {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                  0600);
-  });
-  if (fd < 0) return {{}, pathError("open", path, errno)};
-  return {fd, {}};
-}
-
-Error appendJournal(std::intptr_t handle, const std::string& path, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n =
-        retryEintr([&] { return ::write(static_cast<int>(handle), text.data(), text.size()); });
-    if (n < 0) return pathError("write", path, errno);
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 namespace {
 
 int gDepth = 0;
 sigset_t gSaved;
 
-sigset_t quitSignals() {
-  sigset_t quit;
-  sigemptyset(&quit);
-  sigaddset(&quit, SIGTERM);
-  sigaddset(&quit, SIGHUP);
-  sigaddset(&quit, SIGQUIT);
-  return quit;
-}
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
 }  // namespace
 
@@ -101,7 +75,9 @@ sigset_t quitSignals() {
 // takes effect the moment the locks are gone.
 void holdOffQuit() {
   if (gDepth++ > 0) return;
-  sigset_t quit = quitSignals();
+  sigset_t quit;
+  sigemptyset(&quit);
+  for (int sig : kQuitSignals) sigaddset(&quit, sig);
   ::sigprocmask(SIG_BLOCK, &quit, &gSaved);
 }
 
@@ -109,7 +85,7 @@ bool quitPending() {
   if (gDepth == 0) return false;
   sigset_t pending;
   if (::sigpending(&pending) != 0) return false;
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : kQuitSignals) {
     // One that was blocked before the hold is not ours to act on.
     if (::sigismember(&pending, sig) == 1 && ::sigismember(&gSaved, sig) != 1) return true;
   }

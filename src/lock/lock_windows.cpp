@@ -94,26 +94,6 @@ void closeRunFile(std::intptr_t handle) {
   CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-Result<std::intptr_t> openJournal(const std::string& path) {
-  HANDLE h = CreateFileW(widenPath(path).c_str(), FILE_APPEND_DATA,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {{}, pathError("open", path, GetLastError())};
-  return {reinterpret_cast<std::intptr_t>(h), {}};
-}
-
-Error appendJournal(std::intptr_t handle, const std::string& path, std::string_view text) {
-  while (!text.empty()) {
-    DWORD done = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(handle), text.data(), static_cast<DWORD>(text.size()),
-                   &done, nullptr)) {
-      return pathError("write", path, GetLastError());
-    }
-    text.remove_prefix(done);
-  }
-  return {};
-}
-
 namespace {
 
 std::atomic<int> gDepth{0};

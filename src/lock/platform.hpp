@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "base/error.hpp"
 #include "base/time.hpp"
@@ -32,11 +31,6 @@ Result<std::intptr_t> openRunFile(const std::string& path);
 Result<bool> tryLockRun(std::intptr_t handle, const std::string& path);
 // Closes the file, which drops the lock.
 void closeRunFile(std::intptr_t handle);
-
-// Creates or empties a journal file (mode 0600), open for appending.
-Result<std::intptr_t> openJournal(const std::string& path);
-// Appends text; what a killed process wrote is still there for the next.
-Error appendJournal(std::intptr_t handle, const std::string& path, std::string_view text);
 
 // Holds off the signals that end the process, until resumeQuit. Nested
 // calls count.

@@ -33,10 +33,14 @@ std::string AlreadySavedError::message() const {
 
 namespace {
 
+Result<lock::Held> takeLocks(const Files& files) {
+  return lock::Take(lock::ClaudeFolders(files.paths), files.wait, files.journal);
+}
+
 // Runs body with Claude Code's locks held; they go on every path out.
 template <class F>
 auto withLocks(const Files& files, F&& body) -> decltype(body()) {
-  auto [held, err] = lock::Take(lock::ClaudeFolders(files.paths), files.wait, files.journal);
+  auto [held, err] = takeLocks(files);
   if (err) return decltype(body()){{}, err};
   return body();
 }
@@ -69,7 +73,7 @@ Result<std::string> saveLive(const Files& files, const NameCheck& check) {
 }  // namespace
 
 Error Backup(const Files& files) {
-  auto [held, err] = lock::Take(lock::ClaudeFolders(files.paths), files.wait, files.journal);
+  auto [held, err] = takeLocks(files);
   if (err) return err;
   return backupOnce(files);
 }
@@ -113,7 +117,7 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
       if (files.wait.ctx.cancelled()) return {false, lock::ErrCanceled};
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    auto [held, err] = lock::Take(lock::ClaudeFolders(files.paths), files.wait, files.journal);
+    auto [held, err] = takeLocks(files);
     if (err) return {false, err};
     if (Clock::now() < settled && claude::LogoutUnderway(files.paths)) continue;
     if (Error berr = backupOnce(files)) return {false, berr};
