@@ -5,12 +5,37 @@
 
 namespace yav::atomicfile {
 
+namespace {
+
+// As many links as Linux follows in one path before it gives up.
+constexpr int kMaxLinks = 40;
+
+// The file that a write to path replaces: path itself, or the end of the
+// chain of symbolic links that starts there. Renaming over the link instead
+// would cut it, and the file it leads to would keep the old text.
+Result<std::string> finalTarget(const std::string& path) {
+  std::string at = path;
+  for (int followed = 0;; ++followed) {
+    auto [next, err] = detail::linkTarget(at);
+    if (err) return {{}, err};
+    if (next.empty()) return {std::move(at), {}};
+    if (followed == kMaxLinks) {
+      return {{}, makeError<PathError>("open", path, "too many levels of symbolic links", false)};
+    }
+    at = std::move(next);
+  }
+}
+
+}  // namespace
+
 Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mode) {
   return StagePieces(path, mode, [&](const Emit& emit) { return emit(data); });
 }
 
 Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce& produce) {
-  Staged staged{path, path + ".yav.tmp"};
+  auto [target, lerr] = finalTarget(path);
+  if (lerr) return {{}, lerr};
+  Staged staged{target, target + ".yav.tmp"};
   auto [file, err] = detail::create(staged.tmp, mode);
   if (err) {
     if (fs::isDir(staged.tmp)) return {{}, makeError<FolderInTheWayError>(staged.tmp, err)};
@@ -22,9 +47,18 @@ Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce
   // after it can leave the new name on an empty file, which for Claude
   // Code's credentials means a lost login.
   Error cerr = detail::close(file, staged.tmp, !werr);
-  if (werr) return {{}, werr};
-  if (cerr) return {{}, cerr};
+  if (Error err = werr ? werr : cerr) {
+    // A half-written file is of no use to anyone, and Claude Code's config
+    // can leave one of megabytes.
+    Discard(staged);
+    return {{}, err};
+  }
   return {std::move(staged), {}};
+}
+
+std::string TempPath(const std::string& path) {
+  auto [target, err] = finalTarget(path);
+  return (err ? path : target) + ".yav.tmp";
 }
 
 Error Commit(const Staged& staged) {
@@ -32,7 +66,7 @@ Error Commit(const Staged& staged) {
     Discard(staged);
     return err;
   }
-  detail::syncDir(fs::dir(staged.path));
+  detail::syncDir(detail::folderOf(staged.path));
   return {};
 }
 

@@ -20,17 +20,23 @@ struct FolderInTheWayError : ErrorValue {
 };
 
 // Writes data to "<path>.yav.tmp" (created or truncated, with mode), flushes
-// it to stable storage, then renames it over path. A failed write leaves the
-// temporary file; a failed rename deletes it. No folder is created.
+// it to stable storage, then renames it over path. A failure deletes the
+// temporary file. No folder is created.
+//
+// When path is a symbolic link, the link stays and the file it leads to
+// (through any chain of links) is the one replaced, with its temporary file
+// beside it: dotfile setups link Claude Code's files into a folder of their
+// own, and Claude Code writes through such links itself. A link that leads
+// nowhere gets its file made where it points; a loop of links is an error.
 Error Write(const std::string& path, std::string_view data, unsigned mode);
 
 // The two halves of Write, for callers that replace several files and want
 // every new text safely on disk before the first of them takes effect.
 struct Staged {
-  std::string path;
+  std::string path;  // the file to replace: the path asked for, or where its links lead
   std::string tmp;
 };
-// Writes and flushes "<path>.yav.tmp"; a failure leaves the temporary file.
+// Writes and flushes "<path>.yav.tmp"; a failure deletes it.
 Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mode);
 
 // Takes a piece of the text to write; an error stops the writing.
@@ -45,5 +51,9 @@ Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce
 Error Commit(const Staged& staged);
 // Deletes a staged file that will not be committed.
 void Discard(const Staged& staged);
+
+// The temporary file a write to path uses, for clearing up after a run that
+// was killed while writing.
+std::string TempPath(const std::string& path);
 
 }  // namespace yav::atomicfile

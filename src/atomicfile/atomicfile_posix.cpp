@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <string>
 
 #include "atomicfile/platform.hpp"
 #include "base/posix.hpp"
@@ -46,6 +48,42 @@ Error close(Handle h, const std::string& path, bool sync) {
   if (sync && retryEintr([&] { return ::fsync(fd); }) != 0) err = pathError("sync", path, errno);
   if (::close(fd) != 0 && !err && errno != EINTR) err = pathError("close", path, errno);
   return err;
+}
+
+Result<std::string> linkTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  // A link's size is the length of its text on most file systems, but not
+  // on all of them.
+  std::string text(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0) {
+      // Replaced by a plain file or removed since the lstat: no link now.
+      if (errno == EINVAL || errno == ENOENT) return {};
+      return {{}, pathError("readlink", path, errno)};
+    }
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    text.resize(text.size() * 2);
+  }
+  if (text.empty()) return {{}, pathError("readlink", path, EINVAL)};
+  if (text[0] == '/') return {std::move(text), {}};
+  // Joined as written, never cleaned: ".." in the text means the parent of
+  // the folder the link is really in, which need not be the one the path
+  // spells when a folder on the way is itself a link.
+  const std::string folder = folderOf(path);
+  if (folder == ".") return {std::move(text), {}};
+  return {folder == "/" ? "/" + text : folder + "/" + text, {}};
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 void syncDir(const std::string& folder) {

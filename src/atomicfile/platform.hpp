@@ -22,6 +22,15 @@ Error write(Handle h, const std::string& path, std::string_view data);
 // sync false it only closes it. The file is closed whatever the outcome.
 Error close(Handle h, const std::string& path, bool sync);
 
+// Where the symbolic link at path leads: its text as a path usable from
+// here, a relative text counting from the link's own folder. Empty when path
+// is no symbolic link, or nothing (or nothing readable) is there: the write
+// then goes to path itself and meets whatever is wrong there.
+Result<std::string> linkTarget(const std::string& path);
+
+// The folder that holds path, as the system will find it.
+std::string folderOf(const std::string& path);
+
 // Makes a rename inside folder durable where the platform needs that to be
 // asked for; failures are ignored, the rename itself has happened.
 void syncDir(const std::string& folder);

@@ -1,7 +1,7 @@
 // The run's cancellation: the first console interrupt (Ctrl+C, Ctrl+Break,
-// SIGINT) cancels it, and it stays cancelled. Operations that wait for child
-// processes watch it; nothing else does, and the interrupt never ends the
-// process while the registration lasts.
+// SIGINT) cancels it, and it stays cancelled. Operations that wait (for child
+// processes, for locks, for a line of standard input) watch it; nothing else
+// does, and the interrupt never ends the process while the registration lasts.
 #pragma once
 
 #include <atomic>

@@ -24,7 +24,9 @@ InterruptGuard::InterruptGuard(const Context& ctx) {
   struct sigaction sa = {};
   sa.sa_handler = onInterrupt;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;  // a waiting read goes on waiting; only the flag changes
+  // A waiting call goes on waiting; only the flag changes. The wait for a
+  // line of standard input is a ppoll(), which is never restarted.
+  sa.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &sa, &gOld);
 }
 

@@ -145,6 +145,26 @@ Error removeTree(const std::string& path) {
   return first ? first : pathError("remove", path, e);
 }
 
+// Another program that has a file open without sharing it (a virus scanner,
+// an indexer, a backup tool, an editor) makes opening, reading or renaming
+// it fail until it lets go, which is usually a moment later. attempt()
+// returns ERROR_SUCCESS or the error it met; it runs again while held(error)
+// takes the error for such a hold, for up to two seconds. Gives the last
+// error.
+template <typename Attempt, typename Held>
+DWORD waitOutHold(Attempt attempt, Held held) {
+  const ULONGLONG deadline = GetTickCount64() + 2000;
+  for (DWORD pause = 10;; pause = std::min<DWORD>(pause + 10, 100)) {
+    const DWORD e = attempt();
+    if (e == ERROR_SUCCESS || !held(e) || GetTickCount64() >= deadline) return e;
+    Sleep(pause);
+  }
+}
+
+bool heldForReading(DWORD e) {
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
+}
+
 }  // namespace
 
 namespace detail {
@@ -163,10 +183,17 @@ InFile::~InFile() {
 
 Error InFile::open(const std::string& path, std::size_t& sizeHint) {
   path_ = path;
-  HANDLE h = CreateFileW(widenPath(path).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return pathError("open", path, GetLastError());
+  const std::wstring w = widenPath(path);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  const DWORD e = waitOutHold(
+      [&] {
+        h = CreateFileW(w.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+      },
+      heldForReading);
+  if (h == INVALID_HANDLE_VALUE) return pathError("open", path, e);
   h_ = reinterpret_cast<std::intptr_t>(h);
   LARGE_INTEGER size;
   sizeHint = 0;
@@ -179,8 +206,14 @@ Error InFile::open(const std::string& path, std::size_t& sizeHint) {
 Result<std::size_t> InFile::read(char* buf, std::size_t n) {
   DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
   DWORD got = 0;
-  if (!ReadFile(reinterpret_cast<HANDLE>(h_), buf, want, &got, nullptr)) {
-    DWORD e = GetLastError();
+  // A range locked by its holder (LockFileEx) refuses the read, not the open.
+  const DWORD e = waitOutHold(
+      [&] {
+        return ReadFile(reinterpret_cast<HANDLE>(h_), buf, want, &got, nullptr) ? ERROR_SUCCESS
+                                                                                : GetLastError();
+      },
+      heldForReading);
+  if (e != ERROR_SUCCESS) {
     if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) return {0, {}};
     return {{}, pathError("read", path_, e)};
   }
@@ -221,21 +254,21 @@ Error tighten(const std::string&, unsigned) {
 Error rename(const std::string& from, const std::string& to) {
   const std::wstring wfrom = widenPath(from);
   const std::wstring wto = widenPath(to);
-  // Another program reading either file without FILE_SHARE_DELETE (a virus
-  // scanner, an indexer, an editor) makes the rename fail until it lets go,
-  // which is usually a moment later. A folder in the target's place also
-  // gives ERROR_ACCESS_DENIED, but waiting cannot change that.
-  const ULONGLONG deadline = GetTickCount64() + 2000;
-  for (DWORD pause = 10;; pause = std::min<DWORD>(pause + 10, 100)) {
-    if (MoveFileExW(wfrom.c_str(), wto.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return {};
-    }
-    const DWORD e = GetLastError();
-    const bool held = e == ERROR_SHARING_VIOLATION || (e == ERROR_ACCESS_DENIED && !isDir(to));
-    if (!held || GetTickCount64() >= deadline) return pathError("rename", from + " " + to, e);
-    Sleep(pause);
-  }
+  // A program reading either file without FILE_SHARE_DELETE is a hold too,
+  // and gives ERROR_ACCESS_DENIED when the held file is the target. A folder
+  // in the target's place gives the same, but waiting cannot change that.
+  const DWORD e = waitOutHold(
+      [&] {
+        return MoveFileExW(wfrom.c_str(), wto.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? ERROR_SUCCESS
+                   : GetLastError();
+      },
+      [&](DWORD err) {
+        return err == ERROR_SHARING_VIOLATION || (err == ERROR_ACCESS_DENIED && !isDir(to));
+      });
+  if (e != ERROR_SUCCESS) return pathError("rename", from + " " + to, e);
+  return {};
 }
 
 Error removeFile(const std::string& path) {

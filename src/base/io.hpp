@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/context.hpp"
+
 namespace yav::io {
 
 // Where text goes. Errors of the stream are ignored, as nobody could be told.
@@ -33,8 +35,11 @@ constexpr std::size_t kMaxLine = 64 * 1024;
 Writer& stdoutWriter();
 Writer& stderrWriter();
 
-// Standard input, line by line.
-LineSource& stdinLines();
+// Standard input, line by line. Reads watch ctx: once the interrupt has
+// cancelled it, a read that waits for input ends at once with no line, and
+// no later read waits. There is one standard input, so there is one source;
+// each call hands it the context to watch from then on.
+LineSource& stdinLines(const Context& ctx);
 
 // A Writer that collects everything into a string (for tests and captures).
 class StringWriter : public Writer {

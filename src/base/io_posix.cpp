@@ -1,3 +1,5 @@
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,14 +29,42 @@ class FdWriter : public Writer {
 class FdLines : public LineSource {
  public:
   explicit FdLines(int fd) : fd_(fd) {}
+  void watch(const Context& ctx) { ctx_ = ctx; }
   std::optional<std::string> readLine() override {
-    return split_.next([this](char* buf, std::size_t n) {
+    return split_.next([this](char* buf, std::size_t n) -> long {
+      if (!waitForInput()) return -1;
       return static_cast<long>(posix::retryEintr([&] { return ::read(fd_, buf, n); }));
     });
   }
 
  private:
+  // Whether there is something for read() to give (input, its end or an
+  // error); false once ctx is cancelled. The interrupt's handler is installed
+  // with SA_RESTART so that no other call notices it, which would leave a
+  // plain read() waiting for Enter. Here SIGINT stays blocked except inside
+  // ppoll(), which lets it in and waits as one step: an interrupt that comes
+  // after the check of ctx still ends the wait, since ppoll() is never
+  // restarted.
+  bool waitForInput() {
+    sigset_t interrupt, outside;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &interrupt, &outside);
+    bool ready = false;
+    while (!ctx_.cancelled()) {
+      struct pollfd p = {fd_, POLLIN, 0};
+      int n = ::ppoll(&p, 1, nullptr, &outside);
+      if (n > 0 || (n < 0 && errno != EINTR)) {
+        ready = true;
+        break;
+      }
+    }
+    ::sigprocmask(SIG_SETMASK, &outside, nullptr);
+    return ready;
+  }
+
   int fd_;
+  Context ctx_;
   ByteLineSplitter split_;
 };
 
@@ -50,8 +80,9 @@ Writer& stderrWriter() {
   return w;
 }
 
-LineSource& stdinLines() {
+LineSource& stdinLines(const Context& ctx) {
   static FdLines lines(STDIN_FILENO);
+  lines.watch(ctx);
   return lines;
 }
 

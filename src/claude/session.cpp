@@ -94,22 +94,47 @@ Result<json::Object> readConfig(const std::string& path) {
   return {json::Object(members.begin(), members.end()), {}};
 }
 
-Result<Session> ReadSession(const Paths& paths) {
-  auto [credentials, err] = fs::readFile(paths.Credentials);
-  if (err) {
-    if (isNotExist(err)) return {{}, ErrNotLoggedIn};
-    return {{}, err};
+Shape ShapeOf(std::string_view credentials) {
+  std::string_view trimmed = text::trimSpace(credentials);
+  if (trimmed.empty()) return Shape::Empty;
+  if (json::validate(trimmed) || json::kindOf(trimmed) != json::Kind::Object) {
+    return Shape::Damaged;
   }
+  auto [members, err] = json::decodeMembers(trimmed);
+  if (err) return Shape::Damaged;
+  for (const auto& [name, value] : members) {
+    if (json::decodeString(name) == "claudeAiOauth" && json::kindOf(value) == json::Kind::Object) {
+      return Shape::Login;
+    }
+  }
+  return Shape::Other;
+}
+
+Result<Live> ReadLive(const Paths& paths) {
+  Live live;
+  auto [credentials, err] = fs::readFile(paths.Credentials);
+  if (err && !isNotExist(err)) return {{}, err};
+  // Without credentials the config is of no interest, whatever its state.
+  if (err) return {std::move(live), {}};
+  live.present = true;
+  live.session.Credentials = std::move(credentials);
   // The config can run to megabytes; only the account member is copied out.
   fs::Bytes bytes;
   auto [data, derr] = readConfigText(paths.Config, bytes);
   if (derr) return {{}, derr};
   auto [config, cerr] = decodeConfig(paths.Config, data);
   if (cerr) return {{}, cerr};
-  std::string_view raw;
-  if (auto it = config.find("oauthAccount"); it != config.end()) raw = it->second;
-  if (isEmptyJSON(raw)) return {{}, ErrNotLoggedIn};
-  return {Session{std::move(credentials), std::string(raw)}, {}};
+  if (auto it = config.find("oauthAccount"); it != config.end() && !isEmptyJSON(it->second)) {
+    live.session.OAuthAccount = std::string(it->second);
+  }
+  return {std::move(live), {}};
+}
+
+Result<Session> ReadSession(const Paths& paths) {
+  auto [live, err] = ReadLive(paths);
+  if (err) return {{}, err};
+  if (!live.present || live.session.OAuthAccount.empty()) return {{}, ErrNotLoggedIn};
+  return {std::move(live.session), {}};
 }
 
 bool LogoutUnderway(const Paths& paths) {
@@ -123,23 +148,25 @@ bool LogoutUnderway(const Paths& paths) {
   return it != config.end() && !isEmptyJSON(it->second);
 }
 
-Error WriteSession(const Paths& paths, const Session& login) {
+Result<Staged> StageSession(const Paths& paths, const Session& login) {
   // Everything that can fail without touching a file comes first, so that a
   // bad config or account text leaves both files as they were.
   fs::Bytes bytes;
   bool bom = false;
   auto [data, derr] = readConfigText(paths.Config, bytes, &bom);
-  if (derr) return derr;
+  if (derr) return {{}, derr};
   auto decoded = decodeConfig(paths.Config, data);
-  if (decoded.err) return decoded.err;
+  if (decoded.err) return {{}, decoded.err};
   json::ObjectView config = std::move(decoded.value);
-  if (Error verr = json::validate(login.OAuthAccount)) return memberError("oauthAccount", verr);
+  if (Error verr = json::validate(login.OAuthAccount)) {
+    return {{}, memberError("oauthAccount", verr)};
+  }
   config["oauthAccount"] = login.OAuthAccount;
   // Both new texts are on disk before either file is replaced, so that a
   // crash or a full disk can split the login between the two files only in
   // the instant between the two renames.
   auto [credentials, cerr] = atomicfile::Stage(paths.Credentials, login.Credentials, 0600);
-  if (cerr) return cerr;
+  if (cerr) return {{}, cerr};
   // The config goes straight to its file, never held whole a second time:
   // it can run to megabytes.
   auto [configFile, ferr] =
@@ -151,13 +178,41 @@ Error WriteSession(const Paths& paths, const Session& login) {
       });
   if (ferr) {
     atomicfile::Discard(credentials);
-    return ferr;
+    return {{}, ferr};
   }
-  if (Error err = atomicfile::Commit(credentials)) {
-    atomicfile::Discard(configFile);
+  return {Staged{std::move(credentials), std::move(configFile)}, {}};
+}
+
+void DiscardSession(const Staged& staged) {
+  atomicfile::Discard(staged.credentials);
+  atomicfile::Discard(staged.config);
+}
+
+Error CommitSession(const Staged& staged, const std::optional<std::string>& previous) {
+  if (Error err = atomicfile::Commit(staged.credentials)) {
+    atomicfile::Discard(staged.config);
     return err;
   }
-  return atomicfile::Commit(configFile);
+  Error err = atomicfile::Commit(staged.config);
+  if (!err) return {};
+  // The new credentials beside the old account would be saved into the
+  // wrong profile by the next run, once Claude Code has refreshed them.
+  const std::string& path = staged.credentials.path;
+  Error undo = previous ? atomicfile::Write(path, *previous, 0600) : fs::removeFile(path);
+  if (undo) return makeError<SplitError>(err);
+  return makeError<UndoneError>(err);
+}
+
+Error WriteSession(const Paths& paths, const Session& login) {
+  std::optional<std::string> previous;
+  if (auto [data, err] = fs::readFile(paths.Credentials); !err) {
+    previous = std::move(data);
+  } else if (!isNotExist(err)) {
+    return err;
+  }
+  auto [staged, err] = StageSession(paths, login);
+  if (err) return err;
+  return CommitSession(staged, previous);
 }
 
 Result<std::string> encodeJSON(const json::Object& value) {

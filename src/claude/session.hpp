@@ -1,9 +1,11 @@
 // Claude Code's login as it stands in its two files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "atomicfile/atomicfile.hpp"
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/time.hpp"
@@ -34,12 +36,60 @@ struct Session {
   Token TokenInfo() const;
 };
 
+// What a credentials file holds, judged by its shape alone: nothing at all,
+// the login Claude Code writes today (an object with a "claudeAiOauth"
+// object), another object (perhaps a later Claude Code's), or text that is
+// not an object at all. yav carries what it does not understand byte for
+// byte, but never mistakes it for a login it understands.
+enum class Shape { Empty, Login, Other, Damaged };
+Shape ShapeOf(std::string_view credentials);
+
+// The login as it stands, also when the config names no account beside the
+// credentials (a deleted config, a login taken apart by hand).
+struct Live {
+  bool present = false;  // the credentials file exists
+  Session session;       // OAuthAccount is empty when the config names none
+};
+Result<Live> ReadLive(const Paths& paths);
+
 Result<Session> ReadSession(const Paths& paths);
 // Whether the credentials file is gone while the config still names an
 // account: the middle of Claude Code's logout, which deletes the one and
 // then, under another lock, drops the other. False when either can't be read.
 bool LogoutUnderway(const Paths& paths);
 Error WriteSession(const Paths& paths, const Session& login);
+
+// WriteSession in two steps, for callers that must note the switch before
+// the first file is replaced. Both new texts are on disk once staged.
+struct Staged {
+  atomicfile::Staged credentials;
+  atomicfile::Staged config;
+};
+Result<Staged> StageSession(const Paths& paths, const Session& login);
+void DiscardSession(const Staged& staged);
+// Replaces the credentials, then the config. When the config cannot be
+// replaced, the credentials are put back as previous (removed when nullopt)
+// so that the login is never left split; SplitError tells when even that
+// failed.
+Error CommitSession(const Staged& staged, const std::optional<std::string>& previous);
+
+// The config could not be replaced after the credentials were, and putting
+// the credentials back failed too: the login is split between two accounts.
+struct SplitError : ErrorValue {
+  Error Err;
+  explicit SplitError(Error cause) : Err(std::move(cause)) {}
+  std::string message() const override { return Err.message(); }
+  Error cause() const override { return Err; }
+};
+
+// The config could not be replaced, and the credentials were put back: the
+// switch did not happen.
+struct UndoneError : ErrorValue {
+  Error Err;
+  explicit UndoneError(Error cause) : Err(std::move(cause)) {}
+  std::string message() const override { return Err.message(); }
+  Error cause() const override { return Err; }
+};
 
 Account ParseAccount(std::string_view text);
 Token ParseToken(std::string_view text);

@@ -43,7 +43,8 @@ Error App::cmdCurrent() {
   auto [live, err] = claude::ReadSession(paths);
   if (err) return err;
   claude::Account account = live.AccountInfo();
-  profile::Store::Found found = store.FindByUUID(account.UUID);
+  auto [found, ferr] = store.FindByUUID(account.UUID);
+  if (ferr) return ferr;
   std::string first = found.found ? found.name : t(msgNotSaved);
   // Tab-separated so that scripts can cut the fields apart.
   writef("%s\t%s\t%s\n", {first, account.Email, capitalize(account.Plan)});

@@ -67,10 +67,7 @@ Error App::cmdLogin(const Context& ctx, const std::string& email) {
   if (!email.empty() && !claude::IsValidEmail(email)) return fail(msgErrInvalidEmail, {email});
   if (Error err = exclusive()) return err;
   if (Error err = sync::Backup(files())) return err;
-  if (auto [name, err] = sync::SaveLive(files(), nameCheck());
-      err && !isError(err, claude::ErrNotLoggedIn)) {
-    return err;
-  }
+  if (Error err = sync::SaveOutgoing(files(), nameCheck())) return err;
   // Claude Code takes its own locks while it logs in.
   Error lerr = claude::Login(ctx, email);
   // Ctrl+C meant no to this login, whatever claude made of it (claude.cmd
@@ -89,7 +86,8 @@ Error App::cmdLogout(const Context& ctx) {
   auto [live, err] = claude::ReadSession(paths);
   if (err) return err;
   claude::Account account = live.AccountInfo();
-  auto found = store.FindByUUID(account.UUID);
+  auto [found, ferr] = store.FindByUUID(account.UUID);
+  if (ferr) return ferr;
   std::string question = found.found ? t(msgConfirmLogoutRemove, {account.Email, found.name})
                                      : t(msgConfirmLogout, {account.Email});
   if (!confirm(question)) {

@@ -66,7 +66,18 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<claude::CommandError>(err)) {
     return t(msgErrCommandFailed, {text::join(e->Args, " "), e->Err});
   }
-  if (auto e = asKind<sync::LiveNotSavedError>(err)) return t(msgErrLiveNotSaved, {e->Email});
+  if (auto e = asKind<sync::LiveNotSavedError>(err)) {
+    // The plain 'yav add' would take the e-mail address as the name.
+    if (checkProfileName(e->Email)) return t(msgErrLiveNotSavedName, {e->Email});
+    return t(msgErrLiveNotSaved, {e->Email});
+  }
+  if (auto e = asKind<sync::NeedsNameError>(err)) return t(msgErrNeedsName, {e->Email});
+  if (auto e = asKind<sync::EmptyLiveError>(err)) return t(msgErrEmptyLive, {e->Path});
+  if (auto e = asKind<sync::EmptyProfileError>(err)) return t(msgErrEmptyProfile, {e->Path});
+  if (auto e = asKind<claude::UndoneError>(err)) {
+    return t(msgErrSwitchUndone, {formatError(e->Err)});
+  }
+  if (auto e = asKind<claude::SplitError>(err)) return t(msgErrSwitchSplit, {formatError(e->Err)});
   if (auto e = asKind<sync::AlreadySavedError>(err)) {
     return t(msgErrAlreadySaved, {e->Email, e->Name, e->Name});
   }
@@ -98,7 +109,32 @@ sync::Files App::files() const {
   // Only a run that holds yav's own lock may clear up after one that was
   // killed while it held Claude Code's locks.
   std::string journal = runLock.held() ? fs::join({store.Root(), "claude-locks.journal"}) : "";
-  return {paths, store, {ctx, [this] { writeln(t(msgWaitingForClaude)); }}, journal};
+  return {paths,
+          store,
+          {ctx, [this] { writeln(t(msgWaitingForClaude)); }},
+          journal,
+          [this](const sync::Notice& n) { tellNotice(n); }};
+}
+
+void App::tellNotice(const sync::Notice& n) const {
+  using Kind = sync::Notice::Kind;
+  switch (n.kind) {
+    case Kind::EmptyLive:
+      writeln(t(msgEmptyLive, {n.path}));
+      return;
+    case Kind::KeptUnknown:
+      writeln(t(msgKeptUnknown, {n.path}));
+      return;
+    case Kind::KeptPrevious:
+      writeln(t(msgKeptPrevious, {n.name, n.path}));
+      return;
+    case Kind::FinishedSwitch:
+      writeln(t(msgFinishedSwitch, {n.name}));
+      return;
+    case Kind::KeptCutOff:
+      writeln(t(msgKeptCutOff, {n.name, n.path}));
+      return;
+  }
 }
 
 Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
@@ -171,7 +207,7 @@ Error App::runCommand(const Context& ctx, const command& cmd, const std::string&
   return newError(text::format("command %q is not implemented", {n}));
 }
 
-yav::Result<App> newDefaultApp(const std::string& version) {
+yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {
   auto [paths, perr] = claude::DefaultPaths();
   if (perr) return {{}, perr};
   auto [store, serr] = profile::DefaultStore();
@@ -182,7 +218,8 @@ yav::Result<App> newDefaultApp(const std::string& version) {
   app.store = store;
   app.configPath = fs::join({store.Root(), "config.json"});
   app.version = version;
-  app.in = &io::stdinLines();
+  app.ctx = ctx;
+  app.in = &io::stdinLines(ctx);
   app.out = &io::stdoutWriter();
   app.color = env::get("NO_COLOR").empty() && enableANSI();
   app.isRunning = [](const Context& ctx) { return claude::IsRunning(ctx); };
@@ -205,8 +242,7 @@ int Main(const std::vector<std::string>& args, const std::string& version) {
   Context ctx;
   InterruptGuard interrupt(ctx);
 
-  auto [app, startErr] = newDefaultApp(version);
-  app.ctx = ctx;
+  auto [app, startErr] = newDefaultApp(version, ctx);
   bool doubleClick = args.empty() && startedByDoubleClick();
   bool waitAtEnd = doubleClick && !startErr;
 

@@ -110,6 +110,7 @@ class App {
   Error exclusive();
   sync::Files files() const;
   sync::NameCheck nameCheck() const;
+  void tellNotice(const sync::Notice& n) const;
 
   // Dispatch.
   Error Run(const Context& ctx, const std::vector<std::string>& args);
@@ -121,7 +122,9 @@ class App {
   std::string argLabel(const command& cmd) const;
   std::string usageLine(const command& cmd) const;
 
-  // Prompts.
+  // Prompts. Once ctx is cancelled (Ctrl+C at the prompt or before it) a
+  // prompt ends at once with the empty answer, and a yes/no question counts
+  // that as no, even one whose Enter means yes.
   std::string readLine(std::string_view prompt) const;
   bool confirm(std::string_view prompt) const;
   bool confirmDefaultYes(std::string_view prompt) const;
@@ -164,8 +167,8 @@ class App {
   msgKey langSourceKey() const;
 };
 
-// Builds the record for a real run.
-yav::Result<App> newDefaultApp(const std::string& version);
+// Builds the record for a real run, cancelled by ctx.
+yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx);
 
 // The whole run: gives the exit status.
 int Main(const std::vector<std::string>& args, const std::string& version);

@@ -143,6 +143,18 @@ enum msgKey : int {
   msgErrLoginCanceled,
   msgErrFolderInTheWay,
   msgErrDamagedProfile,
+  msgErrLiveNotSavedName,
+  msgErrNeedsName,
+  msgErrEmptyLive,
+  msgErrEmptyProfile,
+  msgErrSwitchUndone,
+  msgErrSwitchSplit,
+  msgEmptyLive,
+  msgKeptUnknown,
+  msgKeptPrevious,
+  msgFinishedSwitch,
+  msgKeptCutOff,
+  msgPathTypeLeftAlone,
   msgCount
 };
 

@@ -179,6 +179,27 @@ const Catalog messagesEN = {
     /* msgErrDamagedProfile */
     "The profile file %s is damaged (not one JSON value); save that account again with 'yav "
     "add' while it is logged in",
+    /* msgErrLiveNotSavedName */
+    "The logged-in account (%s) is not saved; run 'yav add <name>' first so you do not lose that "
+    "login",
+    /* msgErrNeedsName */
+    "The e-mail address %s cannot be a profile name; save this login with 'yav add <name>'",
+    /* msgErrEmptyLive */ "Claude Code's credentials file %s is empty: it holds no login to save",
+    /* msgErrEmptyProfile */
+    "The profile file %s is empty; save that account again with 'yav add' while it is logged in",
+    /* msgErrSwitchUndone */ "The switch did not happen: %s. Claude Code's files are as they were",
+    /* msgErrSwitchSplit */ "The switch stopped halfway (%s); the next yav command puts it right",
+    /* msgEmptyLive */ "Claude Code's credentials file %s was empty; nothing was saved from it",
+    /* msgKeptUnknown */
+    "Claude Code's login belongs to no account yav can name, so it was kept in %s",
+    /* msgKeptPrevious */
+    "The new credentials of %s are not a login yav knows; its previous ones were kept in %s",
+    /* msgFinishedSwitch */ "Finished a switch to %s that was cut off",
+    /* msgKeptCutOff */
+    "Finished a switch to %s that was cut off; Claude Code had changed its login since, so that "
+    "login was kept in %s",
+    /* msgPathTypeLeftAlone */
+    "  Your Path setting has a type yav does not change (%s); add %s to it yourself",
 };
 
 }  // namespace yav::cli

@@ -178,6 +178,29 @@ const Catalog messagesVI = {
     /* msgErrDamagedProfile */
     "Tệp profile %s bị hỏng (không phải một giá trị JSON); hãy lưu lại tài khoản đó bằng 'yav "
     "add' khi nó đang đăng nhập",
+    /* msgErrLiveNotSavedName */
+    "Tài khoản đang đăng nhập (%s) chưa được lưu; chạy 'yav add <tên>' trước để không mất đăng "
+    "nhập",
+    /* msgErrNeedsName */
+    "Địa chỉ e-mail %s không dùng được làm tên profile; hãy lưu đăng nhập này bằng 'yav add <tên>'",
+    /* msgErrEmptyLive */
+    "Tệp thông tin đăng nhập %s của Claude Code trống: không có đăng nhập nào để lưu",
+    /* msgErrEmptyProfile */
+    "Tệp profile %s trống; hãy lưu lại tài khoản đó bằng 'yav add' khi nó đang đăng nhập",
+    /* msgErrSwitchUndone */ "Chưa chuyển được: %s. Các tệp của Claude Code vẫn như cũ",
+    /* msgErrSwitchSplit */ "Việc chuyển dừng giữa chừng (%s); lệnh yav tiếp theo sẽ sửa lại",
+    /* msgEmptyLive */ "Tệp thông tin đăng nhập %s của Claude Code trống; không lưu gì từ nó",
+    /* msgKeptUnknown */
+    "Đăng nhập của Claude Code không thuộc tài khoản nào yav nhận ra, nên đã được giữ lại trong %s",
+    /* msgKeptPrevious */
+    "Thông tin đăng nhập mới của %s không phải dạng yav biết; bản trước đó đã được giữ lại trong "
+    "%s",
+    /* msgFinishedSwitch */ "Đã hoàn tất việc chuyển sang %s bị ngắt giữa chừng",
+    /* msgKeptCutOff */
+    "Đã hoàn tất việc chuyển sang %s bị ngắt giữa chừng; Claude Code đã đổi đăng nhập sau đó, nên "
+    "đăng nhập ấy được giữ lại trong %s",
+    /* msgPathTypeLeftAlone */
+    "  Thiết lập Path của bạn có kiểu mà yav không thay đổi (%s); hãy tự thêm %s vào đó",
 };
 
 }  // namespace yav::cli

@@ -28,8 +28,14 @@ bool isYes(std::string_view answer) {
 std::string App::readLine(std::string_view prompt) const {
   // "%s" keeps a "%" inside a translated prompt from being read as a verb.
   writef("%s", {prompt});
-  if (in == nullptr) return {};
-  std::optional<std::string> line = in->readLine();
+  std::optional<std::string> line;
+  if (in != nullptr && !ctx.cancelled()) line = in->readLine();
+  // A Ctrl+C stands for the whole answer, even one typed before it. Without
+  // an Enter, what follows needs a line of its own.
+  if (ctx.cancelled()) {
+    if (!line) writeln();
+    return {};
+  }
   if (!line) return {};
   std::string_view answer = *line;
   // Windows editors and some consoles put a byte-order mark in front of piped text.
@@ -38,11 +44,13 @@ std::string App::readLine(std::string_view prompt) const {
 }
 
 bool App::confirm(std::string_view prompt) const {
-  return isYes(text::toLower(readLine(prompt)));
+  std::string answer = text::toLower(readLine(prompt));
+  return !ctx.cancelled() && isYes(answer);
 }
 
 bool App::confirmDefaultYes(std::string_view prompt) const {
   std::string answer = text::toLower(readLine(prompt));
+  if (ctx.cancelled()) return false;
   return answer.empty() || isYes(answer);
 }
 

@@ -10,7 +10,9 @@ Error App::cmdInstall() {
   auto [result, err] = install();
   if (err) return fail(msgErrInstallFailed, {err});
   writeln(t(msgInstalledAt, {result.Exe}));
-  if (result.PathChanged) {
+  if (!result.PathTypeLeftAlone.empty()) {
+    writeln(t(msgPathTypeLeftAlone, {result.PathTypeLeftAlone, result.Dir}));
+  } else if (result.PathChanged) {
     writeln(t(msgPathAdded, {result.Dir}));
   } else if (!result.OnPath) {
     writeln(t(msgPathHint, {result.Dir}));
@@ -33,7 +35,8 @@ void App::offerToSaveCurrentAccount() {
   auto [live, err] = claude::ReadSession(paths);
   if (err) return;
   claude::Account account = live.AccountInfo();
-  if (store.FindByUUID(account.UUID).found) return;
+  // A store that cannot be read is reported by the save, if the person wants one.
+  if (store.FindByUUID(account.UUID).value.found) return;
   if (confirmDefaultYes(t(msgConfirmSaveCurrent, {account.Email}))) {
     // A failed save must not fail the installation that already happened.
     if (Error aerr = cmdAdd("")) writeln(t(msgSaveFailed, {formatError(aerr)}));

@@ -31,10 +31,10 @@ yav::Result<Result> Install() {
     if (Error e = copyExe(exe, target)) return {{}, e};
   }
 
-  auto [changed, pathErr] = addToUserPath(dir);
+  auto [added, pathErr] = addToUserPath(dir);
   if (pathErr) return {{}, pathErr};
-  bool on = changed || onPath(dir);
-  return {Result{dir, target, changed, on}, {}};
+  bool on = added.changed || onPath(dir);
+  return {Result{dir, target, added.changed, on, added.typeLeftAlone}, {}};
 }
 
 Error Uninstall() {

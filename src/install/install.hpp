@@ -2,16 +2,32 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "base/error.hpp"
 
 namespace yav::install {
 
 struct Result {
+  Result() = default;
+  // A constructor, not aggregate initialisation, so that a record made
+  // from the first four members alone is complete without a warning.
+  Result(std::string dir, std::string exe, bool pathChanged, bool onPath,
+         std::string pathTypeLeftAlone = {})
+      : Dir(std::move(dir)),
+        Exe(std::move(exe)),
+        PathChanged(pathChanged),
+        OnPath(onPath),
+        PathTypeLeftAlone(std::move(pathTypeLeftAlone)) {}
+
   std::string Dir;
   std::string Exe;
   bool PathChanged = false;
   bool OnPath = false;
+  // The type of the user's search-path setting when it is one yav leaves
+  // alone (Windows: "REG_MULTI_SZ", ...), so that the folder was not added;
+  // empty otherwise.
+  std::string PathTypeLeftAlone;
 };
 
 yav::Result<std::string> Dir();
@@ -32,8 +48,13 @@ Error removeInstalled(const std::string& dir, bool runningInstalled);
 Error checkRemovable(const std::string& dir, bool runningInstalled);
 // The name of the program file in the install folder ("yav.exe" / "yav").
 std::string exeName();
-// The search-path side of installing: add, remove, and ask.
-yav::Result<bool> addToUserPath(const std::string& dir);
+// The search-path side of installing: add, remove, and ask. A setting of a
+// type yav leaves alone is neither added to nor removed from.
+struct PathAddition {
+  bool changed = false;
+  std::string typeLeftAlone;  // as in Result::PathTypeLeftAlone
+};
+yav::Result<PathAddition> addToUserPath(const std::string& dir);
 Error removeFromUserPath(const std::string& dir);
 bool onPath(const std::string& dir);
 

@@ -63,8 +63,8 @@ Error removeInstalled(const std::string& dir, bool) {
   return first;
 }
 
-yav::Result<bool> addToUserPath(const std::string&) {
-  return {false, {}};
+yav::Result<PathAddition> addToUserPath(const std::string&) {
+  return {{}, {}};
 }
 
 Error removeFromUserPath(const std::string&) {

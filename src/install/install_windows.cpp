@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -300,6 +301,7 @@ yav::Result<UserPath> readUserPath() {
   LSTATUS rc = RegQueryValueExW(key, kPathValue, nullptr, &type, nullptr, &size);
   if (rc == ERROR_FILE_NOT_FOUND) return {{"", REG_EXPAND_SZ}, {}};
   if (rc != ERROR_SUCCESS) return {{}, win::sysError(std::string("read ") + kPathValueName, rc)};
+  if (!editableType(type)) return {{"", type}, {}};
 
   // One unit past the data guarantees a terminating zero even when the
   // stored text lacks one.
@@ -307,7 +309,8 @@ yav::Result<UserPath> readUserPath() {
   DWORD got = size;
   rc = RegQueryValueExW(key, kPathValue, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got);
   if (rc != ERROR_SUCCESS) return {{}, win::sysError(std::string("read ") + kPathValueName, rc)};
-  if (type != REG_SZ && type != REG_EXPAND_SZ) type = REG_EXPAND_SZ;
+  // Changed by someone else between the two queries.
+  if (!editableType(type)) return {{"", type}, {}};
   // An odd byte count fills part of the extra unit, so the zero is searched
   // for within the buffer rather than trusted to be there.
   std::wstring_view text(buf.data(), buf.size());
@@ -342,17 +345,39 @@ void broadcastEnvironmentChange() {
        SMTO_ABORTIFHUNG, 5000, &result);
 }
 
-yav::Result<bool> addToUserPath(const std::string& dir) {
+std::string typeName(std::uint32_t type) {
+  static constexpr const char* kNames[] = {
+      "REG_NONE",
+      "REG_SZ",
+      "REG_EXPAND_SZ",
+      "REG_BINARY",
+      "REG_DWORD",
+      "REG_DWORD_BIG_ENDIAN",
+      "REG_LINK",
+      "REG_MULTI_SZ",
+      "REG_RESOURCE_LIST",
+      "REG_FULL_RESOURCE_DESCRIPTOR",
+      "REG_RESOURCE_REQUIREMENTS_LIST",
+      "REG_QWORD",
+  };
+  if (type < std::size(kNames)) return kNames[type];
+  return "type " + std::to_string(type);
+}
+
+yav::Result<PathAddition> addToUserPath(const std::string& dir) {
   auto [path, err] = readUserPath();
-  if (err) return {false, err};
+  if (err) return {{}, err};
+  if (!editableType(path.type)) return {{false, typeName(path.type)}, {}};
   PathEdit edit = addPathEntry(path.text, dir);
-  if (!edit.changed) return {false, {}};
-  return {true, writeUserPath(edit.text, path.type)};
+  if (!edit.changed) return {{}, {}};
+  if (Error werr = writeUserPath(edit.text, path.type)) return {{}, werr};
+  return {{true, ""}, {}};
 }
 
 Error removeFromUserPath(const std::string& dir) {
   auto [path, err] = readUserPath();
   if (err) return err;
+  if (!editableType(path.type)) return {};
   PathEdit edit = removePathEntry(path.text, dir);
   if (!edit.changed) return {};
   return writeUserPath(edit.text, path.type);

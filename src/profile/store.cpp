@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/text.hpp"
+#include "base/time.hpp"
 
 namespace yav::profile {
 
@@ -69,8 +70,11 @@ Result<std::vector<Profile>> Store::List() const {
     // reports; Load would join them into a path outside profiles.
     if (!entry.isDir || entry.name == "." || entry.name == "..") continue;
     // A half-written or hand-made folder must not hide the other profiles.
+    // A file that is there but cannot be read is another matter: leaving its
+    // profile out would have the account taken for one without a profile.
     auto [login, lerr] = Load(entry.name);
-    if (lerr) continue;
+    if (asKind<NotFoundError>(lerr) || isNotExist(lerr)) continue;
+    if (lerr) return {{}, lerr};
     profiles.push_back({entry.name, login.AccountInfo(), login.TokenInfo()});
   }
   // std::string compares its bytes as unsigned, so upper case sorts first.
@@ -116,15 +120,88 @@ Error Store::Remove(const std::string& name) const {
   return fs::removeAll(profileDir(name));
 }
 
-Store::Found Store::FindByUUID(const std::string& id) const {
+Result<Store::Found> Store::FindByUUID(const std::string& id) const {
   // An account without an id must not match the profiles that lack one too.
   if (id.empty()) return {};
   auto [profiles, err] = List();
-  if (err) return {};
+  if (err) return {{}, err};
   for (const Profile& p : profiles) {
-    if (p.Account.UUID == id) return {p.Name, true};
+    if (p.Account.UUID == id) return {{p.Name, true}, {}};
   }
   return {};
+}
+
+std::string Store::keptDir() const {
+  return fs::join({root_, "kept"});
+}
+
+namespace {
+
+constexpr std::string_view kCredentials = "credentials.json";
+
+// A copy kept beside a profile's credentials, or in the kept folder:
+// "credentials.<date>[-n].json".
+bool isKeptCopy(std::string_view name) {
+  return name != kCredentials && name.starts_with("credentials.") && name.ends_with(".json");
+}
+
+// Whether a file in dir that the filter admits holds exactly data.
+template <class Filter>
+Result<bool> holdsIn(const std::string& dir, const std::string& data, Filter admit) {
+  auto [entries, err] = fs::readDir(dir);
+  if (err) return {false, isNotExist(err) ? Error{} : err};
+  for (const fs::DirEntry& entry : entries) {
+    if (entry.isDir || !admit(entry.name)) continue;
+    auto [held, rerr] = fs::readFile(fs::join({dir, entry.name}));
+    if (rerr && !isNotExist(rerr)) return {false, rerr};
+    if (!rerr && held == data) return {true, {}};
+  }
+  return {false, {}};
+}
+
+}  // namespace
+
+Result<bool> Store::Holds(const std::string& credentials) const {
+  auto [entries, err] = fs::readDir(profilesDir());
+  if (err && !isNotExist(err)) return {false, err};
+  for (const fs::DirEntry& entry : entries) {
+    if (!entry.isDir || entry.name == "." || entry.name == "..") continue;
+    auto [held, herr] = holdsIn(profileDir(entry.name), credentials, [](std::string_view name) {
+      return name == kCredentials || isKeptCopy(name);
+    });
+    if (herr || held) return {held, herr};
+  }
+  return holdsIn(keptDir(), credentials, isKeptCopy);
+}
+
+// Kept copies are never replaced: each gets a name of its own, dated so that
+// the person can tell them apart.
+Result<std::string> Store::keepIn(const std::string& dir, const std::string& stem,
+                                  const std::string& credentials) const {
+  if (Error err = fs::mkdirAll(dir, 0700)) return {{}, err};
+  if (Error err = tightenAll({root_, dir})) return {{}, err};
+  std::string base = stem + "." + timeutil::utcDate(timeutil::now());
+  std::string path = fs::join({dir, base + ".json"});
+  for (int n = 2; fs::exists(path); ++n) {
+    path = fs::join({dir, base + "-" + std::to_string(n) + ".json"});
+  }
+  if (Error err = atomicfile::Write(path, credentials, 0600)) return {{}, err};
+  return {path, {}};
+}
+
+Result<std::string> Store::Keep(const std::string& credentials) const {
+  return keepIn(keptDir(), "credentials", credentials);
+}
+
+Result<std::string> Store::KeepPrevious(const std::string& name,
+                                        const std::string& replacement) const {
+  std::string dir = profileDir(name);
+  auto [previous, err] = fs::readFile(fs::join({dir, kCredentials}));
+  if (isNotExist(err)) return {};
+  if (err) return {{}, err};
+  if (previous == replacement) return {};
+  if (auto [held, herr] = holdsIn(dir, previous, isKeptCopy); herr || held) return {{}, herr};
+  return keepIn(dir, "credentials", previous);
 }
 
 Result<std::string> Store::Resolve(const std::string& input) const {
@@ -148,25 +225,45 @@ Result<std::string> Store::Resolve(const std::string& input) const {
 Error Store::BackupOnce(const std::string& credentialsPath,
                         const std::string& claudeConfigPath) const {
   std::string dir = fs::join({root_, "backup"});
-  // The folder marks the attempt, not its success: the backup must show the
-  // files as they were before this program first changed them, so a later
-  // call never fills in a copy that was missing.
   if (fs::exists(dir)) return {};
-  if (Error err = fs::mkdirAll(dir, 0700)) return err;
-  if (Error err = tightenAll({root_, dir})) return err;
-  const std::pair<const std::string&, const char*> copies[] = {
-      {credentialsPath, ".credentials.json"},
-      {claudeConfigPath, ".claude.json"},
+  struct Copy {
+    const std::string& from;
+    const char* to;
+    std::string data;
+    bool present = false;
   };
-  for (const auto& [from, to] : copies) {
-    auto [data, err] = fs::readFile(from);
-    if (err) {
-      if (isNotExist(err)) continue;
-      return err;
-    }
-    if (Error werr = atomicfile::Write(fs::join({dir, to}), data, 0600)) return werr;
+  Copy copies[] = {{credentialsPath, ".credentials.json", {}, false},
+                   {claudeConfigPath, ".claude.json", {}, false}};
+  for (Copy& copy : copies) {
+    auto [data, err] = fs::readFile(copy.from);
+    if (err && !isNotExist(err)) return err;
+    copy.present = !err;
+    copy.data = std::move(data);
   }
-  return {};
+  // A damaged credentials file is no copy of a login: the backup waits for
+  // a run that finds a whole one.
+  if (copies[0].present) {
+    claude::Shape shape = claude::ShapeOf(copies[0].data);
+    if (shape == claude::Shape::Empty || shape == claude::Shape::Damaged) return {};
+  }
+  // The copies are made in a folder of their own that becomes the backup
+  // only once both are whole, so that a run cut off halfway is made up for
+  // by the next one; after that the backup never changes.
+  std::string partial = fs::join({root_, "backup.partial"});
+  Error err = [&]() -> Error {
+    if (Error rerr = fs::removeAll(partial)) return rerr;
+    if (Error merr = fs::mkdirAll(partial, 0700)) return merr;
+    if (Error terr = tightenAll({root_, partial})) return terr;
+    for (const Copy& copy : copies) {
+      if (!copy.present) continue;
+      if (Error werr = atomicfile::Write(fs::join({partial, copy.to}), copy.data, 0600)) {
+        return werr;
+      }
+    }
+    return fs::rename(partial, dir);
+  }();
+  if (err) (void)fs::removeAll(partial);
+  return err;
 }
 
 Store NewStore(std::string root) {

@@ -52,15 +52,28 @@ class Store {
     std::string name;
     bool found = false;
   };
-  Found FindByUUID(const std::string& id) const;
+  Result<Found> FindByUUID(const std::string& id) const;
+  // Whether a profile, or a copy kept by Keep or KeepPrevious, holds exactly
+  // these credentials.
+  Result<bool> Holds(const std::string& credentials) const;
+  // Keeps credentials whose owner cannot be told in a file of their own in
+  // the kept folder; gives its path.
+  Result<std::string> Keep(const std::string& credentials) const;
+  // Keeps the profile's credentials in a file of their own beside them,
+  // before they are replaced by replacement, text that is not a login yav
+  // understands; gives its path, or "" when there was nothing to keep.
+  Result<std::string> KeepPrevious(const std::string& name, const std::string& replacement) const;
   Result<std::string> Resolve(const std::string& input) const;
   Error BackupOnce(const std::string& credentialsPath, const std::string& claudeConfigPath) const;
 
   std::string profilesDir() const;
+  std::string keptDir() const;
   std::string profileDir(const std::string& name) const;
 
  private:
   Error tightenAll(std::initializer_list<std::string> dirs) const;
+  Result<std::string> keepIn(const std::string& dir, const std::string& stem,
+                             const std::string& credentials) const;
 
   std::string root_;
 };

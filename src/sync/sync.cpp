@@ -1,8 +1,10 @@
 #include "sync/sync.hpp"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
@@ -31,10 +33,39 @@ std::string AlreadySavedError::message() const {
                       {Email, Name, Name});
 }
 
+std::string EmptyLiveError::message() const {
+  return text::format("Claude Code's credentials file %s is empty: it holds no login to save",
+                      {Path});
+}
+
+std::string EmptyProfileError::message() const {
+  return text::format(
+      "the profile file %s is empty; save that account again with 'yav add' while it is logged in",
+      {Path});
+}
+
+std::string NeedsNameError::message() const {
+  return text::format(
+      "the e-mail address %s cannot be a profile name; save this login with 'yav add <name>'",
+      {Email});
+}
+
+std::string SwitchRecord(const claude::Paths& paths) {
+  return paths.Credentials + ".yav-switch";
+}
+
 namespace {
 
+Error recover(const Files& files);
+
 Result<lock::Held> takeLocks(const Files& files) {
-  return lock::Take(lock::ClaudeFolders(files.paths), files.wait, files.journal);
+  auto [held, err] = lock::Take(lock::ClaudeFolders(files.paths), files.wait, files.journal);
+  if (err) return {{}, err};
+  // A run that holds yav's own lock puts right what a killed one left.
+  if (!files.journal.empty()) {
+    if (Error rerr = recover(files)) return {{}, rerr};
+  }
+  return {std::move(held), {}};
 }
 
 // Runs body with Claude Code's locks held; they go on every path out.
@@ -49,25 +80,175 @@ Error backupOnce(const Files& files) {
   return files.store.BackupOnce(files.paths.Credentials, files.paths.Config);
 }
 
+Error checkName(const NameCheck& check, const std::string& name, const std::string& email) {
+  Error err = check(name);
+  // A name taken from the e-mail address that cannot be one: the only way
+  // on is a name of the person's choosing.
+  if (!email.empty() && name == email && asKind<profile::InvalidNameError>(err)) {
+    return makeError<NeedsNameError>(email);
+  }
+  return err;
+}
+
+// Saves login into profile name. Credentials that are not a login yav
+// understands may be damage rather than a newer Claude Code's format, so
+// the profile's previous ones are kept beside them.
+Error saveInto(const Files& files, const std::string& name, const claude::Session& login) {
+  if (claude::ShapeOf(login.Credentials) != claude::Shape::Login) {
+    auto [kept, err] = files.store.KeepPrevious(name, login.Credentials);
+    if (err) return err;
+    if (!kept.empty()) files.tell({Notice::Kind::KeptPrevious, kept, name});
+  }
+  return files.store.Save(name, login);
+}
+
+// What the live credentials were before a switch, once they are safe.
+struct Outgoing {
+  bool alreadyLive = false;  // they are the target's, saved
+  std::optional<std::string> credentials;
+};
+
+// The one gate before Claude Code's credentials are replaced: afterwards
+// their exact bytes exist somewhere else, in the profile of the account
+// they belong to when that can be told. An account without a profile stops
+// it, unless saveNew names the rule under which to save it.
+Result<Outgoing> secureLive(const Files& files, const std::string& target,
+                            const NameCheck* saveNew) {
+  auto [live, err] = claude::ReadLive(files.paths);
+  if (err) return {{}, err};
+  Outgoing out;
+  if (!live.present) return {out, {}};
+  const claude::Session& session = live.session;
+  out.credentials = session.Credentials;
+  if (claude::ShapeOf(session.Credentials) == claude::Shape::Empty) {
+    files.tell({Notice::Kind::EmptyLive, files.paths.Credentials, {}});
+    return {out, {}};
+  }
+  claude::Account account = session.AccountInfo();
+  auto [found, ferr] = files.store.FindByUUID(account.UUID);
+  if (ferr) return {{}, ferr};
+  if (found.found) {
+    auto [saved, lerr] = files.store.Load(found.name);
+    if (lerr) return {{}, lerr};
+    if (saved.Credentials == session.Credentials) {
+      out.alreadyLive = found.name == target;
+      return {out, {}};
+    }
+  }
+  // Bytes that a profile or a kept copy holds already lose nothing when
+  // replaced; and when they are not the account's own profile's, they are
+  // another account's tokens beside this one's name (a switch cut off
+  // halfway), which must not be filed under this account.
+  auto [held, herr] = files.store.Holds(session.Credentials);
+  if (herr) return {{}, herr};
+  if (held) return {out, {}};
+  if (found.found) {
+    if (Error serr = saveInto(files, found.name, session)) return {{}, serr};
+    out.alreadyLive = found.name == target;
+    return {out, {}};
+  }
+  if (!account.UUID.empty()) {
+    if (saveNew == nullptr) return {{}, makeError<LiveNotSavedError>(account.Email)};
+    if (Error cerr = checkName(*saveNew, account.Email, account.Email)) return {{}, cerr};
+    if (auto [other, lerr] = files.store.Load(account.Email); !lerr) {
+      return {{}, makeError<NameTakenError>(account.Email)};
+    }
+    if (Error serr = saveInto(files, account.Email, session)) return {{}, serr};
+    return {out, {}};
+  }
+  // Tokens beside no account, or beside one without an id (a deleted
+  // config, a login taken apart by hand): Claude Code still uses them, and
+  // no profile can be told to be theirs.
+  auto [kept, kerr] = files.store.Keep(session.Credentials);
+  if (kerr) return {{}, kerr};
+  files.tell({Notice::Kind::KeptUnknown, kept, {}});
+  return {out, {}};
+}
+
 Result<std::string> saveLive(const Files& files, const NameCheck& check) {
   auto [live, err] = claude::ReadSession(files.paths);
   if (err) return {{}, err};
+  if (claude::ShapeOf(live.Credentials) == claude::Shape::Empty) {
+    return {{}, makeError<EmptyLiveError>(files.paths.Credentials)};
+  }
   claude::Account account = live.AccountInfo();
   if (account.UUID.empty()) return {{}, makeError<NoAccountIdError>(account.Email)};
-  auto found = files.store.FindByUUID(account.UUID);
+  auto [found, ferr] = files.store.FindByUUID(account.UUID);
+  if (ferr) return {{}, ferr};
   std::string name = found.name;
   if (!found.found) {
     name = account.Email;
-    if (Error cerr = check(name)) return {{}, cerr};
+    if (Error cerr = checkName(check, name, account.Email)) return {{}, cerr};
     // A profile of that name that the id lookup did not find belongs to
     // another account; saving over it would lose that login.
     if (auto [other, lerr] = files.store.Load(name); !lerr) {
       return {{}, makeError<NameTakenError>(name)};
     }
   }
-  if (found.found && TornLogin(files.store, live, account.UUID)) return {name, {}};
-  if (Error serr = files.store.Save(name, live)) return {{}, serr};
+  auto [saved, lerr] = files.store.Load(name);
+  if (!lerr && saved.Credentials == live.Credentials) return {name, {}};
+  // Another profile's bytes beside this account are a switch cut off
+  // halfway: this profile already holds the account's newest tokens.
+  if (auto [held, herr] = files.store.Holds(live.Credentials); herr || held) return {name, herr};
+  if (Error serr = saveInto(files, name, live)) return {{}, serr};
   return {name, {}};
+}
+
+Error removeRecord(const Files& files) {
+  Error err = fs::removeFile(SwitchRecord(files.paths));
+  return isNotExist(err) ? Error{} : err;
+}
+
+// Finishes a switch that a killed run left noted. The credentials are
+// replaced first, so a split login has the new account's credentials
+// beside the old account's name; Claude Code may have refreshed them since.
+Error recover(const Files& files) {
+  // With yav's own lock held, temporary files of Claude Code's are left by
+  // a run that was killed while writing.
+  for (const std::string& file : {files.paths.Credentials, files.paths.Config}) {
+    (void)fs::removeFile(atomicfile::TempPath(file));
+  }
+  auto [record, err] = fs::readFile(SwitchRecord(files.paths));
+  if (isNotExist(err)) return {};
+  if (err) return err;
+  std::string name;
+  if (auto [members, jerr] = json::decodeObject(record); !jerr) {
+    if (auto it = members.find("to"); it != members.end()) {
+      name = json::decodeString(it->second).value_or("");
+    }
+  }
+  auto [to, lerr] = files.store.Load(name);
+  if (lerr) {
+    // Without the profile there is nothing to finish the switch with.
+    if (asKind<profile::NotFoundError>(lerr) || asKind<profile::InvalidNameError>(lerr)) {
+      return removeRecord(files);
+    }
+    return lerr;
+  }
+  auto [live, rerr] = claude::ReadLive(files.paths);
+  if (rerr) return rerr;
+  const std::string& credentials = live.session.Credentials;
+  bool accountIsTarget =
+      claude::ParseAccount(live.session.OAuthAccount).UUID == to.AccountInfo().UUID;
+  if (live.present && credentials == to.Credentials) {
+    if (!accountIsTarget) {
+      if (Error werr = claude::WriteSession(files.paths, to)) return werr;
+      files.tell({Notice::Kind::FinishedSwitch, {}, name});
+    }
+    return removeRecord(files);
+  }
+  auto [held, herr] = files.store.Holds(credentials);
+  if (herr) return herr;
+  bool untouched = !live.present || claude::ShapeOf(credentials) == claude::Shape::Empty || held;
+  if (!untouched && !accountIsTarget) {
+    // Refreshed since, by either account: which one cannot be told, so the
+    // tokens are kept, and the switch is finished with the target's own.
+    auto [kept, kerr] = files.store.Keep(credentials);
+    if (kerr) return kerr;
+    if (Error werr = claude::WriteSession(files.paths, to)) return werr;
+    files.tell({Notice::Kind::KeptCutOff, kept, name});
+  }
+  return removeRecord(files);
 }
 
 }  // namespace
@@ -78,33 +259,11 @@ Error Backup(const Files& files) {
   return backupOnce(files);
 }
 
-Result<bool> SaveBack(const Files& files, const std::string& target) {
-  auto [live, err] = claude::ReadSession(files.paths);
-  if (isError(err, claude::ErrNotLoggedIn)) return {false, {}};
-  if (err) return {false, err};
-  claude::Account account = live.AccountInfo();
-  auto found = files.store.FindByUUID(account.UUID);
-  if (!found.found) return {false, makeError<LiveNotSavedError>(account.Email)};
-  auto [saved, lerr] = files.store.Load(found.name);
-  if (lerr) return {false, lerr};
-  if (saved.Credentials != live.Credentials && !TornLogin(files.store, live, account.UUID)) {
-    if (Error serr = files.store.Save(found.name, live)) return {false, serr};
-  }
-  return {found.name == target, {}};
-}
-
-bool TornLogin(const profile::Store& store, const claude::Session& live, const std::string& uuid) {
-  auto [profiles, err] = store.List();
-  if (err) return false;
-  for (const profile::Profile& p : profiles) {
-    if (p.Account.UUID == uuid) continue;
-    auto [other, lerr] = store.Load(p.Name);
-    if (!lerr && other.Credentials == live.Credentials) return true;
-  }
-  return false;
-}
-
 Result<bool> Switch(const Files& files, const std::string& target, const claude::Session& login) {
+  std::string targetFile = fs::join({files.store.profileDir(target), "credentials.json"});
+  if (claude::ShapeOf(login.Credentials) == claude::Shape::Empty) {
+    return {false, makeError<EmptyProfileError>(targetFile)};
+  }
   // A switch that lands in the middle of Claude Code's logout would have its
   // account dropped from the config a moment later, leaving its tokens
   // beside no account. The logout's second step takes milliseconds, so it is
@@ -121,8 +280,8 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
     if (err) return {false, err};
     if (Clock::now() < settled && claude::LogoutUnderway(files.paths)) continue;
     if (Error berr = backupOnce(files)) return {false, berr};
-    auto [alreadyLive, serr] = SaveBack(files, target);
-    if (serr || alreadyLive) return {alreadyLive, serr};
+    auto [out, serr] = secureLive(files, target, nullptr);
+    if (serr || out.alreadyLive) return {out.alreadyLive, serr};
     if (Error verr = json::validate(login.OAuthAccount)) {
       return {false, makeError<DamagedProfileError>(
                          fs::join({files.store.profileDir(target), "account.json"}), verr)};
@@ -133,12 +292,29 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
     for (const std::string& file : {files.paths.Credentials, files.paths.Config}) {
       if (Error merr = fs::mkdirAll(fs::dir(file), 0700)) return {false, merr};
     }
-    return {false, claude::WriteSession(files.paths, login)};
+    auto [staged, terr] = claude::StageSession(files.paths, login);
+    if (terr) return {false, terr};
+    std::string record = "{\"to\": " + json::encodeString(target) + "}\n";
+    if (Error rerr = atomicfile::Write(SwitchRecord(files.paths), record, 0600)) {
+      claude::DiscardSession(staged);
+      return {false, rerr};
+    }
+    Error cerr = claude::CommitSession(staged, out.credentials);
+    // A login left split stays noted, for the next run to finish.
+    if (asKind<claude::SplitError>(cerr)) return {false, cerr};
+    if (Error rmerr = removeRecord(files); !cerr) cerr = rmerr;
+    return {false, cerr};
   }
 }
 
 Result<std::string> SaveLive(const Files& files, const NameCheck& check) {
   return withLocks(files, [&] { return saveLive(files, check); });
+}
+
+Error SaveOutgoing(const Files& files, const NameCheck& check) {
+  auto [held, err] = takeLocks(files);
+  if (err) return err;
+  return secureLive(files, "", &check).err;
 }
 
 Result<Added> Add(const Files& files, const std::string& name, const NameCheck& check) {
@@ -147,12 +323,16 @@ Result<Added> Add(const Files& files, const std::string& name, const NameCheck& 
     if (err) return {{}, err};
     claude::Account account = live.AccountInfo();
     std::string chosen = name.empty() ? account.Email : name;
-    if (Error cerr = check(chosen)) return {{}, cerr};
+    if (Error cerr = checkName(check, chosen, account.Email)) return {{}, cerr};
     if (account.UUID.empty()) return {{}, makeError<NoAccountIdError>(account.Email)};
+    if (claude::ShapeOf(live.Credentials) == claude::Shape::Empty) {
+      return {{}, makeError<EmptyLiveError>(files.paths.Credentials)};
+    }
 
     // One account, one profile: a second copy would fall out of date at the
     // next switch, which refreshes only the first one found.
-    profile::Store::Found found = files.store.FindByUUID(account.UUID);
+    auto [found, ferr] = files.store.FindByUUID(account.UUID);
+    if (ferr) return {{}, ferr};
     if (found.found && found.name != chosen) {
       return {{}, makeError<AlreadySavedError>(account.Email, found.name)};
     }
@@ -167,8 +347,18 @@ Result<Added> Add(const Files& files, const std::string& name, const NameCheck& 
     if (Error berr = backupOnce(files)) return {{}, berr};
     // After a switch cut off between its two writes the profile already
     // holds this account's newest tokens, and the live ones are another's.
-    if (!(found.found && TornLogin(files.store, live, account.UUID))) {
-      if (Error serr = files.store.Save(chosen, live)) return {{}, serr};
+    bool torn = false;
+    if (found.found) {
+      auto [saved, lerr] = files.store.Load(found.name);
+      if (lerr) return {{}, lerr};
+      if (saved.Credentials != live.Credentials) {
+        auto [held, herr] = files.store.Holds(live.Credentials);
+        if (herr) return {{}, herr};
+        torn = held;
+      }
+    }
+    if (!torn) {
+      if (Error serr = saveInto(files, chosen, live)) return {{}, serr};
     }
     return {{chosen, account.Email}, {}};
   });

@@ -1,8 +1,13 @@
 // The rules that keep every account's newest tokens safe while logins move
-// between Claude Code's files and the profiles: the live account's tokens
-// are saved into its own profile before its files are overwritten, an
-// account without a profile is never overwritten, and a login split by a
-// switch that stopped halfway is never saved under the wrong account.
+// between Claude Code's files and the profiles. They come down to one: yav
+// never overwrites or deletes credentials whose exact bytes exist nowhere
+// else, unless it has just saved them into the profile of the account they
+// belong to. So the live account's tokens are saved into its own profile
+// before its files are overwritten; an account without a profile is never
+// overwritten; credentials whose owner cannot be told are kept in a file of
+// their own; a profile's credentials replaced by text that is not a login
+// yav understands are kept beside it; and a login split by a switch that
+// stopped halfway is never saved under the wrong account.
 //
 // Every operation that reads Claude Code's files and then writes holds
 // Claude Code's own locks from the first read to the last rename, so that
@@ -56,6 +61,29 @@ struct DamagedProfileError : ErrorValue {
   Error Err;
 };
 
+// Claude Code's credentials file is empty: there is no login to save.
+struct EmptyLiveError : ErrorValue {
+  std::string Path;
+  explicit EmptyLiveError(std::string path) : Path(std::move(path)) {}
+  std::string message() const override;
+};
+
+// A profile's credentials file is empty, so installing it would log Claude
+// Code out.
+struct EmptyProfileError : ErrorValue {
+  std::string Path;
+  explicit EmptyProfileError(std::string path) : Path(std::move(path)) {}
+  std::string message() const override;
+};
+
+// The account's e-mail address cannot be a profile name, so the login can
+// only be saved under a name the person gives.
+struct NeedsNameError : ErrorValue {
+  std::string Email;
+  explicit NeedsNameError(std::string email) : Email(std::move(email)) {}
+  std::string message() const override;
+};
+
 // The account is saved already, under another name.
 struct AlreadySavedError : ErrorValue {
   std::string Email;
@@ -65,14 +93,33 @@ struct AlreadySavedError : ErrorValue {
   std::string message() const override;
 };
 
+// What yav did to keep a login it could not put where it belongs, or a
+// switch cut off by an earlier run that it put right; the caller tells the
+// person.
+struct Notice {
+  enum class Kind {
+    EmptyLive,       // path: Claude Code's credentials file, which was empty
+    KeptUnknown,     // path: the copy of credentials whose owner is unknown
+    KeptPrevious,    // path: the copy of profile name's previous credentials
+    FinishedSwitch,  // name: the profile a cut-off switch was going to
+    KeptCutOff,      // name: as FinishedSwitch; path: the copy of the login
+                     // Claude Code had since refreshed, owner unknown
+  };
+  Kind kind;
+  std::string path;
+  std::string name;
+};
+
 // Where the logins live, and how to wait for Claude Code's locks. The
 // journal of the locks taken (see lock::Take) may only be given by a caller
-// that no other process using the same journal can run beside.
+// that no other process using the same journal can run beside; such a
+// caller also finishes a switch that an earlier run left halfway.
 struct Files {
   claude::Paths paths;
   profile::Store store{""};
   lock::Wait wait;
   std::string journal;
+  std::function<void(const Notice&)> tell = [](const Notice&) {};
 };
 
 // The caller's own rules for a profile name that it did not get from an
@@ -92,6 +139,11 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
 // its e-mail address when it has none; gives the name.
 Result<std::string> SaveLive(const Files& files, const NameCheck& check);
 
+// Makes the live login safe to replace, as a login through Claude Code is
+// about to: saved like SaveLive, or kept when its owner cannot be told.
+// Nothing to do when there is no login.
+Error SaveOutgoing(const Files& files, const NameCheck& check);
+
 // Saves the live login as a profile called name (its e-mail address when
 // name is empty), after backing up once. Gives the name and the e-mail.
 struct Added {
@@ -100,14 +152,9 @@ struct Added {
 };
 Result<Added> Add(const Files& files, const std::string& name, const NameCheck& check);
 
-// The pieces, for callers that already hold the locks.
-
-// Saves the live account's newest tokens into its own profile; true when
-// that profile is target.
-Result<bool> SaveBack(const Files& files, const std::string& target);
-
-// Whether the live credentials are another profile's: a switch that stopped
-// between its two writes leaves one account's tokens beside another's name.
-bool TornLogin(const profile::Store& store, const claude::Session& live, const std::string& uuid);
+// The file that notes a switch in progress, beside Claude Code's
+// credentials, so that a run killed between the two renames is finished by
+// the next one.
+std::string SwitchRecord(const claude::Paths& paths);
 
 }  // namespace yav::sync

@@ -115,6 +115,8 @@ TEST(AtomicWrite, StagedInPiecesTheFileHoldsThemInOrder) {
   }
 }
 
+// The half-written temporary file goes too: a config of megabytes must not
+// be left lying beside Claude Code's.
 TEST(AtomicWrite, AFailedMakingFailsTheStageAndLeavesTheTarget) {
   TempDir t;
   const std::string path = t.at("config.json");
@@ -127,6 +129,7 @@ TEST(AtomicWrite, AFailedMakingFailsTheStageAndLeavesTheTarget) {
       });
   EXPECT_TRUE(yav::isError(err, bad)) << err.message();
   EXPECT_EQ(yavtest::readFile(path), "current");
+  EXPECT_FALSE(yavtest::fileExists(path + ".yav.tmp"));
 }
 
 #ifndef _WIN32

@@ -116,4 +116,131 @@ TEST(FsRenameWindows, FailsAtOnceWhenNoWaitCanHelp) {
   EXPECT_EQ(yavtest::readFile(t.at("dir/inside")), "keep");
 }
 
+// What an editor or a backup tool may do: an open handle that shares the
+// file with no one.
+HANDLE holdWithoutSharing(const std::string& path) {
+  return CreateFileW(yav::win::widenPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// What one open and read of the file gives, with no waiting: 0 or the error.
+DWORD plainReadError(const std::string& path) {
+  HANDLE h = CreateFileW(yav::win::widenPath(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  char buf[16];
+  DWORD got = 0;
+  const DWORD e = ReadFile(h, buf, sizeof buf, &got, nullptr) ? 0 : GetLastError();
+  CloseHandle(h);
+  return e;
+}
+
+// The two whole-file readers, as one shape.
+struct Reader {
+  const char* name;
+  yav::Result<std::string> (*read)(const std::string& path);
+};
+const Reader kReaders[] = {
+    {"readFile", yav::fs::readFile},
+    {"readFileBytes",
+     [](const std::string& path) -> yav::Result<std::string> {
+       auto [bytes, err] = yav::fs::readFileBytes(path);
+       return {std::string(bytes.view()), err};
+     }},
+};
+
+// Reads path with reader while h holds it, closing h after 300 ms.
+void expectReadWaitsOut(HANDLE h, const std::string& path, const Reader& reader,
+                        const std::string& want) {
+  std::thread release([h] {
+    Sleep(300);
+    CloseHandle(h);
+  });
+  const Clock::time_point start = Clock::now();
+  auto [content, err] = reader.read(path);
+  const long long took = msSince(start);
+  release.join();
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_EQ(content, want);
+  EXPECT_GE(took, 250);
+}
+
+TEST(FsReadWindows, WaitsOutABriefHold) {
+  for (const Reader& reader : kReaders) {
+    SCOPED_TRACE(reader.name);
+    TempDir t;
+    const std::string path = t.at("credentials.json");
+    yavtest::writeFile(path, "{\"k\": 1}");
+    HANDLE h = holdWithoutSharing(path);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    // The hold does refuse one plain open, so a pass below is the waiting.
+    EXPECT_EQ(plainReadError(path), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    expectReadWaitsOut(h, path, reader, "{\"k\": 1}");
+  }
+}
+
+TEST(FsReadWindows, WaitsOutBrieflyLockedBytes) {
+  // A holder that locked the file's bytes lets the open through and refuses
+  // the read.
+  for (const Reader& reader : kReaders) {
+    SCOPED_TRACE(reader.name);
+    TempDir t;
+    const std::string path = t.at("credentials.json");
+    yavtest::writeFile(path, "{\"k\": 1}");
+    HANDLE h = CreateFileW(yav::win::widenPath(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    OVERLAPPED whole = {};
+    ASSERT_TRUE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                           MAXDWORD, &whole));
+    const DWORD first = plainReadError(path);
+    if (first == 0) {
+      CloseHandle(h);
+      GTEST_SKIP() << "this system lets other handles read locked bytes (as Wine does)";
+    }
+    EXPECT_EQ(first, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    expectReadWaitsOut(h, path, reader, "{\"k\": 1}");
+  }
+}
+
+TEST(FsReadWindows, GivesUpOnAHoldThatOutlastsTheWait) {
+  TempDir t;
+  const std::string path = t.at("credentials.json");
+  yavtest::writeFile(path, "{}");
+  HANDLE h = holdWithoutSharing(path);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+  const Clock::time_point start = Clock::now();
+  auto [content, err] = yav::fs::readFile(path);
+  const long long took = msSince(start);
+  CloseHandle(h);
+
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), yav::win::pathError("open", path, ERROR_SHARING_VIOLATION).message());
+  EXPECT_FALSE(yav::isNotExist(err));
+  EXPECT_EQ(content, "");
+  // The same two seconds as a rename waits.
+  EXPECT_GE(took, 1800);
+  EXPECT_LT(took, 3500);
+}
+
+TEST(FsReadWindows, AMissingFileFailsAtOnce) {
+  TempDir t;
+  for (const char* rel : {"gone.json", "gone/credentials.json"}) {
+    for (const Reader& reader : kReaders) {
+      SCOPED_TRACE(std::string(rel) + ", " + reader.name);
+      const std::string path = t.at(rel);
+      const Clock::time_point start = Clock::now();
+      auto [content, err] = reader.read(path);
+      const long long took = msSince(start);
+      ASSERT_TRUE(err);
+      EXPECT_TRUE(yav::isNotExist(err)) << err.message();
+      EXPECT_EQ(err.message().rfind("open " + path + ": ", 0), 0u) << err.message();
+      EXPECT_LT(took, 200);
+    }
+  }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "base/json.hpp"
 #include "claude/session.hpp"
 #include "support/fake_claude.hpp"
+#include "support/real_claude.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -63,23 +64,6 @@ std::string configWith(const Login& l) {
          l.account + "\n}\n";
 }
 
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Whether this process may give a child a network namespace of its own
-// (root, or user namespaces allowed).
-bool canUnshareNetwork() {
-  static const bool ok = [] {
-    yavtest::RunOptions opts;
-    opts.args = {"-c", "unshare -n true"};
-    return yavtest::runProgram("/bin/sh", opts).status == 0;
-  }();
-  return ok;
-}
-
 yav::json::Object decodeOrFail(const std::string& text, const std::string& what) {
   auto [object, err] = yav::json::decodeObject(text);
   if (err) ADD_FAILURE() << what << " is not a JSON object: " << err.message() << "\n" << text;
@@ -118,27 +102,15 @@ class RealClaude : public ::testing::Test {
   Login bob = makeLogin("bob", "Bob", '2');
 
   void SetUp() override {
-    const char* real = std::getenv("YAV_REAL_CLAUDE");
-    if (real == nullptr || *real == '\0') {
+    const std::string real = yavtest::realClaude();
+    if (real.empty()) {
       GTEST_SKIP() << "YAV_REAL_CLAUDE is not set; set it to the claude binary that "
                       "scripts/claude-code.sh installs and prints: "
                       "YAV_REAL_CLAUDE=$(scripts/claude-code.sh) yav_tests";
     }
     yavtest::makeDirs(home + "/.claude");
     ::chmod((home + "/.claude").c_str(), 0700);
-    yavtest::makeDirs(bin);
-    // Proxies on a closed port make any request that gets past the missing
-    // network fail at once instead of waiting for a time-out.
-    std::string script =
-        "#!/bin/sh\n"
-        "export DISABLE_AUTOUPDATER=1 DISABLE_TELEMETRY=1 DISABLE_ERROR_REPORTING=1\n"
-        "export CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1\n"
-        "export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9\n"
-        "export https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9\n";
-    script += std::string("exec ") + (canUnshareNetwork() ? "unshare -n " : "") + shellQuote(real) +
-              " \"$@\"\n";
-    yavtest::writeFile(bin + "/claude", script);
-    ASSERT_EQ(::chmod((bin + "/claude").c_str(), 0755), 0);
+    ASSERT_TRUE(yavtest::writeRealClaudeWrapper(real, bin));
   }
 
   std::map<std::string, std::string> env() const {

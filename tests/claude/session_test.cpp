@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fs.hpp"
+#include "support/files.hpp"
 #include "support/support.hpp"
 
 namespace yav::claude {
@@ -220,6 +221,31 @@ TEST(WriteSession, StaleTemporaryFilesDoNotGetInTheWay) {
   EXPECT_EQ(f.config(), "{\n  \"oauthAccount\": {}\n}\n");
   expectMode(f.paths.Credentials, 0600);
   EXPECT_FALSE(f.tempLeft());
+}
+
+// When the config cannot be replaced after the credentials were, the
+// credentials go back as they were: a login split between two accounts
+// would have one account's tokens saved under the other's name later.
+TEST(WriteSession, AConfigThatCannotBeReplacedPutsTheCredentialsBack) {
+  for (const std::optional<std::string>& previous :
+       {std::optional<std::string>("old creds"), std::optional<std::string>()}) {
+    SCOPED_TRACE(previous.value_or("(no credentials file)"));
+    ClaudeFiles f;
+    f.put(previous, kConfig);
+    auto [staged, err] = StageSession(f.paths, {"new creds", kNewAccount});
+    ASSERT_FALSE(err) << err.message();
+    // Something puts a folder where the config was, between the two renames.
+    yavtest::removeAll(f.paths.Config);
+    yavtest::makeDirs(f.paths.Config + "/in-the-way");
+
+    Error cerr = CommitSession(staged, previous);
+    ASSERT_NE(asKind<UndoneError>(cerr), nullptr) << cerr.message();
+    EXPECT_EQ(yavtest::fileExists(f.paths.Credentials), previous.has_value());
+    if (previous) {
+      EXPECT_EQ(f.credentials(), *previous);
+    }
+    EXPECT_FALSE(f.tempLeft());
+  }
 }
 
 TEST(WriteSession, LargeConfigRoundTrips) {

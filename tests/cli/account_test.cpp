@@ -171,8 +171,8 @@ TEST_F(AccountCommands, AddRefusesAndWritesNothing) {
       {"e-mail that is no valid name",
        [&](Home& t) { t.setLive(oddEmail); },
        {"add"},
-       "yav: Invalid name \"al%ice@example.com\": use up to 64 letters, digits or . _ - @ +, "
-       "not starting with -\n",
+       "yav: The e-mail address al%ice@example.com cannot be a profile name; save this login "
+       "with 'yav add <name>'\n",
        "al%ice@example.com"},
       {"no e-mail and no name",
        [&](Home& t) { t.setLive(noEmail); },

@@ -16,10 +16,12 @@
 #include <set>
 #include <sstream>
 
+#include "atomicfile/links.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "lock/age.hpp"
 #include "support/fake_claude.hpp"
+#include "support/files.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -71,6 +73,9 @@ struct Model {
   std::map<std::string, SavedProfile> profiles;  // byte order, as yav sorts
   std::optional<int> live;
   std::string liveCreds;
+  // False while the config names no account beside the live credentials
+  // (deleted, or its account taken out): yav cannot tell whose they are.
+  bool ownerKnown = true;
   std::map<int, int> gen;
   std::map<int, std::string> newest;  // the newest tokens of each account
   std::set<int> tracked;              // accounts whose tokens must survive
@@ -101,9 +106,16 @@ struct Model {
     return newest[id];
   }
 
+  bool anyProfileHolds(const std::string& creds) const {
+    for (const auto& [name, p] : profiles) {
+      if (p.creds == creds) return true;
+    }
+    return false;
+  }
+
   // Forget an account's tokens when the user removed its last copy.
   void forgetIfGone(int id) {
-    if (live == id) return;
+    if (live == id && liveCreds == newest[id]) return;
     if (!findByUUID(id)) tracked.erase(id);
   }
 };
@@ -126,6 +138,12 @@ class ModelRun {
     // Now and then a Claude Code died holding one of its locks: yav takes it
     // over as Claude Code would, and nothing else changes.
     if (randomInt(0, 9) == 0) plantAbandonedLock();
+    // Now and then the person damages the live credentials or Claude Code's
+    // config by hand.
+    if (randomInt(0, 19) == 0) damageCredentials();
+    if (randomInt(0, 19) == 0) loseAccount();
+    // Or moves them into a dotfiles folder and links them back.
+    if (randomInt(0, 29) == 0) linkLiveFiles();
     int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
     if (pick < 18)
       refresh();
@@ -142,7 +160,7 @@ class ModelRun {
     else if (pick < 90)
       menu();
     else if (pick < 95)
-      expectStatus(run({"current"}), model_.live ? 0 : 1);
+      expectStatus(run({"current"}), model_.live && model_.ownerKnown ? 0 : 1);
     else
       expectStatus(run({"ls"}), 0);
     checkFiles();
@@ -157,6 +175,10 @@ class ModelRun {
   std::mt19937_64 rng_;
   std::string originalMembers_;
   std::string last_;
+  bool membersGone_ = false;
+  // The text of the link at each of Claude Code's files; "" when not linked.
+  std::string credsLink_, configLink_;
+  int moved_ = 0;
 
   std::string credsPath() const { return home_.at(".claude/.credentials.json"); }
   std::string configPath() const { return home_.at(".claude.json"); }
@@ -187,18 +209,76 @@ class ModelRun {
     EXPECT_EQ(r.status, want) << last_ << "\nout: " << r.out << "\nerr: " << r.err;
   }
 
+  static bool emptyText(const std::string& creds) {
+    return creds.find_first_not_of(" \t\r\n") == std::string::npos;
+  }
+  // Whether the live credentials are a login Claude Code can refresh.
+  bool liveIsLogin() const {
+    return model_.live && model_.liveCreds == model_.newest.at(*model_.live);
+  }
+
+  // The person breaks the credentials file: yav must never let that text
+  // replace good tokens without keeping them.
+  void damageCredentials() {
+    if (!model_.live) return;
+    const std::string texts[] = {"", "not json", model_.liveCreds.substr(0, 60), "null"};
+    std::string text = texts[randomInt(0, 3)];
+    last_ = "(damage credentials)";
+    int id = *model_.live;
+    // Tokens only the live file held are gone by the person's hand, not yav's.
+    if (!model_.anyProfileHolds(model_.newest[id])) model_.tracked.erase(id);
+    model_.liveCreds = text;
+    yavtest::writeFile(credsPath(), text);
+  }
+
+  // The config loses the account beside the live tokens: deleted (a common
+  // reset step), or its account member taken out.
+  void loseAccount() {
+    if (!model_.live) return;
+    last_ = "(lose account)";
+    if (coin()) {
+      yavtest::removeAll(configPath());
+      configLink_.clear();
+      membersGone_ = true;
+      originalMembers_ = otherMembers("{}");
+    } else {
+      yavtest::writeFile(configPath(), membersGone_ ? "{}" : "{" + kOtherMembers + "}");
+    }
+    model_.ownerKnown = false;
+  }
+
+  // Links are where the system can make them (not under Wine).
+  void linkLiveFiles() {
+    last_ = "(link files)";
+    yavtest::makeDirs(home_.at("dotfiles"));
+    for (auto [path, link] : {std::pair{credsPath(), &credsLink_}, {configPath(), &configLink_}}) {
+      if (!link->empty() || !yavtest::fileExists(path)) continue;
+      std::string target = home_.at("dotfiles/file" + std::to_string(++moved_));
+      std::filesystem::rename(path, target);
+      if (!yavtest::makeLink(path, target)) {
+        std::filesystem::rename(target, path);
+        return;
+      }
+      *link = target;
+    }
+  }
+
   // Claude Code rewrites its credentials file with fresh tokens.
   void refresh() {
     last_ = "(refresh)";
-    if (!model_.live) return;
+    if (!liveIsLogin()) return;
     model_.liveCreds = model_.issue(*model_.live);
     yavtest::writeFile(credsPath(), model_.liveCreds);
   }
 
-  // The save-back before a switch; false when the live account has no profile.
+  // The save-back before a switch; false when the live account has no
+  // profile. Empty credentials hold nothing to save, and tokens whose owner
+  // yav cannot tell are kept apart, in no profile.
   bool syncLiveBack() {
-    if (!model_.live) return true;
+    if (!model_.live || emptyText(model_.liveCreds) || !model_.ownerKnown) return true;
     auto found = model_.findByUUID(*model_.live);
+    if (found && model_.profiles[*found].creds == model_.liveCreds) return true;
+    if (model_.anyProfileHolds(model_.liveCreds)) return true;
     if (!found) return false;
     model_.profiles[*found] = {*model_.live, model_.liveCreds};
     return true;
@@ -212,6 +292,11 @@ class ModelRun {
     const SavedProfile& p = model_.profiles[*target];
     model_.live = p.id;
     model_.liveCreds = p.creds;
+    model_.ownerKnown = true;
+    if (membersGone_) {
+      // yav's config holds the account alone now.
+      originalMembers_ = otherMembers("{}");
+    }
   }
 
   void switchTo() {
@@ -235,22 +320,32 @@ class ModelRun {
   void add() {
     std::string given = coin() ? kCustomNames[static_cast<std::size_t>(randomInt(0, 3))] : "";
     yavtest::RunResult r = given.empty() ? run({"add"}) : run({"add", given});
-    if (!model_.live) return expectStatus(r, 1);
+    if (!model_.live || !model_.ownerKnown || emptyText(model_.liveCreds)) {
+      return expectStatus(r, 1);
+    }
     int id = *model_.live;
     std::string name = given.empty() ? email(id) : given;
     auto found = model_.findByUUID(id);
     if (found && *found != name) return expectStatus(r, 1);
     if (!found && model_.profiles.count(name)) return expectStatus(r, 1);
     expectStatus(r, 0);
+    // Bytes another profile holds are no news for this one.
+    if (found && model_.profiles[name].creds != model_.liveCreds &&
+        model_.anyProfileHolds(model_.liveCreds)) {
+      return;
+    }
     model_.profiles[name] = {id, model_.liveCreds};
   }
 
   // The save of the live account around a login; false when refused.
   bool saveLive() {
+    if (!model_.ownerKnown || emptyText(model_.liveCreds)) return true;
     int id = *model_.live;
     auto found = model_.findByUUID(id);
     std::string name = found ? *found : email(id);
     if (!found && model_.profiles.count(name)) return false;
+    if (found && model_.profiles[name].creds == model_.liveCreds) return true;
+    if (model_.anyProfileHolds(model_.liveCreds)) return true;
     model_.profiles[name] = {id, model_.liveCreds};
     return true;
   }
@@ -266,17 +361,23 @@ class ModelRun {
     model_.issue(next);
     model_.live = next;
     model_.liveCreds = fresh;
+    model_.ownerKnown = true;
+    // The stand-in writes a whole config of its own.
+    membersGone_ = false;
+    originalMembers_ = otherMembers(configWith(next));
     expectStatus(r, saveLive() ? 0 : 1);
   }
 
   void logout() {
     bool yes = coin();
     yavtest::RunResult r = run({"logout"}, yes ? "y\n" : "n\n");
-    if (!model_.live) return expectStatus(r, 1);
+    if (!model_.live || !model_.ownerKnown) return expectStatus(r, 1);
     expectStatus(r, 0);
     if (!yes) return;
     int id = *model_.live;
     if (auto found = model_.findByUUID(id)) model_.profiles.erase(*found);
+    // Claude Code's logout deletes a linked credentials file's link itself.
+    credsLink_.clear();
     model_.live.reset();
     model_.liveCreds.clear();
     // Logging out may revoke the tokens: the user chose to give them up.
@@ -357,21 +458,38 @@ class ModelRun {
 
     // The live login.
     EXPECT_EQ(yavtest::fileExists(credsPath()), model_.live.has_value());
-    std::string config = yavtest::readFile(configPath());
+    std::string config = yavtest::fileExists(configPath()) ? yavtest::readFile(configPath()) : "{}";
     if (model_.live) {
       EXPECT_EQ(yavtest::readFile(credsPath()), model_.liveCreds);
+    }
+    if (model_.live && model_.ownerKnown) {
       EXPECT_NE(config.find("\"uuid-" + std::to_string(*model_.live) + "\""), std::string::npos);
     }
     EXPECT_EQ(otherMembers(config), originalMembers_) << "the config lost or changed a member";
+    // A link stays a link, leading where it did.
+    if (!credsLink_.empty() && model_.live) {
+      EXPECT_EQ(yavtest::linkText(credsPath()), credsLink_);
+    }
+    if (!configLink_.empty()) {
+      EXPECT_EQ(yavtest::linkText(configPath()), configLink_);
+    }
 
     // The invariant itself, read from disk: every account whose tokens the
-    // user has not given up has its newest tokens live or in a profile.
+    // user has not given up has its newest tokens live, in a profile, or in
+    // a copy yav kept and named.
+    std::vector<std::string> places = {credsPath()};
+    for (const std::string& name : listDir(profilesDir)) {
+      for (const std::string& file : listDir(profilesDir + "/" + name)) {
+        places.push_back(profilesDir + "/" + name + "/" + file);
+      }
+    }
+    for (const std::string& file : listDir(home_.at(".yavhome/kept"))) {
+      places.push_back(home_.at(".yavhome/kept/" + file));
+    }
     for (int id : model_.tracked) {
       const std::string& want = model_.newest[id];
-      bool kept = model_.live == id && yavtest::readFile(credsPath()) == want;
-      for (const std::string& name : listDir(profilesDir)) {
-        kept = kept || yavtest::readFile(profilesDir + "/" + name + "/credentials.json") == want;
-      }
+      bool kept = false;
+      for (const std::string& place : places) kept = kept || yavtest::readFile(place) == want;
       EXPECT_TRUE(kept) << "the newest tokens of " << email(id) << " are lost";
     }
   }

@@ -1,7 +1,9 @@
 // The console questions, driven through App with a fixed input text.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/app.hpp"
 
@@ -76,6 +78,63 @@ TEST(Prompts, EndOfInputGivesTheEmptyAnswerAfterThePrompt) {
   EXPECT_EQ(h.app.readLine("b "), "");
   EXPECT_EQ(h.app.readLine("c "), "");
   EXPECT_EQ(h.out.str(), "a b c ");
+}
+
+// Ctrl+C that came before the question (while yav was busy) answers it at
+// once: no read is even started, and Enter's "yes" of a [Y/n] question does
+// not count.
+TEST(Prompts, ACancelledRunAnswersNoWithoutReading) {
+  for (const std::string input : {"y\n", "\n", ""}) {
+    PromptHarness h(input);
+    h.app.ctx.cancel();
+    EXPECT_FALSE(h.app.confirm("Q? ")) << input;
+    EXPECT_FALSE(h.app.confirmDefaultYes("R? ")) << input;
+    EXPECT_EQ(h.app.readLine("S? "), "") << input;
+    EXPECT_EQ(h.out.str(), "Q? \nR? \nS? \n") << input;
+    io::StringLines untouched(input);
+    EXPECT_EQ(h.in.readLine(), untouched.readLine()) << input;
+  }
+}
+
+// Standard input at the moment of Ctrl+C: the interrupt cancels the run
+// while the read waits, and the read gives what it has.
+class InterruptedLines : public io::LineSource {
+ public:
+  InterruptedLines(Context ctx, std::optional<std::string> line)
+      : ctx_(std::move(ctx)), line_(std::move(line)) {}
+  std::optional<std::string> readLine() override {
+    ctx_.cancel();
+    return line_;
+  }
+
+ private:
+  Context ctx_;
+  std::optional<std::string> line_;
+};
+
+TEST(Prompts, CtrlCDuringTheReadAnswersNo) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> line;
+    std::string out;
+  };
+  const Case cases[] = {
+      // Enter never came, so what yav says next needs a line of its own.
+      {"read ended by it", std::nullopt, "Q? \n"},
+      {"came with a line", "y", "Q? "},
+      {"came with an empty line", "", "Q? "},
+  };
+  for (const Case& c : cases) {
+    for (bool defaultYes : {false, true}) {
+      App app;
+      InterruptedLines in(app.ctx, c.line);
+      io::StringWriter out;
+      app.in = &in;
+      app.out = &out;
+      EXPECT_FALSE(defaultYes ? app.confirmDefaultYes("Q? ") : app.confirm("Q? ")) << c.name;
+      EXPECT_EQ(out.str(), c.out) << c.name;
+    }
+  }
 }
 
 }  // namespace

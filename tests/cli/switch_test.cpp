@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/fs.hpp"
+#include "support/claude_home.hpp"
 #include "support/fake_claude.hpp"
 #include "support/support.hpp"
 
@@ -12,76 +13,10 @@ namespace {
 
 using yavtest::RunResult;
 
-struct Login {
-  std::string name;
-  std::string credentials;
-  std::string account;  // the raw oauthAccount text
-};
+using yavtest::Login;
+using yavtest::makeLogin;
 
-// A login of real shape with obviously fake tokens; `generation` stands for
-// a token refresh.
-Login makeLogin(const std::string& name, int generation = 1) {
-  std::string g = std::to_string(generation);
-  return {name,
-          "{\n  \"claudeAiOauth\": {\n    \"accessToken\": \"test-access-" + name + "-" + g +
-              "\",\n    \"refreshToken\": \"test-refresh-" + name + "-" + g +
-              "\",\n    \"expiresAt\": 1700000000000,\n    \"refreshTokenExpiresAt\": "
-              "4102444800000,\n    \"scopes\": [\"user:inference\"],\n    \"subscriptionType\": "
-              "\"max\"\n  }\n}\n",
-          "{\"accountUuid\":\"uuid-" + name + "\",\"emailAddress\":\"" + name +
-              "@example.com\",\"planDisplayName\":\"pro\"}"};
-}
-
-// The same oauthAccount value as Claude Code's rewritten config lays it out.
-std::string laidOut(const Login& l) {
-  return "{\n    \"accountUuid\": \"uuid-" + l.name + "\",\n    \"emailAddress\": \"" + l.name +
-         "@example.com\",\n    \"planDisplayName\": \"pro\"\n  }";
-}
-
-class Switching : public ::testing::Test {
- protected:
-  yavtest::TempDir home;
-  yavtest::FakeClaude claude{home};
-
-  std::string credentialsPath() const { return home.at(".claude/.credentials.json"); }
-  std::string configPath() const { return home.at(".claude.json"); }
-  std::string profileFile(const std::string& name, const std::string& file) const {
-    return home.at(".yavhome/profiles/" + name + "/" + file);
-  }
-
-  void SetUp() override { yavtest::makeDirs(home.at(".claude")); }
-
-  // Claude Code's config as it stands before yav ever rewrote it.
-  static std::string configOf(const Login& l) {
-    return "{\"numStartups\": 3, \"oauthAccount\": " + l.account +
-           ", \"projects\": {\"/w\": {\"x\": 1.0e+2}}, \"theme\": \"dark\"}";
-  }
-  // The same config after yav put l's account into it.
-  static std::string rewrittenConfigOf(const Login& l) {
-    return "{\n  \"numStartups\": 3,\n  \"oauthAccount\": " + laidOut(l) +
-           ",\n  \"projects\": {\n    \"/w\": {\n      \"x\": 1.0e+2\n    }\n  },\n  \"theme\": "
-           "\"dark\"\n}\n";
-  }
-
-  void setLive(const Login& l) {
-    yavtest::writeFile(credentialsPath(), l.credentials);
-    yavtest::writeFile(configPath(), configOf(l));
-  }
-  void saveProfile(const Login& l, const std::string& as = "") {
-    std::string name = as.empty() ? l.name : as;
-    yavtest::makeDirs(home.at(".yavhome/profiles/" + name));
-    yavtest::writeFile(profileFile(name, "credentials.json"), l.credentials);
-    yavtest::writeFile(profileFile(name, "account.json"), l.account);
-  }
-  void expectProfile(const std::string& name, const Login& l) {
-    EXPECT_EQ(yavtest::readFile(profileFile(name, "credentials.json")), l.credentials) << name;
-    EXPECT_EQ(yavtest::readFile(profileFile(name, "account.json")), l.account) << name;
-  }
-
-  RunResult yav(const std::vector<std::string>& args, const std::string& input = "") {
-    return yavtest::runYavAt(home.path(), claude, args, input);
-  }
-};
+class Switching : public yavtest::ClaudeHome {};
 
 TEST_F(Switching, SavesRefreshedTokensOfTheAccountBeingLeftThenSwitches) {
   Login home1 = makeLogin("home"), work = makeLogin("work");

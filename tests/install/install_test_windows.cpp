@@ -158,10 +158,11 @@ TEST_F(UserPathTest, ReadGivesTextAndTypeOfWhatIsStored) {
       {"no terminating zero", RawValue{REG_SZ, bytes(std::string_view("a\0;\0b\0", 6))}, "a;b",
        REG_SZ},
       {"odd size", RawValue{REG_SZ, bytes(std::string_view("a\0b\0c", 5))}, "abc", REG_SZ},
+      // Types yav leaves alone are not read as text at all.
       {"REG_MULTI_SZ", RawValue{REG_MULTI_SZ, bytes(std::string_view("a\0\0\0b\0\0\0\0\0", 10))},
-       "a", REG_EXPAND_SZ},
-      {"REG_BINARY", RawValue{REG_BINARY, bytes(std::string_view("x\0y\0", 4))}, "xy",
-       REG_EXPAND_SZ},
+       "", REG_MULTI_SZ},
+      {"REG_BINARY", RawValue{REG_BINARY, bytes(std::string_view("x\0y\0", 4))}, "", REG_BINARY},
+      {"REG_DWORD", RawValue{REG_DWORD, bytes(std::string_view("\1\0\0\0", 4))}, "", REG_DWORD},
   };
   for (const auto& c : cases) {
     writeRaw(c.stored);
@@ -206,9 +207,10 @@ TEST_F(UserPathTest, AddAndRemoveKeepTheValueType) {
   for (const auto& c : cases) {
     writeRaw(c.stored);
     EXPECT_FALSE(onPath(dir)) << c.name;
-    auto [changed, err] = addToUserPath(dir);
+    auto [added, err] = addToUserPath(dir);
     ASSERT_FALSE(err) << c.name << ": " << err.message();
-    EXPECT_TRUE(changed) << c.name;
+    EXPECT_TRUE(added.changed) << c.name;
+    EXPECT_EQ(added.typeLeftAlone, "") << c.name;
     EXPECT_EQ(readRaw(), c.afterAdd) << c.name;
     EXPECT_TRUE(onPath(dir)) << c.name;
 
@@ -224,9 +226,9 @@ TEST_F(UserPathTest, NothingIsWrittenWhenNothingChanges) {
     // Already there, in other letters and with a trailing backslash.
     writeRaw(textValue(REG_SZ, "a;;C:\\USERS\\U\\AppData\\Local\\Programs\\YAV\\;"));
     WriteWatch watch;
-    auto [changed, err] = addToUserPath(dir);
+    auto [added, err] = addToUserPath(dir);
     ASSERT_FALSE(err) << err.message();
-    EXPECT_FALSE(changed);
+    EXPECT_FALSE(added.changed);
     EXPECT_TRUE(onPath(dir));
     EXPECT_FALSE(watch.written());
   }
@@ -241,6 +243,40 @@ TEST_F(UserPathTest, NothingIsWrittenWhenNothingChanges) {
   WriteWatch watch;
   ASSERT_FALSE(addToUserPath(dir).err);
   EXPECT_TRUE(watch.written());
+}
+
+// A value of another type than REG_SZ or REG_EXPAND_SZ is neither added to
+// nor taken from, even when it names the folder, and is never rewritten.
+TEST_F(UserPathTest, AValueOfAnotherTypeIsLeftAlone) {
+  const std::string dir = "C:\\Users\\u\\AppData\\Local\\Programs\\yav";
+  auto bytes = [](std::string_view s) { return std::vector<BYTE>(s.begin(), s.end()); };
+  std::vector<BYTE> entries = textValue(REG_MULTI_SZ, "C:\\Tools").data;
+  std::vector<BYTE> second = textValue(REG_MULTI_SZ, dir).data;
+  entries.insert(entries.end(), second.begin(), second.end());
+  entries.insert(entries.end(), {0, 0});
+  struct Case {
+    RawValue stored;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {RawValue{REG_MULTI_SZ, entries}, "REG_MULTI_SZ"},
+      {RawValue{REG_BINARY, textValue(REG_SZ, "C:\\Tools;" + dir).data}, "REG_BINARY"},
+      {RawValue{REG_DWORD, bytes(std::string_view("\1\0\0\0", 4))}, "REG_DWORD"},
+      {RawValue{REG_NONE, {}}, "REG_NONE"},
+      {RawValue{0x1234, bytes("x")}, "type 4660"},
+  };
+  for (const auto& c : cases) {
+    writeRaw(c.stored);
+    WriteWatch watch;
+    auto [added, err] = addToUserPath(dir);
+    ASSERT_FALSE(err) << c.name << ": " << err.message();
+    EXPECT_FALSE(added.changed) << c.name;
+    EXPECT_EQ(added.typeLeftAlone, c.name);
+    EXPECT_FALSE(onPath(dir)) << c.name;
+    EXPECT_FALSE(removeFromUserPath(dir)) << c.name;
+    EXPECT_FALSE(watch.written()) << c.name;
+    EXPECT_EQ(readRaw(), c.stored) << c.name;
+  }
 }
 
 TEST_F(UserPathTest, ChangeIsAnnouncedOnlyAfterAWrite) {
@@ -469,6 +505,44 @@ TEST_F(InstallWindowsBinary, InstalledCopyInAFolderCmdWouldMisreadIsLeftWhole) {
   EXPECT_EQ(readRaw(), textValue(REG_SZ, "C:\\Tools;" + oddDir));
   std::this_thread::sleep_for(std::chrono::seconds(4));
   EXPECT_TRUE(fileExists(oddDir + "\\yav.exe"));
+}
+
+// The installer leaves a Path value of a type it does not edit as it is,
+// says so instead of claiming the folder was added, and still installs;
+// uninstalling (from another copy) leaves the value alone as well, though it
+// names the folder.
+TEST_F(InstallWindowsBinary, APathOfAnotherTypeIsLeftAloneAndNamed) {
+  std::vector<BYTE> entries = textValue(REG_MULTI_SZ, "%SystemRoot%\\system32").data;
+  std::vector<BYTE> second = textValue(REG_MULTI_SZ, "C:\\Tools").data;
+  entries.insert(entries.end(), second.begin(), second.end());
+  entries.insert(entries.end(), {0, 0});
+  struct Case {
+    RawValue stored;
+    std::string type;
+  };
+  const std::vector<Case> cases = {
+      {RawValue{REG_MULTI_SZ, entries}, "REG_MULTI_SZ"},
+      {RawValue{REG_BINARY, textValue(REG_SZ, "C:\\Tools;" + dir).data}, "REG_BINARY"},
+  };
+  makeDirs(scratch.at("home"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    writeRaw(c.stored);
+    auto r = run(yavtest::yavPath(), {"install"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readRaw(), c.stored);
+    const std::string said = "  Your Path setting has a type yav does not change (" + c.type +
+                             "); add " + dir + " to it yourself\n";
+    EXPECT_NE(r.out.find("  Installed " + target + "\n" + said + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("to your PATH"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Next steps:"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(target), readFile(yavtest::yavPath()));
+
+    r = run(yavtest::yavPath(), {"uninstall"}, "y\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readRaw(), c.stored);
+    EXPECT_FALSE(fileExists(dir));
+  }
 }
 
 }  // namespace

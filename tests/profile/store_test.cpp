@@ -175,7 +175,8 @@ TEST_F(ThreeProfiles, FindByUUIDGivesTheFirstNameInListOrder) {
       {"", {"", false}},
   };
   for (const Case& c : cases) {
-    Store::Found got = store.FindByUUID(c.id);
+    auto [got, err] = store.FindByUUID(c.id);
+    EXPECT_FALSE(err) << err.message();
     EXPECT_EQ(got.name, c.want.name) << c.id;
     EXPECT_EQ(got.found, c.want.found) << c.id;
   }
@@ -187,7 +188,7 @@ TEST(Store, EmptyStoreWithoutProfilesFolder) {
   auto [profiles, err] = store.List();
   EXPECT_FALSE(err) << err.message();
   EXPECT_TRUE(profiles.empty());
-  EXPECT_FALSE(store.FindByUUID("id").found);
+  EXPECT_FALSE(store.FindByUUID("id").value.found);
   auto [name, rerr] = store.Resolve("work");
   const NotFoundError* nf = asKind<NotFoundError>(rerr);
   ASSERT_NE(nf, nullptr) << rerr.message();
@@ -299,32 +300,57 @@ struct Backup : ::testing::Test {
   bool copied(const char* name) const { return yavtest::fileExists(fs::join({backupDir, name})); }
 };
 
+constexpr const char* kLogin1 = R"({"claudeAiOauth":{"accessToken":"first"}})";
+constexpr const char* kLogin2 = R"({"claudeAiOauth":{"accessToken":"second"}})";
+
 TEST_F(Backup, CopiesBothFilesOnceAndNeverAgain) {
-  put(creds, "first creds");
+  put(creds, kLogin1);
   put(config, "first config");
   ASSERT_FALSE(store.BackupOnce(creds, config));
-  EXPECT_EQ(copy(".credentials.json"), "first creds");
+  EXPECT_EQ(copy(".credentials.json"), kLogin1);
   EXPECT_EQ(copy(".claude.json"), "first config");
   expectMode(backupDir, 0700);
   expectMode(fs::join({backupDir, ".credentials.json"}), 0600);
   expectMode(fs::join({backupDir, ".claude.json"}), 0600);
+  EXPECT_FALSE(yavtest::fileExists(tmp.at("home/.yavhome/backup.partial")));
 
-  put(creds, "second creds");
+  put(creds, kLogin2);
   put(config, "second config");
   ASSERT_FALSE(store.BackupOnce(creds, config));
-  EXPECT_EQ(copy(".credentials.json"), "first creds");
+  EXPECT_EQ(copy(".credentials.json"), kLogin1);
   EXPECT_EQ(copy(".claude.json"), "first config");
 }
 
 TEST_F(Backup, AMissingSourceIsNotMadeUpForLater) {
-  put(creds, "creds");
+  put(creds, kLogin1);
   ASSERT_FALSE(store.BackupOnce(creds, config));
-  EXPECT_EQ(copy(".credentials.json"), "creds");
+  EXPECT_EQ(copy(".credentials.json"), kLogin1);
   EXPECT_FALSE(copied(".claude.json"));
 
   put(config, "config");
   ASSERT_FALSE(store.BackupOnce(creds, config));
   EXPECT_FALSE(copied(".claude.json"));
+}
+
+// A backup that failed halfway, or that would hold a damaged login, is not
+// a backup: a later run with whole files makes it.
+TEST_F(Backup, WaitsForWholeCopiesOfAWholeLogin) {
+  put(config, "config");
+  for (const char* damaged : {"", "  \n", "not json", "null", R"({"claudeAiOauth":{"acc)"}) {
+    SCOPED_TRACE(damaged);
+    put(creds, damaged);
+    ASSERT_FALSE(store.BackupOnce(creds, config));
+    EXPECT_FALSE(yavtest::fileExists(backupDir));
+  }
+  // What a killed run left in the making is started afresh.
+  yavtest::makeDirs(tmp.at("home/.yavhome/backup.partial/.claude.json"));
+  put(fs::join({tmp.at("home/.yavhome/backup.partial"), "stray"}), "left by a killed run");
+  put(creds, kLogin1);
+  ASSERT_FALSE(store.BackupOnce(creds, config));
+  EXPECT_EQ(copy(".credentials.json"), kLogin1);
+  EXPECT_EQ(copy(".claude.json"), "config");
+  EXPECT_FALSE(copied("stray"));
+  EXPECT_FALSE(yavtest::fileExists(tmp.at("home/.yavhome/backup.partial")));
 }
 
 TEST_F(Backup, AnythingAtTheBackupPathCountsAsDone) {
