@@ -102,6 +102,28 @@ Error saveInto(const Files& files, const std::string& name, const claude::Sessio
   return files.store.Save(name, login);
 }
 
+// Where credentials found beside an account's name are held already.
+enum class Held {
+  Own,        // in that account's profile: nothing to save
+  Elsewhere,  // in another profile or a kept copy: beside this account's
+              // name they are a switch cut off halfway, and must not be
+              // filed under it
+  Nowhere,
+};
+
+// Where credentials are held; name is the profile of the account beside
+// which they were found, "" when it has none.
+Result<Held> whereHeld(const Files& files, const std::string& name,
+                       const std::string& credentials) {
+  if (!name.empty()) {
+    auto [saved, err] = files.store.Load(name);
+    if (err) return {Held::Nowhere, err};
+    if (saved.Credentials == credentials) return {Held::Own, {}};
+  }
+  auto [held, err] = files.store.Holds(credentials);
+  return {held ? Held::Elsewhere : Held::Nowhere, err};
+}
+
 // What the live credentials were before a switch, once they are safe.
 struct Outgoing {
   bool alreadyLive = false;  // they are the target's, saved
@@ -127,21 +149,11 @@ Result<Outgoing> secureLive(const Files& files, const std::string& target,
   claude::Account account = session.AccountInfo();
   auto [found, ferr] = files.store.FindByUUID(account.UUID);
   if (ferr) return {{}, ferr};
-  if (found.found) {
-    auto [saved, lerr] = files.store.Load(found.name);
-    if (lerr) return {{}, lerr};
-    if (saved.Credentials == session.Credentials) {
-      out.alreadyLive = found.name == target;
-      return {out, {}};
-    }
-  }
-  // Bytes that a profile or a kept copy holds already lose nothing when
-  // replaced; and when they are not the account's own profile's, they are
-  // another account's tokens beside this one's name (a switch cut off
-  // halfway), which must not be filed under this account.
-  auto [held, herr] = files.store.Holds(session.Credentials);
+  // Bytes held already lose nothing when replaced.
+  auto [held, herr] = whereHeld(files, found.name, session.Credentials);
   if (herr) return {{}, herr};
-  if (held) return {out, {}};
+  if (held == Held::Own) out.alreadyLive = found.name == target;
+  if (held != Held::Nowhere) return {out, {}};
   if (found.found) {
     if (Error serr = saveInto(files, found.name, session)) return {{}, serr};
     out.alreadyLive = found.name == target;
@@ -185,11 +197,10 @@ Result<std::string> saveLive(const Files& files, const NameCheck& check) {
       return {{}, makeError<NameTakenError>(name)};
     }
   }
-  auto [saved, lerr] = files.store.Load(name);
-  if (!lerr && saved.Credentials == live.Credentials) return {name, {}};
-  // Another profile's bytes beside this account are a switch cut off
-  // halfway: this profile already holds the account's newest tokens.
-  if (auto [held, herr] = files.store.Holds(live.Credentials); herr || held) return {name, herr};
+  if (found.found) {
+    auto [held, herr] = whereHeld(files, name, live.Credentials);
+    if (herr || held != Held::Nowhere) return {name, herr};
+  }
   if (Error serr = saveInto(files, name, live)) return {{}, serr};
   return {name, {}};
 }
@@ -347,17 +358,13 @@ Result<Added> Add(const Files& files, const std::string& name, const NameCheck& 
     if (Error berr = backupOnce(files)) return {{}, berr};
     // After a switch cut off between its two writes the profile already
     // holds this account's newest tokens, and the live ones are another's.
-    bool torn = false;
+    Held held = Held::Nowhere;
     if (found.found) {
-      auto [saved, lerr] = files.store.Load(found.name);
-      if (lerr) return {{}, lerr};
-      if (saved.Credentials != live.Credentials) {
-        auto [held, herr] = files.store.Holds(live.Credentials);
-        if (herr) return {{}, herr};
-        torn = held;
-      }
+      auto [where, herr] = whereHeld(files, found.name, live.Credentials);
+      if (herr) return {{}, herr};
+      held = where;
     }
-    if (!torn) {
+    if (held != Held::Elsewhere) {
       if (Error serr = saveInto(files, chosen, live)) return {{}, serr};
     }
     return {{chosen, account.Email}, {}};
