@@ -188,23 +188,7 @@ std::string App::usageLine(const command& cmd) const {
 }
 
 Error App::runCommand(const Context& ctx, const command& cmd, const std::string& arg) {
-  const std::string& n = cmd.name;
-  if (n == "use") return cmdUse(ctx, arg);
-  if (n == "ls") return cmdList();
-  if (n == "current") return cmdCurrent();
-  if (n == "add") return cmdAdd(arg);
-  if (n == "rm") return cmdRemove(arg);
-  if (n == "login") return cmdLogin(ctx, arg);
-  if (n == "logout") return cmdLogout(ctx);
-  if (n == "install") return cmdInstall();
-  if (n == "uninstall") return cmdUninstall();
-  if (n == "lang") return cmdLang(arg);
-  if (n == "help") return cmdHelp(arg);
-  if (n == "version") {
-    printVersion();
-    return {};
-  }
-  return newError(text::format("command %q is not implemented", {n}));
+  return cmd.run(*this, ctx, arg);
 }
 
 yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {

@@ -28,6 +28,13 @@ struct example {
   msgKey note = msgNone;
 };
 
+class App;
+
+// What a command does, given its one argument ("" when none was given).
+using handler = Error (*)(App& app, const Context& ctx, const std::string& arg);
+
+// One command: its names, its argument, its help, and what it does. A new
+// command is a row of the table, its handler, and its texts.
 struct command {
   std::string name;
   std::vector<std::string> aliases;
@@ -37,6 +44,7 @@ struct command {
   msgKey summary = msgNone;
   msgKey details = msgNone;
   std::vector<example> examples;
+  handler run = nullptr;
 };
 
 // The sample addresses of the examples, and where Claude Code is installed from.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 #include "i18n/i18n.hpp"
@@ -159,6 +160,27 @@ enum msgKey : int {
 };
 
 using Catalog = std::array<std::string_view, msgCount>;
+
+struct entry {
+  msgKey key;
+  std::string_view text;
+};
+
+// A catalog from its entries, each key named beside its text. Made at
+// compile time, so that a key left out or given twice stops the build.
+constexpr Catalog makeCatalog(std::initializer_list<entry> entries) {
+  Catalog catalog{};
+  std::array<bool, msgCount> given{};
+  for (const entry& e : entries) {
+    if (given[e.key]) throw "a message key is given twice";
+    given[e.key] = true;
+    catalog[e.key] = e.text;
+  }
+  for (bool g : given) {
+    if (!g) throw "a message key has no text";
+  }
+  return catalog;
+}
 
 extern const Catalog messagesEN;
 extern const Catalog messagesVI;

@@ -1,206 +1,207 @@
-// The Vietnamese catalog, one text per key in key order.
+// The Vietnamese catalog, every key with its text.
 #include "cli/messages.hpp"
 
 namespace yav::cli {
 
-const Catalog messagesVI = {
-    /* msgNone */ "",
-    /* msgTitle */ "yav - chuyển Claude Code (CLI và VS Code) giữa các tài khoản đã lưu",
-    /* msgUsage */ "CÁCH DÙNG",
-    /* msgAliases */ "BÍ DANH",
-    /* msgDescription */ "MÔ TẢ",
-    /* msgFlags */ "TÙY CHỌN",
-    /* msgExamples */ "VÍ DỤ",
-    /* msgUsageMenu */ "Mở menu chọn tài khoản",
-    /* msgUsageSwitch */ "Chuyển sang một tài khoản đã lưu",
-    /* msgUsageCommand */ "Chạy một lệnh",
-    /* msgFlagHelp */ "Xem hướng dẫn",
-    /* msgFlagVersion */ "Xem phiên bản",
-    /* msgExampleMenu */ "Chọn tài khoản từ menu",
-    /* msgExampleSwitch */ "Chuyển sang alice@example.com",
-    /* msgExampleLogin */ "Đăng nhập và lưu tài khoản mới",
-    /* msgExampleList */ "Xem các tài khoản đã lưu",
-    /* msgExampleLang */ "Hiển thị yav bằng tiếng Anh",
-    /* msgHelpFooter */ "Xem chi tiết từng lệnh: 'yav help <lệnh>' hoặc 'yav <lệnh> --help'.",
-    /* msgSectionAccount */ "LỆNH TÀI KHOẢN",
-    /* msgSectionAuth */ "LỆNH ĐĂNG NHẬP",
-    /* msgSectionSetup */ "LỆNH CÀI ĐẶT",
-    /* msgSectionOther */ "LỆNH KHÁC",
-    /* msgArgName */ "tên",
-    /* msgArgEmail */ "email",
-    /* msgArgCommand */ "lệnh",
-    /* msgArgArgument */ "tham số",
-    /* msgArgLang */ "en|vi|auto",
-    /* msgUseShort */ "Chuyển sang tài khoản đã lưu",
-    /* msgUseLong */
-    "Lưu token mới nhất của tài khoản đang dùng về profile của nó, rồi cho Claude Code dùng "
-    "profile được chọn.\nCó thể gõ thẳng 'yav <tên>', và chỉ cần phần đầu tên nếu không trùng "
-    "profile khác (không phân biệt hoa/thường).\nSau khi chuyển: mở session Claude Code mới, hoặc "
-    "chạy 'Developer: Reload Window' trong VS Code.",
-    /* msgUseExFull */ "Gõ đủ tên",
-    /* msgUseExPrefix */ "Gõ tắt bằng phần đầu tên",
-    /* msgListShort */ "Liệt kê tài khoản đã lưu",
-    /* msgListLong */
-    "Hiện bảng tài khoản đã lưu: tên profile, email, gói và ngày đăng nhập hết hạn. Dấu * là tài "
-    "khoản đang dùng.",
-    /* msgCurrentShort */ "Hiện tài khoản đang dùng",
-    /* msgCurrentLong */ "In tên profile, email và gói của tài khoản Claude Code đang đăng nhập.",
-    /* msgAddShort */ "Lưu tài khoản đang đăng nhập thành profile",
-    /* msgAddLong */
-    "Lưu tài khoản Claude Code đang đăng nhập. Không nhập tên thì dùng email làm tên profile.",
-    /* msgAddExEmail */ "Tên profile = email",
-    /* msgAddExCustom */ "Tự đặt tên profile",
-    /* msgRemoveShort */ "Xóa tài khoản đã lưu",
-    /* msgRemoveLong */
-    "Xóa profile đã lưu (có hỏi xác nhận). Tài khoản đang đăng nhập trong Claude Code không bị ảnh "
-    "hưởng.",
-    /* msgLoginShort */ "Đăng nhập tài khoản mới và tự lưu",
-    /* msgLoginLong */
-    "Lưu tài khoản đang dùng, chạy 'claude auth login' (mở trình duyệt, điền sẵn email), rồi lưu "
-    "tài khoản mới thành profile đặt tên theo email.\nKiểm tra đúng tài khoản trên trình duyệt "
-    "trước khi bấm Authorize. Nếu claude.ai đang đăng nhập tài khoản khác, hãy mở link trong cửa "
-    "sổ ẩn danh.",
-    /* msgLogoutShort */ "Đăng xuất tài khoản đang dùng và xóa profile của nó",
-    /* msgLogoutLong */
-    "Chạy 'claude auth logout', rồi xóa profile của tài khoản đó, vì đăng xuất có thể thu hồi "
-    "token đã lưu.\nKhông cần dùng lệnh này để đổi tài khoản; hãy dùng 'yav <tên>' hoặc 'yav "
-    "login'.",
-    /* msgInstallShort */ "Cài yav cho người dùng hiện tại",
-    /* msgInstallLong */
-    "Chép yav vào thư mục riêng của người dùng (%LOCALAPPDATA%\\Programs\\yav trên Windows, "
-    "~/.local/bin trên Linux) và thêm vào PATH. Không cần quyền quản trị.\nNhấp đúp yav.exe cũng "
-    "làm việc này. Chạy lại để cập nhật bản đã cài.",
-    /* msgUninstallShort */ "Gỡ yav khỏi máy này",
-    /* msgUninstallLong */
-    "Gỡ yav khỏi PATH và xóa bản đã cài. Các tài khoản đã lưu trong ~/.yavhome vẫn được giữ;\nxóa "
-    "thư mục đó nếu muốn xóa cả chúng.",
-    /* msgLangShort */ "Xem hoặc đổi ngôn ngữ hiển thị",
-    /* msgLangLong */
-    "Không có tham số: hiện ngôn ngữ đang dùng và nguồn của nó.\n'vi' hoặc 'en' lưu lựa chọn của "
-    "bạn; 'auto' quay lại theo ngôn ngữ hệ thống.\nBiến môi trường YAV_LANG (en hoặc vi) được ưu "
-    "tiên hơn lựa chọn đã lưu.",
-    /* msgLangExShow */ "Xem ngôn ngữ đang dùng",
-    /* msgLangExVi */ "Chuyển sang tiếng Việt",
-    /* msgLangExEn */ "Chuyển sang tiếng Anh",
-    /* msgLangExAuto */ "Theo ngôn ngữ hệ thống",
-    /* msgHelpShort */ "Xem hướng dẫn chung hoặc của một lệnh",
-    /* msgHelpLong */
-    "Không có tên lệnh: hướng dẫn chung. Có tên lệnh: hướng dẫn chi tiết lệnh đó (giống 'yav "
-    "<lệnh> --help').",
-    /* msgVersionShort */ "Xem phiên bản",
-    /* msgVersionLong */ "In phiên bản của yav.",
-    /* msgAlreadyUsing */ "Đang dùng %q (%s) rồi",
-    /* msgSwitched */ "Đã chuyển sang %q (%s)",
-    /* msgSaved */ "Đã lưu %q (%s)",
-    /* msgNoProfiles */ "Chưa có tài khoản nào. Thêm bằng 'yav login <email>'.",
-    /* msgOneProfile */ "1 tài khoản đã lưu:",
-    /* msgNProfiles */ "%d tài khoản đã lưu:",
-    /* msgNotSaved */ "(Chưa lưu)",
-    /* msgConfirmRemove */ "Xóa profile %q? [y/N] ",
-    /* msgCanceled */ "Đã hủy",
-    /* msgRemoved */ "Đã xóa %q (tài khoản đang đăng nhập không bị ảnh hưởng)",
-    /* msgLoggedIn */ "Đã đăng nhập và lưu profile %q",
-    /* msgConfirmLogout */ "Đăng xuất %s khỏi Claude Code? [y/N] ",
-    /* msgConfirmLogoutRemove */ "Đăng xuất %s khỏi Claude Code và xóa profile %q? [y/N] ",
-    /* msgLoggedOut */ "Đã đăng xuất %s. Dùng 'yav <tên>' hoặc 'yav login' để vào tài khoản khác.",
-    /* msgMenuPrompt */ "Chọn số (Enter để thoát): ",
-    /* msgReloadHint */
-    "Lưu ý: Claude Code đang chạy. Hãy mở session mới, hoặc chạy 'Developer: Reload Window' trong "
-    "VS Code, để dùng tài khoản mới.",
-    /* msgColProfile */ "Tên profile",
-    /* msgColEmail */ "Email",
-    /* msgColPlan */ "Gói",
-    /* msgColExpires */ "Đăng nhập hết hạn",
-    /* msgActiveLegend */ "(*) Đang dùng",
-    /* msgExpired */ "%s (đã hết hạn)",
-    /* msgExpiresToday */ "%s (hôm nay)",
-    /* msgExpiresInOneDay */ "%s (còn 1 ngày)",
-    /* msgExpiresInDays */ "%s (còn %d ngày)",
-    /* msgWelcome */ "Chào mừng bạn đến với yav, công cụ chuyển tài khoản Claude Code.",
-    /* msgConfirmInstall */ "Cài yav cho tài khoản người dùng này? [Y/n] ",
-    /* msgInstalling */ "Đang cài yav...",
-    /* msgInstalledAt */ "  Đã cài vào %s",
-    /* msgPathAdded */ "  Đã thêm %s vào PATH",
-    /* msgPathHint */ "  Hãy thêm %s vào PATH để chạy yav từ mọi terminal",
-    /* msgCLIMissing */ "Máy chưa có Claude Code. Hãy cài trước: %s",
-    /* msgConfirmSaveCurrent */ "Lưu luôn tài khoản đang đăng nhập (%s)? [Y/n] ",
-    /* msgSaveFailed */ "Không lưu được: %s",
-    /* msgNextSteps */ "Bước tiếp theo:",
-    /* msgNextStep1 */
-    "  1. Mở một cửa sổ terminal mới (PowerShell, Command Prompt hoặc terminal trong VS Code).",
-    /* msgNextStep2 */ "  2. Chạy 'yav login <email>' một lần cho mỗi tài khoản Claude.",
-    /* msgNextStep3 */ "  3. Chạy 'yav' bất cứ lúc nào để chuyển tài khoản.",
-    /* msgNextStep4 */ "  4. Chạy 'yav lang en' hoặc 'yav lang vi' để đổi ngôn ngữ.",
-    /* msgConfirmUninstall */
-    "Gỡ yav khỏi máy này? Các tài khoản đã lưu trong %s vẫn được giữ. [y/N] ",
-    /* msgUninstalled */ "Đã gỡ yav. Muốn xóa luôn các tài khoản đã lưu thì xóa thư mục %s.",
-    /* msgPressEnter */ "Nhấn Enter để đóng cửa sổ.",
-    /* msgLangStatus */ "Ngôn ngữ: %s (%s), %s",
-    /* msgLangFromEnv */ "đặt bằng biến môi trường YAV_LANG",
-    /* msgLangFromConfig */ "đặt bằng 'yav lang'",
-    /* msgLangFromSystem */ "tự nhận theo hệ thống",
-    /* msgLangSet */ "Đã chuyển ngôn ngữ sang %s.",
-    /* msgLangFollowsSystem */ "Ngôn ngữ giờ tự theo hệ thống: %s.",
-    /* msgLangEnvOverrides */ "Lưu ý: biến YAV_LANG=%s đang được ưu tiên hơn thiết lập này.",
-    /* msgErrNotLoggedIn */ "Chưa đăng nhập Claude Code; chạy 'yav login [email]' hoặc 'yav <tên>'",
-    /* msgErrNoProfile */ "Không có profile %q; xem danh sách bằng 'yav ls'",
-    /* msgErrInvalidName */
-    "Tên %q không hợp lệ: tối đa 64 ký tự gồm chữ, số hoặc . _ - @ +, không bắt đầu bằng -",
-    /* msgErrAmbiguous */ "%q khớp nhiều profile (%s); hãy gõ dài hơn",
-    /* msgErrCLINotFound */
-    "Không tìm thấy lệnh 'claude' trong PATH; hãy cài Claude Code CLI trước",
-    /* msgErrCommandFailed */ "'claude %s' thất bại: %v",
-    /* msgErrInvalidEmail */ "Email %q không hợp lệ",
-    /* msgErrArgCount */ "Sai cú pháp; cách dùng: %s (xem 'yav %s --help')",
-    /* msgErrUnknownFlag */ "Tùy chọn %q không hợp lệ; xem 'yav --help'",
-    /* msgErrUnknownCommand */ "Lệnh %q không tồn tại; xem 'yav --help'",
-    /* msgErrLiveNotSaved */
-    "Tài khoản đang đăng nhập (%s) chưa được lưu; chạy 'yav add' trước để không mất đăng nhập",
-    /* msgErrAlreadySaved */
-    "Tài khoản %s đã được lưu với tên %q (chạy 'yav rm %s' nếu muốn đổi tên)",
-    /* msgErrNameTaken */ "Profile %q đã tồn tại nhưng thuộc tài khoản khác",
-    /* msgErrInvalidChoice */ "Lựa chọn %q không hợp lệ",
-    /* msgErrReservedName */ "Tên %q trùng với lệnh của yav; hãy chọn tên khác",
-    /* msgErrInstallFailed */ "Cài đặt thất bại: %v",
-    /* msgErrUninstallFailed */ "Gỡ cài đặt thất bại: %v",
-    /* msgErrUnknownLang */ "Ngôn ngữ %q không hợp lệ; dùng en, vi hoặc auto",
-    /* msgWaitingForYav */ "Đang chờ một lệnh yav khác chạy xong...",
-    /* msgWaitingForClaude */ "Đang chờ Claude Code ghi xong thông tin đăng nhập...",
-    /* msgErrLockBusy */
-    "Claude Code đã giữ khóa %s hơn 10 giây; nếu không có Claude Code nào đang chạy, hãy xóa "
-    "thư mục đó rồi thử lại",
-    /* msgNextStep1Unix */ "  1. Mở một cửa sổ terminal mới.",
-    /* msgErrNoAccountId */
-    "Tài khoản đang đăng nhập (%s) không có mã tài khoản trong cấu hình của Claude Code, nên yav "
-    "sẽ không bao giờ nhận ra profile của nó; chưa lưu",
-    /* msgErrLoginCanceled */ "Đã hủy đăng nhập; không lưu gì mới",
-    /* msgErrFolderInTheWay */ "Có một thư mục chắn tại %s; hãy chuyển đi hoặc xóa nó rồi thử lại",
-    /* msgErrDamagedProfile */
-    "Tệp profile %s bị hỏng (không phải một giá trị JSON); hãy lưu lại tài khoản đó bằng 'yav "
-    "add' khi nó đang đăng nhập",
-    /* msgErrLiveNotSavedName */
-    "Tài khoản đang đăng nhập (%s) chưa được lưu; chạy 'yav add <tên>' trước để không mất đăng "
-    "nhập",
-    /* msgErrNeedsName */
-    "Địa chỉ e-mail %s không dùng được làm tên profile; hãy lưu đăng nhập này bằng 'yav add <tên>'",
-    /* msgErrEmptyLive */
-    "Tệp thông tin đăng nhập %s của Claude Code trống: không có đăng nhập nào để lưu",
-    /* msgErrEmptyProfile */
-    "Tệp profile %s trống; hãy lưu lại tài khoản đó bằng 'yav add' khi nó đang đăng nhập",
-    /* msgErrSwitchUndone */ "Chưa chuyển được: %s. Các tệp của Claude Code vẫn như cũ",
-    /* msgErrSwitchSplit */ "Việc chuyển dừng giữa chừng (%s); lệnh yav tiếp theo sẽ sửa lại",
-    /* msgEmptyLive */ "Tệp thông tin đăng nhập %s của Claude Code trống; không lưu gì từ nó",
-    /* msgKeptUnknown */
-    "Đăng nhập của Claude Code không thuộc tài khoản nào yav nhận ra, nên đã được giữ lại trong %s",
-    /* msgKeptPrevious */
-    "Thông tin đăng nhập mới của %s không phải dạng yav biết; bản trước đó đã được giữ lại trong "
-    "%s",
-    /* msgFinishedSwitch */ "Đã hoàn tất việc chuyển sang %s bị ngắt giữa chừng",
-    /* msgKeptCutOff */
-    "Đã hoàn tất việc chuyển sang %s bị ngắt giữa chừng; Claude Code đã đổi đăng nhập sau đó, nên "
-    "đăng nhập ấy được giữ lại trong %s",
-    /* msgPathTypeLeftAlone */
-    "  Thiết lập Path của bạn có kiểu mà yav không thay đổi (%s); hãy tự thêm %s vào đó",
-};
+constexpr Catalog messagesVI = makeCatalog({
+    {msgNone, ""},
+    {msgTitle, "yav - chuyển Claude Code (CLI và VS Code) giữa các tài khoản đã lưu"},
+    {msgUsage, "CÁCH DÙNG"},
+    {msgAliases, "BÍ DANH"},
+    {msgDescription, "MÔ TẢ"},
+    {msgFlags, "TÙY CHỌN"},
+    {msgExamples, "VÍ DỤ"},
+    {msgUsageMenu, "Mở menu chọn tài khoản"},
+    {msgUsageSwitch, "Chuyển sang một tài khoản đã lưu"},
+    {msgUsageCommand, "Chạy một lệnh"},
+    {msgFlagHelp, "Xem hướng dẫn"},
+    {msgFlagVersion, "Xem phiên bản"},
+    {msgExampleMenu, "Chọn tài khoản từ menu"},
+    {msgExampleSwitch, "Chuyển sang alice@example.com"},
+    {msgExampleLogin, "Đăng nhập và lưu tài khoản mới"},
+    {msgExampleList, "Xem các tài khoản đã lưu"},
+    {msgExampleLang, "Hiển thị yav bằng tiếng Anh"},
+    {msgHelpFooter, "Xem chi tiết từng lệnh: 'yav help <lệnh>' hoặc 'yav <lệnh> --help'."},
+    {msgSectionAccount, "LỆNH TÀI KHOẢN"},
+    {msgSectionAuth, "LỆNH ĐĂNG NHẬP"},
+    {msgSectionSetup, "LỆNH CÀI ĐẶT"},
+    {msgSectionOther, "LỆNH KHÁC"},
+    {msgArgName, "tên"},
+    {msgArgEmail, "email"},
+    {msgArgCommand, "lệnh"},
+    {msgArgArgument, "tham số"},
+    {msgArgLang, "en|vi|auto"},
+    {msgUseShort, "Chuyển sang tài khoản đã lưu"},
+    {msgUseLong,
+     "Lưu token mới nhất của tài khoản đang dùng về profile của nó, rồi cho Claude Code dùng "
+     "profile được chọn.\nCó thể gõ thẳng 'yav <tên>', và chỉ cần phần đầu tên nếu không trùng "
+     "profile khác (không phân biệt hoa/thường).\nSau khi chuyển: mở session Claude Code mới, hoặc "
+     "chạy 'Developer: Reload Window' trong VS Code."},
+    {msgUseExFull, "Gõ đủ tên"},
+    {msgUseExPrefix, "Gõ tắt bằng phần đầu tên"},
+    {msgListShort, "Liệt kê tài khoản đã lưu"},
+    {msgListLong,
+     "Hiện bảng tài khoản đã lưu: tên profile, email, gói và ngày đăng nhập hết hạn. Dấu * là tài "
+     "khoản đang dùng."},
+    {msgCurrentShort, "Hiện tài khoản đang dùng"},
+    {msgCurrentLong, "In tên profile, email và gói của tài khoản Claude Code đang đăng nhập."},
+    {msgAddShort, "Lưu tài khoản đang đăng nhập thành profile"},
+    {msgAddLong,
+     "Lưu tài khoản Claude Code đang đăng nhập. Không nhập tên thì dùng email làm tên profile."},
+    {msgAddExEmail, "Tên profile = email"},
+    {msgAddExCustom, "Tự đặt tên profile"},
+    {msgRemoveShort, "Xóa tài khoản đã lưu"},
+    {msgRemoveLong,
+     "Xóa profile đã lưu (có hỏi xác nhận). Tài khoản đang đăng nhập trong Claude Code không bị "
+     "ảnh "
+     "hưởng."},
+    {msgLoginShort, "Đăng nhập tài khoản mới và tự lưu"},
+    {msgLoginLong,
+     "Lưu tài khoản đang dùng, chạy 'claude auth login' (mở trình duyệt, điền sẵn email), rồi lưu "
+     "tài khoản mới thành profile đặt tên theo email.\nKiểm tra đúng tài khoản trên trình duyệt "
+     "trước khi bấm Authorize. Nếu claude.ai đang đăng nhập tài khoản khác, hãy mở link trong cửa "
+     "sổ ẩn danh."},
+    {msgLogoutShort, "Đăng xuất tài khoản đang dùng và xóa profile của nó"},
+    {msgLogoutLong,
+     "Chạy 'claude auth logout', rồi xóa profile của tài khoản đó, vì đăng xuất có thể thu hồi "
+     "token đã lưu.\nKhông cần dùng lệnh này để đổi tài khoản; hãy dùng 'yav <tên>' hoặc 'yav "
+     "login'."},
+    {msgInstallShort, "Cài yav cho người dùng hiện tại"},
+    {msgInstallLong,
+     "Chép yav vào thư mục riêng của người dùng (%LOCALAPPDATA%\\Programs\\yav trên Windows, "
+     "~/.local/bin trên Linux) và thêm vào PATH. Không cần quyền quản trị.\nNhấp đúp yav.exe cũng "
+     "làm việc này. Chạy lại để cập nhật bản đã cài."},
+    {msgUninstallShort, "Gỡ yav khỏi máy này"},
+    {msgUninstallLong,
+     "Gỡ yav khỏi PATH và xóa bản đã cài. Các tài khoản đã lưu trong ~/.yavhome vẫn được giữ;\nxóa "
+     "thư mục đó nếu muốn xóa cả chúng."},
+    {msgLangShort, "Xem hoặc đổi ngôn ngữ hiển thị"},
+    {msgLangLong,
+     "Không có tham số: hiện ngôn ngữ đang dùng và nguồn của nó.\n'vi' hoặc 'en' lưu lựa chọn của "
+     "bạn; 'auto' quay lại theo ngôn ngữ hệ thống.\nBiến môi trường YAV_LANG (en hoặc vi) được ưu "
+     "tiên hơn lựa chọn đã lưu."},
+    {msgLangExShow, "Xem ngôn ngữ đang dùng"},
+    {msgLangExVi, "Chuyển sang tiếng Việt"},
+    {msgLangExEn, "Chuyển sang tiếng Anh"},
+    {msgLangExAuto, "Theo ngôn ngữ hệ thống"},
+    {msgHelpShort, "Xem hướng dẫn chung hoặc của một lệnh"},
+    {msgHelpLong,
+     "Không có tên lệnh: hướng dẫn chung. Có tên lệnh: hướng dẫn chi tiết lệnh đó (giống 'yav "
+     "<lệnh> --help')."},
+    {msgVersionShort, "Xem phiên bản"},
+    {msgVersionLong, "In phiên bản của yav."},
+    {msgAlreadyUsing, "Đang dùng %q (%s) rồi"},
+    {msgSwitched, "Đã chuyển sang %q (%s)"},
+    {msgSaved, "Đã lưu %q (%s)"},
+    {msgNoProfiles, "Chưa có tài khoản nào. Thêm bằng 'yav login <email>'."},
+    {msgOneProfile, "1 tài khoản đã lưu:"},
+    {msgNProfiles, "%d tài khoản đã lưu:"},
+    {msgNotSaved, "(Chưa lưu)"},
+    {msgConfirmRemove, "Xóa profile %q? [y/N] "},
+    {msgCanceled, "Đã hủy"},
+    {msgRemoved, "Đã xóa %q (tài khoản đang đăng nhập không bị ảnh hưởng)"},
+    {msgLoggedIn, "Đã đăng nhập và lưu profile %q"},
+    {msgConfirmLogout, "Đăng xuất %s khỏi Claude Code? [y/N] "},
+    {msgConfirmLogoutRemove, "Đăng xuất %s khỏi Claude Code và xóa profile %q? [y/N] "},
+    {msgLoggedOut, "Đã đăng xuất %s. Dùng 'yav <tên>' hoặc 'yav login' để vào tài khoản khác."},
+    {msgMenuPrompt, "Chọn số (Enter để thoát): "},
+    {msgReloadHint,
+     "Lưu ý: Claude Code đang chạy. Hãy mở session mới, hoặc chạy 'Developer: Reload Window' trong "
+     "VS Code, để dùng tài khoản mới."},
+    {msgColProfile, "Tên profile"},
+    {msgColEmail, "Email"},
+    {msgColPlan, "Gói"},
+    {msgColExpires, "Đăng nhập hết hạn"},
+    {msgActiveLegend, "(*) Đang dùng"},
+    {msgExpired, "%s (đã hết hạn)"},
+    {msgExpiresToday, "%s (hôm nay)"},
+    {msgExpiresInOneDay, "%s (còn 1 ngày)"},
+    {msgExpiresInDays, "%s (còn %d ngày)"},
+    {msgWelcome, "Chào mừng bạn đến với yav, công cụ chuyển tài khoản Claude Code."},
+    {msgConfirmInstall, "Cài yav cho tài khoản người dùng này? [Y/n] "},
+    {msgInstalling, "Đang cài yav..."},
+    {msgInstalledAt, "  Đã cài vào %s"},
+    {msgPathAdded, "  Đã thêm %s vào PATH"},
+    {msgPathHint, "  Hãy thêm %s vào PATH để chạy yav từ mọi terminal"},
+    {msgCLIMissing, "Máy chưa có Claude Code. Hãy cài trước: %s"},
+    {msgConfirmSaveCurrent, "Lưu luôn tài khoản đang đăng nhập (%s)? [Y/n] "},
+    {msgSaveFailed, "Không lưu được: %s"},
+    {msgNextSteps, "Bước tiếp theo:"},
+    {msgNextStep1,
+     "  1. Mở một cửa sổ terminal mới (PowerShell, Command Prompt hoặc terminal trong VS Code)."},
+    {msgNextStep2, "  2. Chạy 'yav login <email>' một lần cho mỗi tài khoản Claude."},
+    {msgNextStep3, "  3. Chạy 'yav' bất cứ lúc nào để chuyển tài khoản."},
+    {msgNextStep4, "  4. Chạy 'yav lang en' hoặc 'yav lang vi' để đổi ngôn ngữ."},
+    {msgConfirmUninstall,
+     "Gỡ yav khỏi máy này? Các tài khoản đã lưu trong %s vẫn được giữ. [y/N] "},
+    {msgUninstalled, "Đã gỡ yav. Muốn xóa luôn các tài khoản đã lưu thì xóa thư mục %s."},
+    {msgPressEnter, "Nhấn Enter để đóng cửa sổ."},
+    {msgLangStatus, "Ngôn ngữ: %s (%s), %s"},
+    {msgLangFromEnv, "đặt bằng biến môi trường YAV_LANG"},
+    {msgLangFromConfig, "đặt bằng 'yav lang'"},
+    {msgLangFromSystem, "tự nhận theo hệ thống"},
+    {msgLangSet, "Đã chuyển ngôn ngữ sang %s."},
+    {msgLangFollowsSystem, "Ngôn ngữ giờ tự theo hệ thống: %s."},
+    {msgLangEnvOverrides, "Lưu ý: biến YAV_LANG=%s đang được ưu tiên hơn thiết lập này."},
+    {msgErrNotLoggedIn, "Chưa đăng nhập Claude Code; chạy 'yav login [email]' hoặc 'yav <tên>'"},
+    {msgErrNoProfile, "Không có profile %q; xem danh sách bằng 'yav ls'"},
+    {msgErrInvalidName,
+     "Tên %q không hợp lệ: tối đa 64 ký tự gồm chữ, số hoặc . _ - @ +, không bắt đầu bằng -"},
+    {msgErrAmbiguous, "%q khớp nhiều profile (%s); hãy gõ dài hơn"},
+    {msgErrCLINotFound, "Không tìm thấy lệnh 'claude' trong PATH; hãy cài Claude Code CLI trước"},
+    {msgErrCommandFailed, "'claude %s' thất bại: %v"},
+    {msgErrInvalidEmail, "Email %q không hợp lệ"},
+    {msgErrArgCount, "Sai cú pháp; cách dùng: %s (xem 'yav %s --help')"},
+    {msgErrUnknownFlag, "Tùy chọn %q không hợp lệ; xem 'yav --help'"},
+    {msgErrUnknownCommand, "Lệnh %q không tồn tại; xem 'yav --help'"},
+    {msgErrLiveNotSaved,
+     "Tài khoản đang đăng nhập (%s) chưa được lưu; chạy 'yav add' trước để không mất đăng nhập"},
+    {msgErrAlreadySaved, "Tài khoản %s đã được lưu với tên %q (chạy 'yav rm %s' nếu muốn đổi tên)"},
+    {msgErrNameTaken, "Profile %q đã tồn tại nhưng thuộc tài khoản khác"},
+    {msgErrInvalidChoice, "Lựa chọn %q không hợp lệ"},
+    {msgErrReservedName, "Tên %q trùng với lệnh của yav; hãy chọn tên khác"},
+    {msgErrInstallFailed, "Cài đặt thất bại: %v"},
+    {msgErrUninstallFailed, "Gỡ cài đặt thất bại: %v"},
+    {msgErrUnknownLang, "Ngôn ngữ %q không hợp lệ; dùng en, vi hoặc auto"},
+    {msgWaitingForYav, "Đang chờ một lệnh yav khác chạy xong..."},
+    {msgWaitingForClaude, "Đang chờ Claude Code ghi xong thông tin đăng nhập..."},
+    {msgErrLockBusy,
+     "Claude Code đã giữ khóa %s hơn 10 giây; nếu không có Claude Code nào đang chạy, hãy xóa "
+     "thư mục đó rồi thử lại"},
+    {msgNextStep1Unix, "  1. Mở một cửa sổ terminal mới."},
+    {msgErrNoAccountId,
+     "Tài khoản đang đăng nhập (%s) không có mã tài khoản trong cấu hình của Claude Code, nên yav "
+     "sẽ không bao giờ nhận ra profile của nó; chưa lưu"},
+    {msgErrLoginCanceled, "Đã hủy đăng nhập; không lưu gì mới"},
+    {msgErrFolderInTheWay, "Có một thư mục chắn tại %s; hãy chuyển đi hoặc xóa nó rồi thử lại"},
+    {msgErrDamagedProfile,
+     "Tệp profile %s bị hỏng (không phải một giá trị JSON); hãy lưu lại tài khoản đó bằng 'yav "
+     "add' khi nó đang đăng nhập"},
+    {msgErrLiveNotSavedName,
+     "Tài khoản đang đăng nhập (%s) chưa được lưu; chạy 'yav add <tên>' trước để không mất đăng "
+     "nhập"},
+    {msgErrNeedsName,
+     "Địa chỉ e-mail %s không dùng được làm tên profile; hãy lưu đăng nhập này bằng 'yav add "
+     "<tên>'"},
+    {msgErrEmptyLive,
+     "Tệp thông tin đăng nhập %s của Claude Code trống: không có đăng nhập nào để lưu"},
+    {msgErrEmptyProfile,
+     "Tệp profile %s trống; hãy lưu lại tài khoản đó bằng 'yav add' khi nó đang đăng nhập"},
+    {msgErrSwitchUndone, "Chưa chuyển được: %s. Các tệp của Claude Code vẫn như cũ"},
+    {msgErrSwitchSplit, "Việc chuyển dừng giữa chừng (%s); lệnh yav tiếp theo sẽ sửa lại"},
+    {msgEmptyLive, "Tệp thông tin đăng nhập %s của Claude Code trống; không lưu gì từ nó"},
+    {msgKeptUnknown,
+     "Đăng nhập của Claude Code không thuộc tài khoản nào yav nhận ra, nên đã được giữ lại trong "
+     "%s"},
+    {msgKeptPrevious,
+     "Thông tin đăng nhập mới của %s không phải dạng yav biết; bản trước đó đã được giữ lại trong "
+     "%s"},
+    {msgFinishedSwitch, "Đã hoàn tất việc chuyển sang %s bị ngắt giữa chừng"},
+    {msgKeptCutOff,
+     "Đã hoàn tất việc chuyển sang %s bị ngắt giữa chừng; Claude Code đã đổi đăng nhập sau đó, nên "
+     "đăng nhập ấy được giữ lại trong %s"},
+    {msgPathTypeLeftAlone,
+     "  Thiết lập Path của bạn có kiểu mà yav không thay đổi (%s); hãy tự thêm %s vào đó"},
+});
 
 }  // namespace yav::cli
