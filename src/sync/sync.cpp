@@ -90,6 +90,16 @@ Error checkName(const NameCheck& check, const std::string& name, const std::stri
   return err;
 }
 
+// A new account's profile is named after its e-mail address, which must
+// pass the caller's rule and be free: a profile of that name that the id
+// lookup did not find belongs to another account, and saving over it would
+// lose that login.
+Error checkNewName(const Files& files, const NameCheck& check, const std::string& email) {
+  if (Error err = checkName(check, email, email)) return err;
+  if (auto [other, err] = files.store.Load(email); !err) return makeError<NameTakenError>(email);
+  return {};
+}
+
 // Saves login into profile name. Credentials that are not a login yav
 // understands may be damage rather than a newer Claude Code's format, so
 // the profile's previous ones are kept beside them.
@@ -161,10 +171,7 @@ Result<Outgoing> secureLive(const Files& files, const std::string& target,
   }
   if (!account.UUID.empty()) {
     if (saveNew == nullptr) return {{}, makeError<LiveNotSavedError>(account.Email)};
-    if (Error cerr = checkName(*saveNew, account.Email, account.Email)) return {{}, cerr};
-    if (auto [other, lerr] = files.store.Load(account.Email); !lerr) {
-      return {{}, makeError<NameTakenError>(account.Email)};
-    }
+    if (Error cerr = checkNewName(files, *saveNew, account.Email)) return {{}, cerr};
     if (Error serr = saveInto(files, account.Email, session)) return {{}, serr};
     return {out, {}};
   }
@@ -187,20 +194,13 @@ Result<std::string> saveLive(const Files& files, const NameCheck& check) {
   if (account.UUID.empty()) return {{}, makeError<NoAccountIdError>(account.Email)};
   auto [found, ferr] = files.store.FindByUUID(account.UUID);
   if (ferr) return {{}, ferr};
-  std::string name = found.name;
-  if (!found.found) {
-    name = account.Email;
-    if (Error cerr = checkName(check, name, account.Email)) return {{}, cerr};
-    // A profile of that name that the id lookup did not find belongs to
-    // another account; saving over it would lose that login.
-    if (auto [other, lerr] = files.store.Load(name); !lerr) {
-      return {{}, makeError<NameTakenError>(name)};
-    }
-  }
   if (found.found) {
-    auto [held, herr] = whereHeld(files, name, live.Credentials);
-    if (herr || held != Held::Nowhere) return {name, herr};
+    auto [held, herr] = whereHeld(files, found.name, live.Credentials);
+    if (herr || held != Held::Nowhere) return {found.name, herr};
+  } else if (Error cerr = checkNewName(files, check, account.Email)) {
+    return {{}, cerr};
   }
+  std::string name = found.found ? found.name : account.Email;
   if (Error serr = saveInto(files, name, live)) return {{}, serr};
   return {name, {}};
 }
