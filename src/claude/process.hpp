@@ -38,6 +38,23 @@ Result<std::string> findProgram(const std::string& name);
 Error runAttached(const Context& ctx, const std::string& path,
                   const std::vector<std::string>& args);
 
+// A change to the environment a child gets: name set to value, or removed.
+struct EnvChange {
+  std::string name;
+  std::string value;
+  bool remove = false;
+};
+
+// Runs the program at path with args as the person's own program, on our
+// console, with our standard streams and working folder, and our
+// environment changed as given; waits for it. Ctrl+C is the child's alone,
+// and a request to end yav (SIGTERM, SIGHUP; a closed console) is passed on
+// to the child, so that yav is still there when the child ends. Gives the
+// child's exit status; a POSIX child ended by a signal gives 128 plus the
+// signal's number, as shells do.
+Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
+                          const std::vector<EnvChange>& env);
+
 // Whether a Claude Code process runs. Every failure answers false.
 bool claudeRunning(const Context& ctx);
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -171,6 +172,93 @@ Error runAttached(const Context& ctx, const std::string& path,
     }
     sleepMillis(kPollMillis);
   }
+}
+
+namespace {
+
+// Our environment with the changes made: a changed name's old entries go,
+// and its new value comes last.
+std::vector<std::string> changedEnvironment(const std::vector<EnvChange>& changes) {
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const EnvChange& c : changes) changed = changed || c.name == name;
+    if (!changed) out.emplace_back(entry);
+  }
+  for (const EnvChange& c : changes) {
+    if (!c.remove) out.push_back(c.name + "=" + c.value);
+  }
+  return out;
+}
+
+int exitStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+}  // namespace
+
+Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
+                          const std::vector<EnvChange>& env) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> envText = changedEnvironment(env);
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  // The terminal sends its signals to the child as well; those meant for
+  // yav alone are taken in here and passed on, so that yav outlives the
+  // child and can finish after it.
+  sigset_t passed, saved;
+  sigemptyset(&passed);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&passed, sig);
+  ::pthread_sigmask(SIG_BLOCK, &passed, &saved);
+
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  Result<int> result{1, {}};
+  if (rc != 0) {
+    result.err = posix::pathError("start", path, rc);
+  } else {
+    for (;;) {
+      int status;
+      pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        result.value = exitStatus(status);
+        break;
+      }
+      if (r < 0 && errno != EINTR) {
+        result.err = posix::pathError("wait", path, errno);
+        break;
+      }
+      timespec tick{0, kPollMillis * 1000000L};
+      int sig = ::sigtimedwait(&passed, nullptr, &tick);
+      if (sig == SIGTERM || sig == SIGHUP) ::kill(pid, sig);
+    }
+  }
+  // What came in after the last look was meant for the child, which is gone.
+  timespec now{0, 0};
+  while (::sigtimedwait(&passed, nullptr, &now) > 0) {
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return result;
 }
 
 bool scanProcesses(const Context& ctx, const std::string& procRoot, long self) {

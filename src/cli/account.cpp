@@ -55,6 +55,7 @@ Error App::cmdRemove(const std::string& name) {
   if (Error xerr = exclusive()) return xerr;
   auto [full, err] = store.Resolve(name);
   if (err) return err;
+  if (Error serr = refuseIfInSession(full)) return serr;
   if (!confirm(t(msgConfirmRemove, {full}))) {
     writeln(t(msgCanceled));
     return {};

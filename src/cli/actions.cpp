@@ -11,6 +11,7 @@ Error App::cmdUse(const Context& ctx, const std::string& name) {
   if (Error err = exclusive()) return err;
   auto [full, rerr] = store.Resolve(name);
   if (rerr) return rerr;
+  if (Error err = refuseIfInSession(full)) return err;
   // The target is read completely before anything is written.
   auto [target, lerr] = store.Load(full);
   if (lerr) return lerr;
@@ -88,6 +89,9 @@ Error App::cmdLogout(const Context& ctx) {
   claude::Account account = live.AccountInfo();
   auto [found, ferr] = store.FindByUUID(account.UUID);
   if (ferr) return ferr;
+  if (found.found) {
+    if (Error serr = refuseIfInSession(found.name)) return serr;
+  }
   std::string question = found.found ? t(msgConfirmLogoutRemove, {account.Email, found.name})
                                      : t(msgConfirmLogout, {account.Email});
   if (!confirm(question)) {

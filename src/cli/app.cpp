@@ -7,6 +7,7 @@
 #include "claude/cli.hpp"
 #include "claude/session.hpp"
 #include "config/config.hpp"
+#include "session/session.hpp"
 
 namespace yav::cli {
 
@@ -88,11 +89,22 @@ std::string App::formatError(const Error& err) const {
     return t(msgErrFolderInTheWay, {e->Path});
   }
   if (auto e = asKind<sync::DamagedProfileError>(err)) return t(msgErrDamagedProfile, {e->Path});
+  if (auto e = asKind<session::RunningError>(err)) return t(msgErrSessionRunning, {e->Name});
+  if (auto e = asKind<session::FolderError>(err)) {
+    return t(msgErrSessionFolder, {e->Path, formatError(e->Err)});
+  }
   if (isError(err, lock::ErrCanceled)) return t(msgCanceled);
   return capitalize(err.message());
 }
 
 Error App::exclusive() {
+  // Claude Code in this terminal uses the session's folder, and the files
+  // a command here would change are another terminal's concern.
+  if (!sessionName.empty()) return fail(msgErrInsideSession, {sessionName});
+  return takeRunLock();
+}
+
+Error App::takeRunLock() {
   if (runLock.held()) return {};
   if (Error err = fs::mkdirAll(store.Root(), 0700)) return err;
   lock::Wait wait{ctx, [this] { writeln(t(msgWaitingForYav)); }};
@@ -114,6 +126,16 @@ sync::Files App::files() const {
           {ctx, [this] { writeln(t(msgWaitingForClaude)); }},
           journal,
           [this](const sync::Notice& n) { tellNotice(n); }};
+}
+
+Error App::recoverSessions() {
+  // Inside a session, its own folder is in use, and the others can wait
+  // for a yav run outside.
+  if (!sessionName.empty() || !session::NeedsRecovery(store)) return {};
+  if (Error err = takeRunLock()) return err;
+  auto [names, err] = session::Recover(files(), nameCheck());
+  for (const std::string& name : names) writeln(t(msgRecoveredSession, {name}));
+  return err;
 }
 
 void App::tellNotice(const sync::Notice& n) const {
@@ -150,14 +172,14 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
   }
   std::vector<std::string> rest(args.begin() + 1, args.end());
   const command* cmd = findCommand(first);
-  if (cmd == nullptr) return runShortcut(ctx, first, rest);
-  if (hasHelpFlag(rest)) {
-    printCommandHelp(*cmd);
-    return {};
+  // Help and the version touch no login; everything else first puts right
+  // what a killed session left.
+  bool touchesNoLogin = cmd != nullptr && (cmd->name == "help" || cmd->name == "version");
+  if (!touchesNoLogin) {
+    if (Error err = recoverSessions()) return err;
   }
-  auto [arg, err] = checkArgs(*cmd, rest);
-  if (err) return err;
-  return runCommand(ctx, *cmd, arg);
+  if (cmd == nullptr) return runShortcut(ctx, first, rest);
+  return runCommand(ctx, *cmd, rest);
 }
 
 Error App::runShortcut(const Context& ctx, const std::string& first,
@@ -171,7 +193,7 @@ yav::Result<std::string> App::checkArgs(const command& cmd,
                                         const std::vector<std::string>& rest) const {
   std::size_t least = cmd.argRequired ? 1 : 0;
   std::size_t most = (cmd.argRequired || cmd.arg != msgNone) ? 1 : 0;
-  if (rest.size() < least || rest.size() > most) {
+  if (rest.size() < least || (rest.size() > most && cmd.passes == msgNone)) {
     return {{}, fail(msgErrArgCount, {usageLine(cmd), cmd.name})};
   }
   return {rest.empty() ? std::string() : rest[0], {}};
@@ -179,16 +201,29 @@ yav::Result<std::string> App::checkArgs(const command& cmd,
 
 std::string App::argLabel(const command& cmd) const {
   if (cmd.arg == msgNone) return {};
-  if (cmd.argRequired) return "<" + t(cmd.arg) + ">";
-  return "[" + t(cmd.arg) + "]";
+  std::string label = cmd.argRequired ? "<" + t(cmd.arg) + ">" : "[" + t(cmd.arg) + "]";
+  if (cmd.passes != msgNone) label += " [" + t(cmd.passes) + "]";
+  return label;
 }
 
 std::string App::usageLine(const command& cmd) const {
   return std::string(text::trimSpace("yav " + cmd.name + " " + argLabel(cmd)));
 }
 
-Error App::runCommand(const Context& ctx, const command& cmd, const std::string& arg) {
-  return cmd.run(*this, ctx, arg);
+Error App::runCommand(const Context& ctx, const command& cmd,
+                      const std::vector<std::string>& rest) {
+  // What follows the argument of a command that passes arguments on is the
+  // other program's, its --help included.
+  std::size_t own = cmd.passes == msgNone ? rest.size() : std::min<std::size_t>(rest.size(), 1);
+  if (hasHelpFlag({rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(own)})) {
+    printCommandHelp(cmd);
+    return {};
+  }
+  auto [arg, err] = checkArgs(cmd, rest);
+  if (err) return err;
+  std::vector<std::string> passed;
+  if (cmd.passes != msgNone && rest.size() > 1) passed.assign(rest.begin() + 1, rest.end());
+  return cmd.run(*this, ctx, arg, passed);
 }
 
 yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {
@@ -212,6 +247,7 @@ yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {
   app.uninstall = [] { return install::Uninstall(); };
   app.getenv = [](const std::string& name) { return env::get(name); };
   app.detectLang = [] { return i18n::Detect(); };
+  app.sessionName = session::NameOf(app.store, app.getenv("CLAUDE_CONFIG_DIR"));
 
   // A damaged settings file must not stop the program; what was read is used.
   auto [cfg, cfgErr] = config::Load(app.configPath);
@@ -233,7 +269,7 @@ int Main(const std::vector<std::string>& args, const std::string& version) {
   Error err = startErr;
   if (!err) err = doubleClick ? app.runDoubleClick(ctx) : app.Run(ctx, args);
 
-  int status = 0;
+  int status = app.exitStatus;
   if (err) {
     std::string line = startErr ? err.message() : app.formatError(err);
     io::stderrWriter().write("yav: " + line + "\n");

@@ -30,8 +30,10 @@ struct example {
 
 class App;
 
-// What a command does, given its one argument ("" when none was given).
-using handler = Error (*)(App& app, const Context& ctx, const std::string& arg);
+// What a command does, given its one argument ("" when none was given) and
+// what follows it for a command that passes arguments on.
+using handler = Error (*)(App& app, const Context& ctx, const std::string& arg,
+                          const std::vector<std::string>& passed);
 
 // One command: its names, its argument, its help, and what it does. A new
 // command is a row of the table, its handler, and its texts.
@@ -45,6 +47,8 @@ struct command {
   msgKey details = msgNone;
   std::vector<example> examples;
   handler run = nullptr;
+  // The arguments after arg that go on to another program, untouched.
+  msgKey passes = msgNone;
 };
 
 // The sample addresses of the examples, and where Claude Code is installed from.
@@ -94,6 +98,10 @@ class App {
   Context ctx;
   // yav's own lock, once a command that changes files has taken it.
   lock::RunLock runLock;
+  // The profile whose session this yav runs in ("" outside any).
+  std::string sessionName;
+  // The exit status of a run without error: a child's, for run and shell.
+  int exitStatus = 0;
 
   std::function<bool(const Context&)> isRunning;
   std::function<bool()> isInstalled;
@@ -116,6 +124,9 @@ class App {
   // Locks: a command that changes files first waits for any other yav run
   // that does, and moves logins under Claude Code's locks.
   Error exclusive();
+  Error takeRunLock();
+  // Saves what sessions cut off by a killed yav left in their folders.
+  Error recoverSessions();
   sync::Files files() const;
   sync::NameCheck nameCheck() const;
   void tellNotice(const sync::Notice& n) const;
@@ -124,7 +135,7 @@ class App {
   Error Run(const Context& ctx, const std::vector<std::string>& args);
   Error runShortcut(const Context& ctx, const std::string& first,
                     const std::vector<std::string>& rest);
-  Error runCommand(const Context& ctx, const command& cmd, const std::string& arg);
+  Error runCommand(const Context& ctx, const command& cmd, const std::vector<std::string>& rest);
   yav::Result<std::string> checkArgs(const command& cmd,
                                      const std::vector<std::string>& rest) const;
   std::string argLabel(const command& cmd) const;
@@ -153,6 +164,13 @@ class App {
   Error cmdCurrent();
   Error cmdRemove(const std::string& name);
   Error checkProfileName(const std::string& name) const;
+
+  // Sessions: Claude Code as another account in one terminal.
+  Error cmdRun(const std::string& name, const std::vector<std::string>& passed);
+  Error cmdShell(const std::string& name);
+  Error runInSession(const std::string& name, const std::string& program,
+                     const std::vector<std::string>& args);
+  Error refuseIfInSession(const std::string& name) const;
 
   // Login and logout.
   Error cmdLogin(const Context& ctx, const std::string& email);

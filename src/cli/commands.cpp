@@ -14,7 +14,9 @@ const std::vector<command> commands = {
      msgUseShort,
      msgUseLong,
      {{"yav use " + std::string(kSampleAlice), msgUseExFull}, {"yav alice", msgUseExPrefix}},
-     [](App& app, const Context& ctx, const std::string& arg) { return app.cmdUse(ctx, arg); }},
+     [](App& app, const Context& ctx, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdUse(ctx, arg);
+     }},
     {"ls",
      {"list"},
      msgNone,
@@ -23,7 +25,9 @@ const std::vector<command> commands = {
      msgListShort,
      msgListLong,
      {{"yav ls"}},
-     [](App& app, const Context&, const std::string&) { return app.cmdList(); }},
+     [](App& app, const Context&, const std::string&, const std::vector<std::string>&) {
+       return app.cmdList();
+     }},
     {"current",
      {"whoami"},
      msgNone,
@@ -32,7 +36,9 @@ const std::vector<command> commands = {
      msgCurrentShort,
      msgCurrentLong,
      {{"yav current"}},
-     [](App& app, const Context&, const std::string&) { return app.cmdCurrent(); }},
+     [](App& app, const Context&, const std::string&, const std::vector<std::string>&) {
+       return app.cmdCurrent();
+     }},
     {"add",
      {"save"},
      msgArgName,
@@ -41,7 +47,9 @@ const std::vector<command> commands = {
      msgAddShort,
      msgAddLong,
      {{"yav add", msgAddExEmail}, {"yav add work", msgAddExCustom}},
-     [](App& app, const Context&, const std::string& arg) { return app.cmdAdd(arg); }},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdAdd(arg);
+     }},
     {"rm",
      {"remove"},
      msgArgName,
@@ -50,7 +58,32 @@ const std::vector<command> commands = {
      msgRemoveShort,
      msgRemoveLong,
      {{"yav rm bob"}},
-     [](App& app, const Context&, const std::string& arg) { return app.cmdRemove(arg); }},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdRemove(arg);
+     }},
+    {"run",
+     {},
+     msgArgName,
+     true,
+     msgSectionSessions,
+     msgRunShort,
+     msgRunLong,
+     {{"yav run work", msgRunExPlain}, {"yav run work --continue", msgRunExArgs}},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>& passed) {
+       return app.cmdRun(arg, passed);
+     },
+     msgArgClaudeArgs},
+    {"shell",
+     {},
+     msgArgName,
+     true,
+     msgSectionSessions,
+     msgShellShort,
+     msgShellLong,
+     {{"yav shell personal", msgShellEx}},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdShell(arg);
+     }},
     {"login",
      {},
      msgArgEmail,
@@ -59,7 +92,9 @@ const std::vector<command> commands = {
      msgLoginShort,
      msgLoginLong,
      {{"yav login " + std::string(kSampleBob)}},
-     [](App& app, const Context& ctx, const std::string& arg) { return app.cmdLogin(ctx, arg); }},
+     [](App& app, const Context& ctx, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdLogin(ctx, arg);
+     }},
     {"logout",
      {},
      msgNone,
@@ -68,7 +103,9 @@ const std::vector<command> commands = {
      msgLogoutShort,
      msgLogoutLong,
      {{"yav logout"}},
-     [](App& app, const Context& ctx, const std::string&) { return app.cmdLogout(ctx); }},
+     [](App& app, const Context& ctx, const std::string&, const std::vector<std::string>&) {
+       return app.cmdLogout(ctx);
+     }},
     {"install",
      {},
      msgNone,
@@ -77,7 +114,9 @@ const std::vector<command> commands = {
      msgInstallShort,
      msgInstallLong,
      {{"yav install"}},
-     [](App& app, const Context&, const std::string&) { return app.cmdInstall(); }},
+     [](App& app, const Context&, const std::string&, const std::vector<std::string>&) {
+       return app.cmdInstall();
+     }},
     {"uninstall",
      {},
      msgNone,
@@ -86,7 +125,9 @@ const std::vector<command> commands = {
      msgUninstallShort,
      msgUninstallLong,
      {{"yav uninstall"}},
-     [](App& app, const Context&, const std::string&) { return app.cmdUninstall(); }},
+     [](App& app, const Context&, const std::string&, const std::vector<std::string>&) {
+       return app.cmdUninstall();
+     }},
     {"lang",
      {"language"},
      msgArgLang,
@@ -98,7 +139,9 @@ const std::vector<command> commands = {
       {"yav lang vi", msgLangExVi},
       {"yav lang en", msgLangExEn},
       {"yav lang auto", msgLangExAuto}},
-     [](App& app, const Context&, const std::string& arg) { return app.cmdLang(arg); }},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdLang(arg);
+     }},
     {"help",
      {},
      msgArgCommand,
@@ -107,7 +150,9 @@ const std::vector<command> commands = {
      msgHelpShort,
      msgHelpLong,
      {{"yav help login"}},
-     [](App& app, const Context&, const std::string& arg) { return app.cmdHelp(arg); }},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdHelp(arg);
+     }},
     {"version",
      {},
      msgNone,
@@ -116,14 +161,14 @@ const std::vector<command> commands = {
      msgVersionShort,
      msgVersionLong,
      {{"yav version"}},
-     [](App& app, const Context&, const std::string&) {
+     [](App& app, const Context&, const std::string&, const std::vector<std::string>&) {
        app.printVersion();
        return Error{};
      }},
 };
 
-const std::vector<msgKey> sectionOrder = {msgSectionAccount, msgSectionAuth, msgSectionSetup,
-                                          msgSectionOther};
+const std::vector<msgKey> sectionOrder = {msgSectionAccount, msgSectionSessions, msgSectionAuth,
+                                          msgSectionSetup, msgSectionOther};
 
 const command* findCommand(std::string_view word) {
   for (const command& c : commands) {

@@ -156,6 +156,20 @@ enum msgKey : int {
   msgFinishedSwitch,
   msgKeptCutOff,
   msgPathTypeLeftAlone,
+  msgSectionSessions,
+  msgArgClaudeArgs,
+  msgRunShort,
+  msgRunLong,
+  msgRunExPlain,
+  msgRunExArgs,
+  msgShellShort,
+  msgShellLong,
+  msgShellEx,
+  msgSessionLegend,
+  msgRecoveredSession,
+  msgErrSessionRunning,
+  msgErrInsideSession,
+  msgErrSessionFolder,
   msgCount
 };
 

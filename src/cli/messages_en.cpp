@@ -202,6 +202,35 @@ constexpr Catalog messagesEN = makeCatalog({
      "login was kept in %s"},
     {msgPathTypeLeftAlone,
      "  Your Path setting has a type yav does not change (%s); add %s to it yourself"},
+    {msgSectionSessions, "SESSION COMMANDS"},
+    {msgArgClaudeArgs, "args..."},
+    {msgRunShort, "Run Claude Code as a saved account, in this terminal only"},
+    {msgRunLong,
+     "Starts claude with the given arguments as the chosen account, while the rest of the "
+     "computer keeps the account it uses. A unique prefix of the name is enough.\nThe account "
+     "gets a folder of its own in ~/.yavhome/sessions, set up from its profile, with your "
+     "settings, CLAUDE.md, commands, agents, skills and plugins linked from ~/.claude. More "
+     "terminals can run the same account at once.\nWhen the last one ends, yav saves the "
+     "account's newest tokens back into its profile. Until then, 'yav <name>', 'yav rm' and 'yav "
+     "logout' leave that account alone.\nyav exits with claude's exit status."},
+    {msgRunExPlain, "Claude Code as work here, whatever the computer uses"},
+    {msgRunExArgs, "Arguments after the name go to claude"},
+    {msgShellShort, "Open a shell whose Claude Code uses a saved account"},
+    {msgShellLong,
+     "Starts your shell ($SHELL; on Windows PowerShell or Command Prompt, whichever started yav) "
+     "with Claude Code set to the chosen account, as 'yav run' does. Every claude started in "
+     "that shell uses the account.\nWhen the shell exits, yav saves the account's newest tokens "
+     "back into its profile."},
+    {msgShellEx, "A shell for the personal account"},
+    {msgSessionLegend, "(+) In use by 'yav run' or 'yav shell'"},
+    {msgRecoveredSession,
+     "The session of %q ended without yav; its login is saved back into the profile"},
+    {msgErrSessionRunning,
+     "%q is in use by 'yav run' or 'yav shell' in another terminal; end that first"},
+    {msgErrInsideSession,
+     "This terminal runs Claude Code as %q (a yav session); run this command in another "
+     "terminal"},
+    {msgErrSessionFolder, "Cannot prepare the session folder %s: %s"},
 });
 
 }  // namespace yav::cli

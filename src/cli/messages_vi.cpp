@@ -202,6 +202,37 @@ constexpr Catalog messagesVI = makeCatalog({
      "đăng nhập ấy được giữ lại trong %s"},
     {msgPathTypeLeftAlone,
      "  Thiết lập Path của bạn có kiểu mà yav không thay đổi (%s); hãy tự thêm %s vào đó"},
+    {msgSectionSessions, "LỆNH PHIÊN RIÊNG"},
+    {msgArgClaudeArgs, "tham số..."},
+    {msgRunShort, "Chạy Claude Code bằng một tài khoản đã lưu, chỉ trong terminal này"},
+    {msgRunLong,
+     "Chạy claude với các tham số đã cho bằng tài khoản được chọn, còn cả máy vẫn giữ tài khoản "
+     "đang dùng. Chỉ cần gõ phần đầu duy nhất của tên.\nTài khoản có một thư mục riêng trong "
+     "~/.yavhome/sessions, dựng từ profile của nó, với settings, CLAUDE.md, commands, agents, "
+     "skills và plugins của bạn được liên kết từ ~/.claude. Nhiều terminal có thể chạy cùng tài "
+     "khoản một lúc.\nKhi terminal cuối cùng kết thúc, yav lưu token mới nhất của tài khoản về "
+     "profile. Trước đó, 'yav <tên>', 'yav rm' và 'yav logout' không đụng tới tài khoản ấy.\nyav "
+     "thoát với mã thoát của claude."},
+    {msgRunExPlain, "Claude Code dùng tài khoản work ở đây, bất kể cả máy dùng gì"},
+    {msgRunExArgs, "Các tham số sau tên được chuyển cho claude"},
+    {msgShellShort, "Mở một shell mà Claude Code trong đó dùng một tài khoản đã lưu"},
+    {msgShellLong,
+     "Mở shell của bạn ($SHELL; trên Windows là PowerShell hoặc Command Prompt, tùy cái nào đã "
+     "chạy yav) với Claude Code đặt sẵn tài khoản được chọn, như 'yav run'. Mọi lệnh claude chạy "
+     "trong shell đó đều dùng tài khoản này.\nKhi thoát shell, yav lưu token mới nhất của tài "
+     "khoản về profile."},
+    {msgShellEx, "Một shell cho tài khoản personal"},
+    {msgSessionLegend, "(+) Đang được 'yav run' hoặc 'yav shell' dùng"},
+    {msgRecoveredSession,
+     "Phiên của %q đã kết thúc mà yav không kịp xử lý; đăng nhập của nó đã được lưu lại vào "
+     "profile"},
+    {msgErrSessionRunning,
+     "%q đang được 'yav run' hoặc 'yav shell' dùng trong một terminal khác; hãy kết thúc nó "
+     "trước"},
+    {msgErrInsideSession,
+     "Terminal này đang chạy Claude Code bằng %q (một phiên của yav); hãy chạy lệnh này trong "
+     "terminal khác"},
+    {msgErrSessionFolder, "Không chuẩn bị được thư mục phiên %s: %s"},
 });
 
 }  // namespace yav::cli

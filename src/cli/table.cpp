@@ -9,6 +9,7 @@
 #include "base/time.hpp"
 #include "claude/session.hpp"
 #include "cli/app.hpp"
+#include "session/session.hpp"
 
 namespace yav::cli {
 
@@ -97,6 +98,8 @@ std::string App::expiryOf(const timeutil::Time& expires, const timeutil::Time& n
 void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numbered) {
   // Claude Code's files are read once for the whole table.
   const std::string active = activeUUID();
+  const std::vector<std::string> running = session::RunningNames(store);
+  bool anyRunning = false;
 
   std::vector<std::string> header = {"", t(msgColProfile), t(msgColEmail), t(msgColPlan),
                                      t(msgColExpires)};
@@ -108,6 +111,10 @@ void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numb
     const profile::Profile& p = profiles[i];
     // An account without an id can't be told apart from another one.
     std::string marker = (!p.Account.UUID.empty() && p.Account.UUID == active) ? "*" : "";
+    if (std::find(running.begin(), running.end(), p.Name) != running.end()) {
+      marker += "+";
+      anyRunning = true;
+    }
     std::vector<std::string> row = {marker, p.Name, p.Account.Email, planOf(p),
                                     expiryOf(p.Token.RefreshExpires, timeutil::now())};
     if (numbered) row.insert(row.begin(), std::to_string(i + 1));
@@ -115,6 +122,7 @@ void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numb
   }
   renderTable(*out, header, rows);
   writeln(t(msgActiveLegend));
+  if (anyRunning) writeln(t(msgSessionLegend));
 }
 
 }  // namespace yav::cli

@@ -255,11 +255,22 @@ Result<RunLock> TakeRun(const std::string& path, const Wait& wait) {
   RunLock run;
   run.handle_ = handle;
   Error werr = waitFor(wait, path, [&]() -> Result<Attempt> {
-    auto [locked, lerr] = detail::tryLockRun(handle, path);
+    auto [locked, lerr] = detail::tryLockRun(handle, path, false);
     if (lerr) return {{}, lerr};
     return {locked ? Attempt::taken : Attempt::busy, {}};
   });
   if (werr) return {{}, werr};
+  return {std::move(run), {}};
+}
+
+Result<RunLock> TryRun(const std::string& path, Share share) {
+  auto [handle, err] = detail::openRunFile(path);
+  if (err) return {{}, err};
+  RunLock run;
+  run.handle_ = handle;
+  auto [locked, lerr] = detail::tryLockRun(handle, path, share == Share::Shared);
+  if (lerr) return {{}, lerr};
+  if (!locked) return {RunLock(), {}};
   return {std::move(run), {}};
 }
 

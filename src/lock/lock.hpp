@@ -98,6 +98,10 @@ Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
 // lock, each with the age after which Claude Code itself takes it over.
 std::vector<Folder> ClaudeFolders(const claude::Paths& paths);
 
+// How a lock on a file is held: by one process alone, or by any number of
+// processes that hold it shared, while none holds it alone.
+enum class Share { Exclusive, Shared };
+
 // The operating-system lock of one yav run, held until this goes.
 class RunLock {
  public:
@@ -112,11 +116,16 @@ class RunLock {
 
  private:
   friend Result<RunLock> TakeRun(const std::string& path, const Wait& wait);
+  friend Result<RunLock> TryRun(const std::string& path, Share share);
   std::intptr_t handle_ = -1;
 };
 
 // Locks the file at path (created 0600 when missing; its folder must exist),
 // waiting while another process holds it.
 Result<RunLock> TakeRun(const std::string& path, const Wait& wait);
+
+// Tries once to lock the file at path (created 0600 when missing); the lock
+// is not held() when another process holds it in a way that excludes this.
+Result<RunLock> TryRun(const std::string& path, Share share);
 
 }  // namespace yav::lock

@@ -50,8 +50,9 @@ Result<std::intptr_t> openRunFile(const std::string& path) {
   return {fd, {}};
 }
 
-Result<bool> tryLockRun(std::intptr_t handle, const std::string& path) {
-  if (retryEintr([&] { return ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB); }) == 0) {
+Result<bool> tryLockRun(std::intptr_t handle, const std::string& path, bool shared) {
+  int how = (shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  if (retryEintr([&] { return ::flock(static_cast<int>(handle), how); }) == 0) {
     return {true, {}};
   }
   if (errno == EWOULDBLOCK) return {false, {}};

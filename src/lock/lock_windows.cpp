@@ -79,10 +79,10 @@ Result<std::intptr_t> openRunFile(const std::string& path) {
   return {reinterpret_cast<std::intptr_t>(h), {}};
 }
 
-Result<bool> tryLockRun(std::intptr_t handle, const std::string& path) {
+Result<bool> tryLockRun(std::intptr_t handle, const std::string& path, bool shared) {
   OVERLAPPED at = {};
-  if (LockFileEx(reinterpret_cast<HANDLE>(handle),
-                 LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+  DWORD how = (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
+  if (LockFileEx(reinterpret_cast<HANDLE>(handle), how, 0, 1, 0, &at)) {
     return {true, {}};
   }
   DWORD e = GetLastError();

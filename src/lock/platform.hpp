@@ -27,8 +27,9 @@ Error removeFolder(const std::string& path);
 // Opens (creating with mode 0600) the file of a run lock, not inherited by
 // child processes.
 Result<std::intptr_t> openRunFile(const std::string& path);
-// Tries to lock it exclusively without waiting: false while another holds it.
-Result<bool> tryLockRun(std::intptr_t handle, const std::string& path);
+// Tries to lock it without waiting, exclusively or shared with other
+// shared holders: false while another holds it in a way that excludes this.
+Result<bool> tryLockRun(std::intptr_t handle, const std::string& path, bool shared);
 // Closes the file, which drops the lock.
 void closeRunFile(std::intptr_t handle);
 

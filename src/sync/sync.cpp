@@ -328,6 +328,15 @@ Error SaveOutgoing(const Files& files, const NameCheck& check) {
   return secureLive(files, "", &check).err;
 }
 
+Error Retire(const Files& files, const NameCheck& check) {
+  auto [held, err] = takeLocks(files);
+  if (err) return err;
+  if (!fs::exists(files.paths.Credentials)) return {};
+  if (Error serr = secureLive(files, "", &check).err) return serr;
+  Error rerr = fs::removeFile(files.paths.Credentials);
+  return isNotExist(rerr) ? Error{} : rerr;
+}
+
 Result<Added> Add(const Files& files, const std::string& name, const NameCheck& check) {
   return withLocks(files, [&]() -> Result<Added> {
     auto [live, err] = claude::ReadSession(files.paths);

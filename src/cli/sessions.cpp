@@ -1,0 +1,57 @@
+// Claude Code as another account in one terminal: run and shell.
+#include "claude/cli.hpp"
+#include "claude/process.hpp"
+#include "cli/app.hpp"
+#include "session/session.hpp"
+
+namespace yav::cli {
+
+Error App::refuseIfInSession(const std::string& name) const {
+  if (session::Running(store, name)) return makeError<session::RunningError>(name);
+  return {};
+}
+
+Error App::cmdRun(const std::string& name, const std::vector<std::string>& passed) {
+  auto [path, err] = claude::process::findProgram("claude");
+  if (err) return claude::ErrCLINotFound;
+  return runInSession(name, path, passed);
+}
+
+Error App::cmdShell(const std::string& name) {
+  auto [shell, err] = session::PersonsShell();
+  if (err) return err;
+  return runInSession(name, shell, {});
+}
+
+Error App::runInSession(const std::string& name, const std::string& program,
+                        const std::vector<std::string>& args) {
+  if (Error err = exclusive()) return err;
+  auto [full, rerr] = store.Resolve(name);
+  if (rerr) return rerr;
+  auto [login, lerr] = store.Load(full);
+  if (lerr) return lerr;
+  std::string uuid = login.AccountInfo().UUID;
+  // The live account's newest tokens are in the live files, where its own
+  // Claude Code runs as it always does.
+  if (!uuid.empty() && uuid == activeUUID()) {
+    runLock = {};
+    auto [status, serr] = claude::process::runHandedOver(program, args, {});
+    exitStatus = status;
+    return serr;
+  }
+  auto [member, eerr] = session::Enter(files(), full, nameCheck());
+  if (eerr) return eerr;
+  // Other yav runs go on while the session lasts.
+  runLock = {};
+  auto [status, serr] =
+      claude::process::runHandedOver(program, args, {{"CLAUDE_CONFIG_DIR", member.folder}});
+  exitStatus = status;
+  // Ctrl+C was the child's; the tokens must still go home, so the rest
+  // runs on a context of its own.
+  ctx = Context();
+  if (Error xerr = takeRunLock()) return xerr;
+  Error leaveErr = session::Leave(std::move(member), files(), nameCheck());
+  return serr ? serr : leaveErr;
+}
+
+}  // namespace yav::cli

@@ -1,0 +1,96 @@
+// Sessions: Claude Code run in one terminal as a saved account, beside the
+// account the rest of the computer uses.
+//
+// Each profile has one session folder in yav's data folder, which a session
+// hands to Claude Code as its CLAUDE_CONFIG_DIR. While a session runs, the
+// folder holds the account's newest tokens, and nowhere else may refresh
+// them; when its last process ends, they go back into the profile and leave
+// the folder, which keeps the rest (history, projects) for next time.
+//
+// A running session is known by an operating-system lock on a file in its
+// folder, held shared by each yav process that runs Claude Code there: it
+// dies with the process, so a killed yav leaves no false trace. Everything
+// that starts, joins or ends a session, or looks at an idle one, does so
+// under yav's own run lock, so none of them can come in between another's
+// look at the lock and its change.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "claude/paths.hpp"
+#include "lock/lock.hpp"
+#include "profile/store.hpp"
+#include "sync/sync.hpp"
+
+namespace yav::session {
+
+// The account's tokens are in a running session, and only there.
+struct RunningError : ErrorValue {
+  std::string Name;
+  explicit RunningError(std::string name) : Name(std::move(name)) {}
+  std::string message() const override;
+};
+
+// The data folder cannot hold the session folder.
+struct FolderError : ErrorValue {
+  std::string Path;
+  Error Err;
+  FolderError(std::string path, Error cause) : Path(std::move(path)), Err(std::move(cause)) {}
+  std::string message() const override;
+  Error cause() const override { return Err; }
+};
+
+// The folder of all session folders, and the one of profile name.
+std::string Root(const profile::Store& store);
+std::string Folder(const profile::Store& store, const std::string& name);
+// Claude Code's login files in a session folder.
+claude::Paths PathsIn(const std::string& folder);
+
+// The profile whose session folder dir is ("" when it is none of them):
+// how a yav started inside a session knows it is there.
+std::string NameOf(const profile::Store& store, const std::string& dir);
+
+// Whether a session of profile name runs. An unreadable lock counts as
+// running: nothing is then done that a running session would forbid.
+bool Running(const profile::Store& store, const std::string& name);
+
+// The profiles that have a running session.
+std::vector<std::string> RunningNames(const profile::Store& store);
+
+// Whether an idle session folder still holds credentials: a session whose
+// yav was killed. Cheap, and safe without any lock; Recover does the work.
+bool NeedsRecovery(const profile::Store& store);
+
+// The person's settings that every session shares with the main Claude
+// Code folder, by name.
+const std::vector<std::string>& SharedSettings();
+
+// One yav process's part in a running session.
+struct Member {
+  std::string name;
+  std::string folder;
+  bool joined = false;  // the session ran already
+  lock::RunLock hold;
+};
+
+// Under yav's run lock (files: the main login files and the store): joins
+// the running session of profile name, or prepares its folder from the
+// profile and starts it.
+Result<Member> Enter(const sync::Files& files, const std::string& name,
+                     const sync::NameCheck& check);
+
+// Under yav's run lock: ends the member's part; the last one out saves the
+// folder's tokens into the profile and takes them out of the folder.
+Error Leave(Member member, const sync::Files& files, const sync::NameCheck& check);
+
+// Under yav's run lock: saves the tokens of every idle session folder that
+// still holds some, and takes them out of it. Gives the profiles whose
+// folders it put right.
+Result<std::vector<std::string>> Recover(const sync::Files& files, const sync::NameCheck& check);
+
+// The person's interactive shell, for a session of its own.
+Result<std::string> PersonsShell();
+
+}  // namespace yav::session
