@@ -67,6 +67,17 @@ void App::printReloadHint(const Context& ctx) {
 Error App::cmdLogin(const Context& ctx, const std::string& email) {
   if (!email.empty() && !claude::IsValidEmail(email)) return fail(msgErrInvalidEmail, {email});
   if (Error err = exclusive()) return err;
+  // A login to an account that a session holds would make it refreshable
+  // in two places. One without an address cannot be told before the browser.
+  if (!email.empty()) {
+    auto [profiles, lerr] = store.List();
+    if (lerr) return lerr;
+    for (const profile::Profile& p : profiles) {
+      if (text::equalFold(p.Account.Email, email)) {
+        if (Error serr = refuseIfInSession(p.Name)) return serr;
+      }
+    }
+  }
   if (Error err = sync::Backup(files())) return err;
   if (Error err = sync::SaveOutgoing(files(), nameCheck())) return err;
   // Claude Code takes its own locks while it logs in.

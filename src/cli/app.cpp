@@ -160,8 +160,7 @@ void App::tellNotice(const sync::Notice& n) const {
 }
 
 Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
-  if (args.empty()) return cmdMenu(ctx);
-  const std::string& first = args[0];
+  const std::string first = args.empty() ? std::string() : args[0];
   if (first == "-h" || first == "--help") {
     printHelp();
     return {};
@@ -170,7 +169,6 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
     printVersion();
     return {};
   }
-  std::vector<std::string> rest(args.begin() + 1, args.end());
   const command* cmd = findCommand(first);
   // Help and the version touch no login; everything else first puts right
   // what a killed session left.
@@ -178,6 +176,8 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
   if (!touchesNoLogin) {
     if (Error err = recoverSessions()) return err;
   }
+  if (args.empty()) return cmdMenu(ctx);
+  std::vector<std::string> rest(args.begin() + 1, args.end());
   if (cmd == nullptr) return runShortcut(ctx, first, rest);
   return runCommand(ctx, *cmd, rest);
 }

@@ -56,6 +56,7 @@ Error App::cmdUninstall() {
 }
 
 Error App::runDoubleClick(const Context& ctx) {
+  if (Error err = recoverSessions()) return err;
   if (isInstalled()) return cmdMenu(ctx);
   writeln(t(msgWelcome));
   writeln();

@@ -238,6 +238,24 @@ TEST_F(RealClaude, ClaudeCodeSeesEachSwitch) {
   }
 }
 
+// A session hands Claude Code a folder of the account's own: Claude Code
+// finds the account's login there, while the live files keep the other's.
+TEST_F(RealClaude, ClaudeCodeInASessionIsTheSessionsAccount) {
+  ASSERT_NO_FATAL_FAILURE(saveBoth());
+  const std::string folder = home + "/.yavhome/sessions/" + bob.email();
+  RunResult r = yav({"run", "bob", "auth", "status", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  yav::json::Object s = decodeOrFail(r.out, "auth status in the session (" + r.err + ")");
+  EXPECT_EQ(s["loggedIn"], "true");
+  EXPECT_EQ(yav::json::decodeString(s["email"]).value_or(""), bob.email());
+  EXPECT_EQ(yav::json::decodeString(s["configDirectory"]).value_or(""), folder);
+  EXPECT_EQ(authStatus().email, alice.email());
+  // Once the session is over its folder holds no tokens, and Claude Code
+  // started there by hand finds no login.
+  EXPECT_FALSE(yavtest::fileExists(folder + "/.credentials.json"));
+  EXPECT_EQ(yavtest::readFile(profileFile(bob, "credentials.json")), bob.credentials);
+}
+
 TEST_F(RealClaude, LogoutGoesThroughClaudeCodesOwnLogout) {
   ASSERT_NO_FATAL_FAILURE(saveBoth());
   std::string bobCredentials = yavtest::readFile(profileFile(bob, "credentials.json"));

@@ -64,6 +64,10 @@ const char* const kGeneralEN =
     "  add, save [name]              Save the logged-in account as a profile\n"
     "  rm, remove <name>             Delete a saved account\n"
     "\n"
+    "SESSION COMMANDS\n"
+    "  run <name> [args...]          Run Claude Code as a saved account, in this terminal only\n"
+    "  shell <name>                  Open a shell whose Claude Code uses a saved account\n"
+    "\n"
     "AUTHENTICATION COMMANDS\n"
     "  login [email]                 Log in to a new account and save it\n"
     "  logout                        Log out of the active account and delete its profile\n"
@@ -130,7 +134,7 @@ TEST(HelpScreens, GeneralHelpInVietnameseSharesOneColumn) {
     EXPECT_EQ(text::runeCount(l.substr(0, desc)), 32u) << l;
     ++described;
   }
-  EXPECT_EQ(described, 3 + 12 + 2 + 5);
+  EXPECT_EQ(described, 3 + 14 + 2 + 5);
 
   for (const char* want : {
            "CÁCH DÙNG",
@@ -204,8 +208,8 @@ TEST(HelpScreens, ColourMakesOnlyHeadingsBold) {
   } cases[] = {
       {"general",
        nullptr,
-       {"USAGE", "ACCOUNT COMMANDS", "AUTHENTICATION COMMANDS", "SETUP COMMANDS", "OTHER COMMANDS",
-        "FLAGS", "EXAMPLES"}},
+       {"USAGE", "ACCOUNT COMMANDS", "SESSION COMMANDS", "AUTHENTICATION COMMANDS",
+        "SETUP COMMANDS", "OTHER COMMANDS", "FLAGS", "EXAMPLES"}},
       {"ls", "ls", {"USAGE", "ALIASES", "DESCRIPTION", "EXAMPLES"}},
       {"logout", "logout", {"USAGE", "DESCRIPTION", "EXAMPLES"}},
   };
@@ -229,10 +233,11 @@ TEST(HelpScreens, LabelsAndWidths) {
   HelpHarness en, vi(i18n::VI);
   std::vector<std::string> got;
   for (const command& c : commands) got.push_back(commandLabel(en.app, c));
-  EXPECT_EQ(got, (std::vector<std::string>{
-                     "use <name>", "ls, list", "current, whoami", "add, save [name]",
-                     "rm, remove <name>", "login [email]", "logout", "install", "uninstall",
-                     "lang, language [en|vi|auto]", "help [command]", "version"}));
+  EXPECT_EQ(
+      got, (std::vector<std::string>{
+               "use <name>", "ls, list", "current, whoami", "add, save [name]", "rm, remove <name>",
+               "run <name> [args...]", "shell <name>", "login [email]", "logout", "install",
+               "uninstall", "lang, language [en|vi|auto]", "help [command]", "version"}));
   EXPECT_EQ(commandLabel(vi.app, *findCommand("rm")), "rm, remove <tên>");
 
   EXPECT_EQ(labelWidth({}), 0u);

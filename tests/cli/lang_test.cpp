@@ -34,7 +34,7 @@ class LangCommand : public ::testing::Test {
                 std::map<std::string, std::string> env = {}) const {
     env["HOME"] = home_.path();
     env["USERPROFILE"] = home_.path();
-    return yavtest::runYav({args, env, ""});
+    return yavtest::runYav({args, env, "", {}});
   }
 
  private:

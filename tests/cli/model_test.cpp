@@ -9,17 +9,24 @@
 // can be repeated exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "atomicfile/links.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "lock/age.hpp"
+#include "support/background.hpp"
 #include "support/fake_claude.hpp"
 #include "support/files.hpp"
 #include "support/support.hpp"
@@ -80,6 +87,22 @@ struct Model {
   std::map<int, std::string> newest;  // the newest tokens of each account
   std::set<int> tracked;              // accounts whose tokens must survive
 
+  // Sessions by profile name: the account, what its folder holds, and the
+  // runs waiting in it. A session whose last yav was killed keeps its
+  // tokens in the folder until the next yav command.
+  struct Session {
+    int id = 0;
+    std::string creds;
+    std::vector<std::string> members;
+    bool cutOff = false;
+  };
+  std::map<std::string, Session> sessions;
+
+  bool inSession(const std::string& name) const {
+    auto it = sessions.find(name);
+    return it != sessions.end() && !it->second.members.empty();
+  }
+
   std::optional<std::string> findByUUID(int id) const {
     for (const auto& [name, p] : profiles) {
       if (p.id == id) return name;
@@ -133,6 +156,12 @@ class ModelRun {
     originalMembers_ = otherMembers(yavtest::readFile(configPath()));
   }
 
+  ~ModelRun() {
+    // Runs still waiting in a session end with the test.
+    for (auto& [tag, job] : runs_) claude_.release(tag);
+    for (auto& [tag, job] : runs_) job->wait();
+  }
+
   void step(int n) {
     SCOPED_TRACE("step " + std::to_string(n));
     // Now and then a Claude Code died holding one of its locks: yav takes it
@@ -144,8 +173,10 @@ class ModelRun {
     if (randomInt(0, 19) == 0) loseAccount();
     // Or moves them into a dotfiles folder and links them back.
     if (randomInt(0, 29) == 0) linkLiveFiles();
-    int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
-    if (pick < 18)
+    int pick = std::uniform_int_distribution<int>(0, 119)(rng_);
+    if (pick >= 100)
+      sessionStep(pick - 100);
+    else if (pick < 18)
       refresh();
     else if (pick < 38)
       switchTo();
@@ -200,13 +231,143 @@ class ModelRun {
   }
 
   yavtest::RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+    describe(args);
+    recoverCutOff();
+    return yavtest::runYavAt(home_.path(), claude_, args, input);
+  }
+
+  void describe(const std::vector<std::string>& args) {
     last_.clear();
     for (const auto& a : args) last_ += a + " ";
-    return yavtest::runYavAt(home_.path(), claude_, args, input);
+  }
+
+  std::string sessionCreds(const std::string& name) const {
+    return home_.at(".yavhome/sessions/" + name + "/.credentials.json");
+  }
+
+  // What every yav command does first: the tokens a killed session left go
+  // into the account's profile, and leave the folder.
+  void recoverCutOff() {
+    for (auto& [name, session] : model_.sessions) {
+      if (session.cutOff) retire(session);
+    }
+  }
+
+  void retire(Model::Session& session) {
+    const std::string& c = session.creds;
+    auto found = model_.findByUUID(session.id);
+    if (found && !emptyText(c) && model_.profiles[*found].creds != c &&
+        !model_.anyProfileHolds(c)) {
+      model_.profiles[*found].creds = c;
+    }
+    session.creds.clear();
+    session.cutOff = false;
+  }
+
+  std::map<std::string, std::unique_ptr<yavtest::Background>> runs_;
+  std::map<std::string, std::shared_ptr<std::atomic<long>>> pids_;
+  int runCount_ = 0;
+
+  // A random run waiting in a session, with its session's name.
+  std::optional<std::pair<std::string, std::string>> randomMember() {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& [name, session] : model_.sessions) {
+      for (const std::string& tag : session.members) all.emplace_back(name, tag);
+    }
+    if (all.empty()) return std::nullopt;
+    return all[static_cast<std::size_t>(randomInt(0, static_cast<int>(all.size()) - 1))];
+  }
+
+  void leave(const std::string& name, const std::string& tag) {
+    auto& members = model_.sessions[name].members;
+    members.erase(std::find(members.begin(), members.end(), tag));
+    runs_.erase(tag);
+    pids_.erase(tag);
+  }
+
+  void sessionStep(int pick) {
+    if (pick < 8) return startSession();
+    if (pick < 12) return refreshSession();
+    if (pick < 17) return endRun();
+    return killRun();
+  }
+
+  // `yav run <name>`: the live account runs on the live files; another one
+  // gets its session, started from its profile or joined.
+  void startSession() {
+    std::string name = randomName();
+    auto target = model_.resolve(name);
+    bool live = target && model_.live == model_.profiles[*target].id && model_.ownerKnown;
+    if (!target || live) {
+      return expectStatus(run({"run", name, "exit", "0"}), target ? 0 : 1);
+    }
+    const SavedProfile& p = model_.profiles[*target];
+    Model::Session& session = model_.sessions[*target];
+    bool joined = !session.members.empty();
+    if (!joined && emptyText(p.creds)) return expectStatus(run({"run", name, "exit", "0"}), 1);
+    std::string tag = "r" + std::to_string(++runCount_);
+    std::vector<std::string> args = {"run", name, "wait", tag};
+    describe(args);
+    recoverCutOff();
+    yavtest::RunOptions opts = yavtest::yavOptions(home_.path(), claude_, args);
+    opts.pid = std::make_shared<std::atomic<long>>(0);
+    pids_[tag] = opts.pid;
+    runs_[tag] = std::make_unique<yavtest::Background>(yavtest::yavPath(), opts);
+    EXPECT_TRUE(claude_.started(tag)) << "the run did not start claude";
+    if (!joined) session = {p.id, p.creds, {}, false};
+    session.members.push_back(tag);
+  }
+
+  // Claude Code in a session refreshes the tokens in its folder.
+  void refreshSession() {
+    auto member = randomMember();
+    if (!member) return;
+    Model::Session& session = model_.sessions[member->first];
+    last_ = "(refresh in the session of " + member->first + ")";
+    if (session.creds != model_.newest[session.id]) return;
+    session.creds = model_.issue(session.id);
+    yavtest::writeFile(sessionCreds(member->first), session.creds);
+  }
+
+  // Claude Code ends; the last run out of a session takes its tokens home.
+  void endRun() {
+    auto member = randomMember();
+    if (!member) return;
+    auto [name, tag] = *member;
+    last_ = "(end " + tag + " in the session of " + name + ")";
+    claude_.release(tag);
+    const yavtest::RunResult& r = runs_[tag]->wait();
+    expectStatus(r, 0);
+    leave(name, tag);
+    Model::Session& session = model_.sessions[name];
+    if (session.members.empty()) retire(session);
+  }
+
+  // yav is killed while Claude Code runs; the next command finds the tokens.
+  void killRun() {
+    auto member = randomMember();
+    if (!member) return;
+    auto [name, tag] = *member;
+    last_ = "(kill " + tag + " in the session of " + name + ")";
+    yavtest::killNow(pids_[tag]->load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Claude Code goes on without it, and ends on its own.
+    claude_.release(tag);
+    runs_[tag]->wait();
+    leave(name, tag);
+    Model::Session& session = model_.sessions[name];
+    if (session.members.empty()) session.cutOff = true;
   }
 
   void expectStatus(const yavtest::RunResult& r, int want) {
     EXPECT_EQ(r.status, want) << last_ << "\nout: " << r.out << "\nerr: " << r.err;
+  }
+
+  // The account whose tokens creds are; -1 for text that is no login.
+  static int ownerOf(const std::string& creds) {
+    std::size_t at = creds.find("\"test-refresh-acc");
+    if (at == std::string::npos) return -1;
+    return std::atoi(creds.c_str() + at + std::strlen("\"test-refresh-acc"));
   }
 
   static bool emptyText(const std::string& creds) {
@@ -286,7 +447,7 @@ class ModelRun {
 
   void predictSwitch(const std::string& input, const yavtest::RunResult& r) {
     auto target = model_.resolve(input);
-    if (!target) return expectStatus(r, 1);
+    if (!target || model_.inSession(*target)) return expectStatus(r, 1);
     if (!syncLiveBack()) return expectStatus(r, 1);
     expectStatus(r, 0);
     const SavedProfile& p = model_.profiles[*target];
@@ -352,11 +513,16 @@ class ModelRun {
 
   void login() {
     int next = randomInt(0, kAccounts - 1);
-    bool withEmail = coin();
+    auto saved = model_.findByUUID(next);
+    bool held = saved && model_.inSession(*saved);
+    // yav can only refuse a login to an account in a session when the
+    // address tells it which account the browser will log in to.
+    bool withEmail = held || coin();
     // Fresh tokens for the account the browser logs in to.
     std::string fresh = credentials(next, model_.gen[next] + 1);
     claude_.loginGives(fresh, configWith(next));
     yavtest::RunResult r = withEmail ? run({"login", email(next)}) : run({"login"});
+    if (held) return expectStatus(r, 1);
     if (model_.live && !saveLive()) return expectStatus(r, 1);
     model_.issue(next);
     model_.live = next;
@@ -372,6 +538,9 @@ class ModelRun {
     bool yes = coin();
     yavtest::RunResult r = run({"logout"}, yes ? "y\n" : "n\n");
     if (!model_.live || !model_.ownerKnown) return expectStatus(r, 1);
+    if (auto found = model_.findByUUID(*model_.live); found && model_.inSession(*found)) {
+      return expectStatus(r, 1);
+    }
     expectStatus(r, 0);
     if (!yes) return;
     int id = *model_.live;
@@ -389,7 +558,7 @@ class ModelRun {
     bool yes = coin();
     yavtest::RunResult r = run({"rm", name}, yes ? "y\n" : "\n");
     auto target = model_.resolve(name);
-    if (!target) return expectStatus(r, 1);
+    if (!target || model_.inSession(*target)) return expectStatus(r, 1);
     expectStatus(r, 0);
     if (!yes) return;
     int id = model_.profiles[*target].id;
@@ -485,6 +654,28 @@ class ModelRun {
     }
     for (const std::string& file : listDir(home_.at(".yavhome/kept"))) {
       places.push_back(home_.at(".yavhome/kept/" + file));
+    }
+    // A session folder holds tokens while its session runs, or until the
+    // next command after its yav was killed; and no account may be
+    // refreshable in two places at once.
+    std::map<int, int> refreshable;
+    // Live tokens beside no account (the person took it out) have no owner
+    // yav could know of.
+    if (yavtest::fileExists(credsPath()) && model_.ownerKnown) {
+      ++refreshable[ownerOf(yavtest::readFile(credsPath()))];
+    }
+    for (const auto& [name, session] : model_.sessions) {
+      bool holds = !session.members.empty() || session.cutOff;
+      EXPECT_EQ(yavtest::fileExists(sessionCreds(name)), holds) << "session " << name;
+      if (!holds) continue;
+      EXPECT_EQ(yavtest::readFile(sessionCreds(name)), session.creds) << "session " << name;
+      places.push_back(sessionCreds(name));
+      ++refreshable[ownerOf(session.creds)];
+    }
+    for (const auto& [id, count] : refreshable) {
+      if (id >= 0) {
+        EXPECT_LE(count, 1) << email(id) << " is refreshable in " << count << " places";
+      }
     }
     for (int id : model_.tracked) {
       const std::string& want = model_.newest[id];

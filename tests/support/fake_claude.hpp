@@ -24,6 +24,18 @@ class FakeClaude {
   // The recorded argument lists, one line per run ("" when never run).
   std::string calls() const;
 
+  // Besides `auth`, the program takes a list of verbs, done in order in
+  // Claude Code's folder ($CLAUDE_CONFIG_DIR, else the home's .claude):
+  // `refresh <tag>` writes the credentials refreshGives gave for tag, as a
+  // token refresh does; `wait <tag>` notes that it started and waits for
+  // release(tag); `exit <n>` ends with status n.
+  void refreshGives(const std::string& tag, const std::string& credentials);
+  // Waits up to ten seconds for `wait <tag>` to start; false when it did not.
+  bool started(const std::string& tag) const;
+  void release(const std::string& tag);
+  // The CLAUDE_CONFIG_DIR each run saw, one per line ("" when unset).
+  std::vector<std::string> configDirs() const;
+
   const std::string& binDir() const { return binDir_; }
   // The environment variables the program needs, for RunOptions::env.
   std::map<std::string, std::string> env() const;
@@ -39,8 +51,12 @@ std::string pathWith(const std::string& dir);
 // The variables that make a scratch folder the user's home.
 std::map<std::string, std::string> homeEnv(const std::string& home);
 
-// Runs yav with home as the user's home folder, the fake claude first on
-// PATH, English texts and dates in UTC.
+// How runYavAt runs yav: home as the user's home folder, the fake claude
+// first on PATH, English texts and dates in UTC.
+RunOptions yavOptions(const std::string& home, const FakeClaude& claude,
+                      const std::vector<std::string>& args, const std::string& input = "");
+
+// Runs yav with yavOptions.
 RunResult runYavAt(const std::string& home, const FakeClaude& claude,
                    const std::vector<std::string>& args, const std::string& input = "");
 

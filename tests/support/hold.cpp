@@ -17,7 +17,8 @@ HeldFile::HeldFile(const std::string& path, int milliseconds, Share share)
                ? std::vector<std::string>{path, std::to_string(milliseconds), reportFile_, "read"}
                : std::vector<std::string>{path, std::to_string(milliseconds), reportFile_},
            {},
-           ""}) {
+           "",
+           {}}) {
   // The program's own output comes only when it ends; the report file
   // appears while it still holds the file. Under Wine a program can take
   // seconds to start on a busy machine, and a file renamed into place can

@@ -1,7 +1,9 @@
 // Test support: scratch folders, files, and running the built yav binary.
 #pragma once
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct RunOptions {
   // program at all (PATH defaults to the system folders when not given here).
   std::map<std::string, std::string> env;
   std::string input;  // written to standard input, which is then closed
+  // When set, given the child's process id the moment it has started, so
+  // that a test can kill it midway.
+  std::shared_ptr<std::atomic<long>> pid;
 };
 
 struct RunResult {
@@ -62,5 +67,9 @@ std::string yavPath();
 // tells of it.
 RunResult runYav(const RunOptions& opts);
 RunResult runProgram(const std::string& program, const RunOptions& opts);
+
+// Ends the process outright, as a crash or a kill from outside would:
+// SIGKILL, or TerminateProcess on Windows.
+void killNow(long pid);
 
 }  // namespace yavtest

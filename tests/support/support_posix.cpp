@@ -113,6 +113,8 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
     return res;
   }
 
+  if (opts.pid) opts.pid->store(pid);
+
   // A child that stops reading makes the write fail with EPIPE; the signal
   // that comes with it is held back here and taken away below, so that it
   // never reaches the test process.
@@ -188,6 +190,10 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
   }
   if (timedOut) res.err += "\n[killed: still running after two minutes]";
   return res;
+}
+
+void killNow(long pid) {
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 }  // namespace yavtest

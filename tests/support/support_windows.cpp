@@ -177,6 +177,7 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
     return res;
   }
   CloseHandle(pi.hThread);
+  if (opts.pid) opts.pid->store(static_cast<long>(pi.dwProcessId));
 
   std::thread outReader(drain, outRead, &res.out);
   std::thread errReader(drain, errRead, &res.err);
@@ -206,6 +207,13 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
   res.status = static_cast<int>(code);
   if (timedOut) res.err += "\n[killed: still running after two minutes]";
   return res;
+}
+
+void killNow(long pid) {
+  HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (h == nullptr) return;
+  TerminateProcess(h, 137);
+  CloseHandle(h);
 }
 
 }  // namespace yavtest

@@ -1,0 +1,286 @@
+// Sessions through the real binary: Claude Code run in one terminal as a
+// saved account, beside another live account, with the fake claude standing
+// in for Claude Code. The account's newest tokens are always in one place:
+// the live files, its session folder while a session runs, or its profile.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "base/json.hpp"
+#include "claude/session.hpp"
+#include "support/background.hpp"
+#include "support/claude_home.hpp"
+
+namespace {
+
+using yavtest::Background;
+using yavtest::fileExists;
+using yavtest::Login;
+using yavtest::makeLogin;
+using yavtest::readFile;
+using yavtest::RunResult;
+using yavtest::writeFile;
+
+class Sessions : public yavtest::ClaudeHome {
+ protected:
+  Login mine = makeLogin("home");
+  Login work = makeLogin("work");
+  Login work2 = makeLogin("work", 2);
+
+  void SetUp() override {
+    ClaudeHome::SetUp();
+    setLive(mine);
+    saveProfile(mine);
+    saveProfile(work);
+    claude.refreshGives("work2", work2.credentials);
+  }
+
+  std::string folder(const std::string& name) const { return home.at(".yavhome/sessions/" + name); }
+  std::string sessionCredentials(const std::string& name) const {
+    return folder(name) + (yavtest::kWindows ? "\\" : "/") + ".credentials.json";
+  }
+
+  // yav running in the background, as in another terminal.
+  std::unique_ptr<Background> start(const std::vector<std::string>& args) {
+    return std::make_unique<Background>(yavtest::yavPath(),
+                                        yavtest::yavOptions(home.path(), claude, args));
+  }
+
+  // A session of work that stays until release("held").
+  std::unique_ptr<Background> holdWork() {
+    auto held = start({"run", "work", "wait", "held"});
+    EXPECT_TRUE(claude.started("held"));
+    return held;
+  }
+
+  // Every file that holds a login: the live ones, each profile's, and each
+  // session folder's.
+  std::map<std::string, std::string> logins() const {
+    std::map<std::string, std::string> all = {{"live credentials", readFile(credentialsPath())},
+                                              {"live config", readFile(configPath())}};
+    for (const std::string name : {"home", "work", "worx"}) {
+      all[name + " profile"] = readFile(profileFile(name, "credentials.json"));
+      all[name + " account"] = readFile(profileFile(name, "account.json"));
+      all[name + " session"] = readFile(sessionCredentials(name));
+    }
+    return all;
+  }
+
+  // The profile holds these tokens, beside its own account.
+  void expectTokens(const std::string& name, const Login& l) {
+    EXPECT_EQ(readFile(profileFile(name, "credentials.json")), l.credentials) << name;
+    EXPECT_EQ(yav::claude::ParseAccount(readFile(profileFile(name, "account.json"))).UUID,
+              "uuid-" + l.name);
+  }
+
+  RunResult yavWith(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env) {
+    yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, args);
+    for (const auto& [k, v] : env) opts.env[k] = v;
+    return yavtest::runYav(opts);
+  }
+};
+
+yav::json::Object decode(const std::string& text) {
+  auto [object, err] = yav::json::decodeObject(text);
+  EXPECT_FALSE(err) << text;
+  return object;
+}
+
+TEST_F(Sessions, RunsTheAccountBesideTheLiveOneAndBringsItsTokensHome) {
+  writeFile(configPath(), "{\"oauthAccount\": " + mine.account +
+                              ", \"theme\": \"light\", \"projects\": {\"/t\": "
+                              "{\"hasTrustDialogAccepted\": true, \"history\": [\"secret\"]}, "
+                              "\"/u\": {\"hasTrustDialogAccepted\": false}}, \"mcpServers\": "
+                              "{\"docs\": {\"command\": \"docs-server\"}}}");
+  const std::string liveConfig = readFile(configPath());
+  writeFile(home.at(".claude/settings.json"), "{\"model\": \"opus\"}\n");
+  yavtest::makeDirs(home.at(".claude/commands"));
+  writeFile(home.at(".claude/commands/review.md"), "Review the change.\n");
+
+  RunResult r = yav({"run", "work", "refresh", "work2", "exit", "7"});
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(claude.configDirs(), std::vector<std::string>{folder("work")});
+
+  // The refreshed tokens are in the profile, and only there.
+  expectTokens("work", work2);
+  EXPECT_FALSE(fileExists(sessionCredentials("work")));
+  EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+  EXPECT_EQ(readFile(configPath()), liveConfig);
+
+  // What Claude Code needs to start there without its first-run questions,
+  // answered as the person answered them, and nothing of the main folder's
+  // own history.
+  yav::json::Object config = decode(readFile(home.at(".yavhome/sessions/work/.claude.json")));
+  EXPECT_EQ(yav::claude::ParseAccount(config["oauthAccount"]).UUID, "uuid-work");
+  EXPECT_EQ(config["hasCompletedOnboarding"], "true");
+  EXPECT_EQ(config["theme"], "\"light\"");
+  yav::json::Object projects = decode(config["projects"]);
+  EXPECT_EQ(projects.size(), 1u);
+  EXPECT_EQ(decode(projects["/t"]), (yav::json::Object{{"hasTrustDialogAccepted", "true"}}));
+  EXPECT_EQ(decode(decode(config["mcpServers"])["docs"])["command"], "\"docs-server\"");
+
+  // The settings are the person's own, shared rather than copied.
+  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/settings.json")), "{\"model\": \"opus\"}\n");
+  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/commands/review.md")), "Review the change.\n");
+  writeFile(home.at(".yavhome/sessions/work/commands/review.md"), "Changed in a session.\n");
+  EXPECT_EQ(readFile(home.at(".claude/commands/review.md")), "Changed in a session.\n");
+  if (yavtest::kHasModes) {
+    EXPECT_EQ(yavtest::fileMode(folder("work")), 0700u);
+  }
+
+  // The next session starts from the profile's newest tokens, and the
+  // history Claude Code left in the folder is still there.
+  writeFile(home.at(".yavhome/sessions/work/history.jsonl"), "{}\n");
+  claude.refreshGives("work3", makeLogin("work", 3).credentials);
+  r = yav({"run", "work", "refresh", "work3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectTokens("work", makeLogin("work", 3));
+  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/history.jsonl")), "{}\n");
+}
+
+TEST_F(Sessions, TheLiveAccountRunsOnTheLiveFiles) {
+  claude.refreshGives("home2", makeLogin("home", 2).credentials);
+  RunResult r = yav({"run", "ho", "refresh", "home2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(claude.configDirs(), std::vector<std::string>{""});
+  EXPECT_EQ(readFile(credentialsPath()), makeLogin("home", 2).credentials);
+  EXPECT_FALSE(fileExists(folder("home")));
+}
+
+TEST_F(Sessions, ASecondRunJoinsAndTheLastOneOutSavesTheTokens) {
+  auto first = holdWork();
+  RunResult ls = yav({"ls"});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_NE(ls.out.find("\u2502 + \u2502 work"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("(+) In use by 'yav run' or 'yav shell'"), std::string::npos);
+
+  RunResult second = yav({"run", "work", "refresh", "work2"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(claude.configDirs(), (std::vector<std::string>{folder("work"), folder("work")}));
+  // The first is still running there: the folder is the only place the
+  // refreshed tokens may be.
+  EXPECT_EQ(readFile(sessionCredentials("work")), work2.credentials);
+  expectProfile("work", work);
+
+  claude.release("held");
+  EXPECT_EQ(first->wait().status, 0) << first->wait().err;
+  expectTokens("work", work2);
+  EXPECT_FALSE(fileExists(sessionCredentials("work")));
+  EXPECT_EQ(yav({"ls"}).out.find("(+)"), std::string::npos);
+}
+
+TEST_F(Sessions, AnAccountInASessionIsLeftAlone) {
+  auto held = holdWork();
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    bool liveWork = false;  // logout concerns the live account
+  };
+  const Case cases[] = {
+      {{"work"}, ""},          {{"use", "wo"}, ""},       {{}, "2\n"},
+      {{"rm", "work"}, "y\n"}, {{"logout"}, "y\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "menu" : c.args[0]);
+    setLive(c.liveWork ? work : mine);
+    const auto before = logins();
+    RunResult r = yav(c.args, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err,
+              "yav: \"work\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
+              "first\n");
+    EXPECT_EQ(logins(), before);
+  }
+  EXPECT_EQ(claude.calls(), "wait held\n");
+  claude.release("held");
+  EXPECT_EQ(held->wait().status, 0);
+}
+
+TEST_F(Sessions, InsideASessionItNamesItsAccountAndChangesNoLogin) {
+  auto held = holdWork();
+  const std::map<std::string, std::string> inside = {{"CLAUDE_CONFIG_DIR", folder("work")}};
+  RunResult current = yavWith({"current"}, inside);
+  EXPECT_EQ(current.status, 0) << current.err;
+  EXPECT_EQ(current.out, "work\twork@example.com\tPro\n");
+
+  const auto before = logins();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"add"}, {"home"}, {"run", "home"}, {"logout"}}) {
+    SCOPED_TRACE(args[0]);
+    RunResult r = yavWith(args, inside);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "yav: This terminal runs Claude Code as \"work\" (a yav session); run this command "
+              "in another terminal\n");
+  }
+  EXPECT_EQ(logins(), before);
+  claude.release("held");
+  EXPECT_EQ(held->wait().status, 0);
+}
+
+// Everything after the name is claude's, its --help included.
+TEST_F(Sessions, ArgumentsAfterTheNameGoToClaude) {
+  RunResult help = yav({"run", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Run Claude Code as a saved account, in this terminal only\n\nUSAGE\n"
+                           "  yav run <name> [args...]\n",
+                           0),
+            0u)
+      << help.out;
+  RunResult r = yav({"run", "work", "--help", "-p", "two words", ""});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(claude.calls(), "--help -p two words \n");
+  EXPECT_EQ(claude.configDirs(), std::vector<std::string>{folder("work")});
+}
+
+TEST_F(Sessions, BadInputGetsOneLineAndChangesNothing) {
+  saveProfile(makeLogin("worx"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+    std::map<std::string, std::string> env;
+  };
+  const std::string noFolder = home.at(".yavhome/sessions");
+  const Case cases[] = {
+      {"unknown", {"run", "nobody"}, "yav: No such profile \"nobody\"; see 'yav ls'\n", {}},
+      {"ambiguous",
+       {"run", "wor", "exit", "0"},
+       "yav: \"wor\" matches several profiles (work, worx); type more characters\n",
+       {}},
+      {"no name",
+       {"shell"},
+       "yav: Wrong number of arguments; usage: yav shell <name> (see 'yav shell --help')\n",
+       {}},
+      {"no claude",
+       {"run", "work"},
+       "yav: 'claude' not found in PATH; install the Claude Code CLI first\n",
+       {{"PATH", yavtest::pathWith(home.at("empty"))}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = logins();
+    RunResult r = yavWith(c.args, c.env);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(logins(), before);
+  }
+  EXPECT_EQ(claude.calls(), "");
+
+  // A data folder that cannot hold the session folder.
+  writeFile(noFolder, "not a folder");
+  const auto before = logins();
+  RunResult r = yav({"run", "work"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("yav: Cannot prepare the session folder " + folder("work") + ": ", 0), 0u)
+      << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_EQ(logins(), before);
+  EXPECT_EQ(claude.calls(), "");
+}
+
+}  // namespace
