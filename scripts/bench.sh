@@ -8,4 +8,7 @@ g++ -std=c++20 -O2 -o "$build/bench" tools/bench.cpp
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p bench
-"$build/bench" "$build/yav" "$scratch" bench/results.md
+# A session start is measured against Claude Code's own start, when the
+# pinned Claude Code can be installed here.
+claude=$(scripts/claude-code.sh) || claude=
+"$build/bench" "$build/yav" "$scratch" bench/results.md $claude

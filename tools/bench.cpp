@@ -2,8 +2,10 @@
 // (reading or copying the same files), side by side in one run, and writes
 // the table to bench/results.md.
 //
-//   bench <yav binary> <scratch folder> <results.md>
+//   bench <yav binary> <scratch folder> <results.md> [claude binary]
 //
+// With Claude Code's own binary, a session start is measured against
+// Claude Code's own start.
 // Each command runs several times; the table shows medians of the wall time
 // and the largest peak resident memory seen.
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,11 +133,12 @@ std::string bigConfig(std::size_t bytes, int live) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench <yav> <scratch> <results.md>\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: bench <yav> <scratch> <results.md> [claude]\n");
     return 2;
   }
   const std::string yav = argv[1], scratch = argv[2], results = argv[3];
+  const std::string claude = argc == 5 ? argv[4] : "";
   const int runs = 15;
 
   // 1,000 profiles for `ls`.
@@ -171,6 +175,9 @@ int main(int argc, char** argv) {
     std::string what, floorWhat;
     Measure yav, floor;
     double target;
+    // The memory target is yav's own; a row whose time includes another
+    // program's run measures that program's memory too.
+    bool memory = true;
   };
   std::vector<Row> rows;
   rows.push_back({"`yav ls`, 1,000 profiles", "`cat` of the 2,000 profile files",
@@ -181,6 +188,21 @@ int main(int argc, char** argv) {
                             swHome + "/.claude.json", copyDir}},
                           swEnv, runs),
                   5.0});
+  if (!claude.empty()) {
+    // The live account is home: work runs in a session of its own, which
+    // is prepared, run and finished each time.
+    const std::string bin = scratch + "/bin";
+    mkdirs(bin);
+    if (symlink(claude.c_str(), (bin + "/claude").c_str()) != 0) return 1;
+    std::vector<std::string> runEnv = swEnv;
+    runEnv[1] = "PATH=" + bin + ":/usr/bin:/bin";
+    runEnv.push_back("DISABLE_AUTOUPDATER=1");
+    writeFile(swHome + "/.claude/settings.json", "{}\n");
+    mkdirs(swHome + "/.claude/commands");
+    rows.push_back({"`yav run <name> --version`, 2 MB config", "`claude --version`",
+                    measure({{yav, "run", "work", "--version"}}, runEnv, runs),
+                    measure({{bin + "/claude", "--version"}}, runEnv, runs), 1.2, false});
+  }
   rows.push_back({"`yav <name>` (a switch), 2 MB config", "`cp` of Claude Code's two files",
                   measure({{yav, "work"}, {yav, "home"}}, swEnv, runs),
                   measure({{"/bin/cp", swHome + "/.claude/.credentials.json",
@@ -202,11 +224,13 @@ int main(int argc, char** argv) {
   char buf[512];
   for (const Row& r : rows) {
     double ratio = r.yav.median / r.floor.median;
-    bool met = ratio <= r.target && r.yav.peakKiB < memLimitKiB;
+    bool met = ratio <= r.target && (!r.memory || r.yav.peakKiB < memLimitKiB);
     ok = ok && met;
-    std::snprintf(buf, sizeof buf, "| %s | %.2f ms | %s | %.2f ms | %.2fx | %.0fx%s | %ld KiB |\n",
+    std::string memory = std::to_string(r.yav.peakKiB) + " KiB";
+    if (!r.memory) memory += ", claude's included";
+    std::snprintf(buf, sizeof buf, "| %s | %.2f ms | %s | %.2f ms | %.2fx | %.1fx%s | %s |\n",
                   r.what.c_str(), r.yav.median * 1e3, r.floorWhat.c_str(), r.floor.median * 1e3,
-                  ratio, r.target, met ? "" : " (missed)", r.yav.peakKiB);
+                  ratio, r.target, met ? "" : " (missed)", memory.c_str());
     o << buf;
   }
   writeFile(results, o.str());

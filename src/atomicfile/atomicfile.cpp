@@ -26,6 +26,9 @@ Result<std::string> finalTarget(const std::string& path) {
   }
 }
 
+Result<Staged> stage(const std::string& path, unsigned mode, const Produce& produce, bool sync);
+Error commit(const Staged& staged, bool sync);
+
 }  // namespace
 
 Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mode) {
@@ -33,6 +36,19 @@ Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mo
 }
 
 Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce& produce) {
+  return stage(path, mode, produce, true);
+}
+
+Error WriteCopy(const std::string& path, std::string_view data, unsigned mode) {
+  auto [staged, err] = stage(
+      path, mode, [&](const Emit& emit) { return emit(data); }, false);
+  if (err) return err;
+  return commit(staged, false);
+}
+
+namespace {
+
+Result<Staged> stage(const std::string& path, unsigned mode, const Produce& produce, bool sync) {
   auto [target, lerr] = finalTarget(path);
   if (lerr) return {{}, lerr};
   Staged staged{target, target + ".yav.tmp"};
@@ -46,7 +62,7 @@ Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce
   // The bytes reach the disk before the rename: otherwise a power loss right
   // after it can leave the new name on an empty file, which for Claude
   // Code's credentials means a lost login.
-  Error cerr = detail::close(file, staged.tmp, !werr);
+  Error cerr = detail::close(file, staged.tmp, sync && !werr);
   if (Error err = werr ? werr : cerr) {
     // A half-written file is of no use to anyone, and Claude Code's config
     // can leave one of megabytes.
@@ -56,19 +72,29 @@ Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce
   return {std::move(staged), {}};
 }
 
+}  // namespace
+
 std::string TempPath(const std::string& path) {
   auto [target, err] = finalTarget(path);
   return (err ? path : target) + ".yav.tmp";
 }
 
 Error Commit(const Staged& staged) {
+  return commit(staged, true);
+}
+
+namespace {
+
+Error commit(const Staged& staged, bool sync) {
   if (Error err = fs::rename(staged.tmp, staged.path)) {
     Discard(staged);
     return err;
   }
-  detail::syncDir(detail::folderOf(staged.path));
+  if (sync) detail::syncDir(detail::folderOf(staged.path));
   return {};
 }
+
+}  // namespace
 
 void Discard(const Staged& staged) {
   (void)fs::removeFile(staged.tmp);

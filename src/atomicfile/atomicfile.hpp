@@ -30,6 +30,11 @@ struct FolderInTheWayError : ErrorValue {
 // nowhere gets its file made where it points; a loop of links is an error.
 Error Write(const std::string& path, std::string_view data, unsigned mode);
 
+// Write for a copy of bytes that are safe on disk elsewhere: nothing is
+// flushed, so a power loss may leave the file old or empty, but never
+// half-written.
+Error WriteCopy(const std::string& path, std::string_view data, unsigned mode);
+
 // The two halves of Write, for callers that replace several files and want
 // every new text safely on disk before the first of them takes effect.
 struct Staged {

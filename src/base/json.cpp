@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -700,6 +701,101 @@ Result<ObjectView> decodeObjectView(std::string_view text) {
   if (err) return {{}, err};
   ObjectView obj;
   for (const auto& [name, raw] : members) obj.insert_or_assign(unquote(name), raw);
+  return {std::move(obj), {}};
+}
+
+namespace {
+
+constexpr std::size_t kNotSkimmed = std::string_view::npos;
+
+// Just past the string that opens at i; a quote is escaped when an odd run
+// of backslashes stands before it.
+std::size_t skimString(std::string_view t, std::size_t i) {
+  for (++i;;) {
+    const void* q = std::memchr(t.data() + i, '"', t.size() - i);
+    if (q == nullptr) return kNotSkimmed;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(q) - t.data());
+    std::size_t slashes = 0;
+    while (at - slashes > i && t[at - slashes - 1] == '\\') ++slashes;
+    i = at + 1;
+    if (slashes % 2 == 0) return i;
+  }
+}
+
+// Just past the value that starts at i.
+std::size_t skimValue(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return kNotSkimmed;
+  if (t[i] == '"') return skimString(t, i);
+  if (t[i] != '{' && t[i] != '[') {
+    while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && !isSpace(t[i])) ++i;
+    return i;
+  }
+  // The bytes that matter inside a container; everything else is passed
+  // over in a tight loop.
+  static constexpr auto kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (unsigned char c : {'"', '{', '}', '[', ']'}) marks[c] = true;
+    return marks;
+  }();
+  int depth = 0;
+  while (i < t.size()) {
+    while (i < t.size() && !kMarks[static_cast<unsigned char>(t[i])]) ++i;
+    if (i == t.size()) break;
+    switch (t[i]) {
+      case '"':
+        i = skimString(t, i);
+        if (i == kNotSkimmed) return i;
+        continue;
+      case '{':
+      case '[':
+        ++depth;
+        break;
+      case '}':
+      case ']':
+        if (--depth == 0) return i + 1;
+        break;
+      default:
+        break;
+    }
+    ++i;
+  }
+  return kNotSkimmed;
+}
+
+}  // namespace
+
+Error skimMembers(std::string_view text,
+                  const std::function<void(std::string_view name, std::string_view raw)>& each) {
+  auto bad = [] { return newError("not a JSON object"); };
+  std::size_t i = skipSpace(text, 0);
+  if (text.substr(i, 4) == "null") return {};
+  if (i >= text.size() || text[i] != '{') return bad();
+  i = skipSpace(text, i + 1);
+  if (i < text.size() && text[i] == '}') return {};
+  while (i < text.size() && text[i] == '"') {
+    std::size_t nameEnd = skimString(text, i);
+    if (nameEnd == kNotSkimmed) break;
+    std::string_view name = text.substr(i, nameEnd - i);
+    i = skipSpace(text, nameEnd);
+    if (i >= text.size() || text[i] != ':') break;
+    std::size_t begin = skipSpace(text, i + 1);
+    std::size_t end = skimValue(text, begin);
+    if (end == kNotSkimmed) break;
+    each(name, text.substr(begin, end - begin));
+    i = skipSpace(text, end);
+    if (i < text.size() && text[i] == '}') return {};
+    if (i >= text.size() || text[i] != ',') break;
+    i = skipSpace(text, i + 1);
+  }
+  return bad();
+}
+
+Result<ObjectView> skimObjectView(std::string_view text) {
+  ObjectView obj;
+  Error err = skimMembers(text, [&](std::string_view name, std::string_view raw) {
+    obj.insert_or_assign(unquote(name), raw);
+  });
+  if (err) return {{}, err};
   return {std::move(obj), {}};
 }
 

@@ -55,6 +55,16 @@ using ObjectView = std::map<std::string, std::string_view>;
 // decodeObject, giving views instead of copies.
 Result<ObjectView> decodeObjectView(std::string_view text);
 
+// decodeObjectView for text that a JSON writer made, such as Claude Code's
+// config, several times faster: values are passed over by their quotes and
+// brackets alone, without being checked. Only for reading; what it gives is
+// never to be written back unchecked. Text it cannot split is an error.
+Result<ObjectView> skimObjectView(std::string_view text);
+// The same, handing each member's raw name token and raw value to each in
+// turn, without making anything: for objects of many thousands of members.
+Error skimMembers(std::string_view text,
+                  const std::function<void(std::string_view name, std::string_view raw)>& each);
+
 // The members of an object as written: raw name token and raw value, in
 // order, repeats included, which an Object cannot give. Views into text,
 // with decodeObject's rules for null and for what is not an object.

@@ -225,9 +225,11 @@ Result<int> runHandedOver(const std::string& path, const std::vector<std::string
   // The terminal sends its signals to the child as well; those meant for
   // yav alone are taken in here and passed on, so that yav outlives the
   // child and can finish after it.
+  // SIGCHLD is waited for as well, so that yav goes on the moment the child
+  // ends.
   sigset_t passed, saved;
   sigemptyset(&passed);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&passed, sig);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&passed, sig);
   ::pthread_sigmask(SIG_BLOCK, &passed, &saved);
 
   pid_t pid = 0;
@@ -248,8 +250,7 @@ Result<int> runHandedOver(const std::string& path, const std::vector<std::string
         result.err = posix::pathError("wait", path, errno);
         break;
       }
-      timespec tick{0, kPollMillis * 1000000L};
-      int sig = ::sigtimedwait(&passed, nullptr, &tick);
+      int sig = ::sigwaitinfo(&passed, nullptr);
       if (sig == SIGTERM || sig == SIGHUP) ::kill(pid, sig);
     }
   }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/win.hpp"
@@ -128,10 +129,11 @@ Handle openNul() {
 }
 
 // Starts path with args, its standard handles given (inheritable ones, or
-// none). Only those handles are passed on, so that no other handle of ours,
-// such as a pipe end, keeps living in the child.
+// none), and with env as its environment block when given (else ours).
+// Only those handles are passed on, so that no other handle of ours, such
+// as a pipe end, keeps living in the child.
 Result<Handle> start(const std::string& path, const std::vector<std::string>& args, HANDLE in,
-                     HANDLE out, HANDLE err) {
+                     HANDLE out, HANDLE err, const std::wstring* env = nullptr) {
   std::wstring app;
   std::wstring line;
   if (isBatchFile(path)) {
@@ -165,9 +167,14 @@ Result<Handle> start(const std::string& path, const std::vector<std::string>& ar
   si.StartupInfo.hStdError = err;
   if (restricted) si.lpAttributeList = attrs;
   DWORD flags = restricted ? EXTENDED_STARTUPINFO_PRESENT : 0;
+  void* block = nullptr;
+  if (env != nullptr) {
+    flags |= CREATE_UNICODE_ENVIRONMENT;
+    block = const_cast<wchar_t*>(env->data());
+  }
 
   PROCESS_INFORMATION pi{};
-  BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, count > 0, flags, nullptr,
+  BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, count > 0, flags, block,
                            nullptr, &si.StartupInfo, &pi);
   DWORD code = GetLastError();
   if (initialized) DeleteProcThreadAttributeList(attrs);
@@ -232,6 +239,75 @@ Result<std::string> runCollect(const Context& ctx, const std::string& path,
   return {out, {}};
 }
 
+// The name part of an environment entry. The hidden entries that keep each
+// drive's current folder ("=C:=C:\dir") start with '=', which belongs to
+// their name.
+std::wstring_view envName(std::wstring_view entry) {
+  std::size_t eq = entry.find(L'=', 1);
+  return entry.substr(0, eq == std::wstring_view::npos ? entry.size() : eq);
+}
+
+// Windows compares variable names without regard to case, as the system's
+// own ordinal upper-casing does it.
+int compareNames(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) -
+         CSTR_EQUAL;
+}
+
+// Hidden entries first, as Windows keeps them, then by name.
+bool entryBefore(std::wstring_view a, std::wstring_view b) {
+  bool hiddenA = a[0] == L'=', hiddenB = b[0] == L'=';
+  if (hiddenA || hiddenB) return hiddenA && !hiddenB;
+  return compareNames(envName(a), envName(b)) < 0;
+}
+
+// Our environment block with the changes made, ready for
+// CREATE_UNICODE_ENVIRONMENT: a changed name's old entry goes and its new
+// value comes in. Windows looks names up in a block it takes to be sorted,
+// so the block is sorted, whatever order ours had.
+std::wstring changedEnvironment(const std::vector<EnvChange>& changes) {
+  std::vector<std::wstring> names;
+  for (const EnvChange& c : changes) names.push_back(win::widen(c.name));
+  std::vector<std::wstring> entries;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* p = block; *p != L'\0';) {
+      std::wstring_view entry(p);
+      p += entry.size() + 1;
+      bool changed = false;
+      for (const std::wstring& n : names) changed = changed || compareNames(envName(entry), n) == 0;
+      if (!changed) entries.emplace_back(entry);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!changes[i].remove) entries.push_back(names[i] + L"=" + win::widen(changes[i].value));
+  }
+  std::stable_sort(entries.begin(), entries.end(), entryBefore);
+  std::wstring out;
+  for (const std::wstring& e : entries) {
+    out += e;
+    out.push_back(L'\0');
+  }
+  // An empty block still needs its two terminating NULs.
+  if (out.empty()) out.push_back(L'\0');
+  out.push_back(L'\0');
+  return out;
+}
+
+// While a handed-over child runs, a closing console, logoff or shutdown
+// reaches the child as well; holding the event here keeps the default
+// handler from ending yav at once, so that yav finishes after the child in
+// the time the system grants. Ctrl+C and Ctrl+Break go on to the other
+// handlers.
+BOOL WINAPI holdOnClose(DWORD type) {
+  if (type != CTRL_CLOSE_EVENT && type != CTRL_LOGOFF_EVENT && type != CTRL_SHUTDOWN_EVENT) {
+    return FALSE;
+  }
+  Sleep(INFINITE);
+  return TRUE;
+}
+
 }  // namespace
 
 Result<std::string> findProgram(const std::string& name) {
@@ -257,6 +333,28 @@ Error runAttached(const Context& ctx, const std::string& path,
   auto [process, startErr] = start(path, args, in.get(), out.get(), err.get());
   if (startErr) return startErr;
   return await(ctx, process.get(), [] {});
+}
+
+Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
+                          const std::vector<EnvChange>& env) {
+  Handle in = inheritable(GetStdHandle(STD_INPUT_HANDLE));
+  Handle out = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
+  Handle err = inheritable(GetStdHandle(STD_ERROR_HANDLE));
+  const std::wstring block = changedEnvironment(env);
+  auto [process, startErr] = start(path, args, in.get(), out.get(), err.get(), &block);
+  if (startErr) return {1, startErr};
+  // The console gives Ctrl+C to the child as to us, and the interrupt
+  // handler keeps it from ending yav; the child alone decides what it means.
+  SetConsoleCtrlHandler(holdOnClose, TRUE);
+  DWORD w = WaitForSingleObject(process.get(), INFINITE);
+  DWORD waitErr = w == WAIT_FAILED ? GetLastError() : 0;
+  SetConsoleCtrlHandler(holdOnClose, FALSE);
+  if (w == WAIT_FAILED) return {1, win::pathError("wait", path, waitErr)};
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.get(), &code)) {
+    return {1, win::pathError("wait", path, GetLastError())};
+  }
+  return {static_cast<int>(code), {}};
 }
 
 bool claudeRunning(const Context& ctx) {

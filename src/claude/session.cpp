@@ -137,6 +137,18 @@ Result<Session> ReadSession(const Paths& paths) {
   return {std::move(live.session), {}};
 }
 
+std::string LiveAccountId(const Paths& paths) {
+  if (!fs::exists(paths.Credentials)) return {};
+  fs::Bytes bytes;
+  auto [data, err] = readConfigText(paths.Config, bytes);
+  if (err) return {};
+  auto [config, cerr] = json::skimObjectView(data);
+  if (cerr) return {};
+  auto it = config.find("oauthAccount");
+  if (it == config.end() || isEmptyJSON(it->second)) return {};
+  return ParseAccount(it->second).UUID;
+}
+
 bool LogoutUnderway(const Paths& paths) {
   if (fs::exists(paths.Credentials)) return false;
   fs::Bytes bytes;

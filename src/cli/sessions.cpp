@@ -28,24 +28,15 @@ Error App::runInSession(const std::string& name, const std::string& program,
   if (Error err = exclusive()) return err;
   auto [full, rerr] = store.Resolve(name);
   if (rerr) return rerr;
-  auto [login, lerr] = store.Load(full);
-  if (lerr) return lerr;
-  std::string uuid = login.AccountInfo().UUID;
-  // The live account's newest tokens are in the live files, where its own
-  // Claude Code runs as it always does.
-  if (!uuid.empty() && uuid == activeUUID()) {
-    runLock = {};
-    auto [status, serr] = claude::process::runHandedOver(program, args, {});
-    exitStatus = status;
-    return serr;
-  }
   auto [member, eerr] = session::Enter(files(), full, nameCheck());
   if (eerr) return eerr;
   // Other yav runs go on while the session lasts.
   runLock = {};
-  auto [status, serr] =
-      claude::process::runHandedOver(program, args, {{"CLAUDE_CONFIG_DIR", member.folder}});
+  std::vector<claude::process::EnvChange> env;
+  if (!member.live) env.push_back({"CLAUDE_CONFIG_DIR", member.folder});
+  auto [status, serr] = claude::process::runHandedOver(program, args, env);
   exitStatus = status;
+  if (member.live) return serr;
   // Ctrl+C was the child's; the tokens must still go home, so the rest
   // runs on a context of its own.
   ctx = Context();

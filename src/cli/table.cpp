@@ -75,9 +75,7 @@ std::string planOf(const profile::Profile& p) {
 
 std::string App::activeUUID() const {
   // Any failure (no login, unreadable files, broken JSON) just means no star.
-  auto [live, err] = claude::ReadSession(paths);
-  if (err) return {};
-  return claude::ParseAccount(live.OAuthAccount).UUID;
+  return claude::LiveAccountId(paths);
 }
 
 std::string App::expiryOf(const timeutil::Time& expires, const timeutil::Time& now) const {

@@ -56,29 +56,30 @@ sync::Files filesIn(const sync::Files& main, const std::string& folder) {
 // Adds to the session config's member (an object) each entry of the main
 // config's that it lacks, as pick makes it ("" leaves the entry out): what
 // the person set up once holds in every session, and what a session
-// changed stays.
+// changed stays. The main config is only read, and can hold many
+// thousands of projects.
 Error mergeMissing(json::Object& session, const json::ObjectView& main, const std::string& member,
                    const std::function<std::string(std::string_view raw)>& pick) {
   auto from = main.find(member);
   if (from == main.end() || json::kindOf(from->second) != json::Kind::Object) return {};
-  auto [source, serr] = json::decodeObjectView(from->second);
-  if (serr) return {};
   json::Object target;
   if (auto it = session.find(member); it != session.end()) {
-    auto [had, terr] = json::decodeObject(it->second);
     // A member the person made into something else is theirs to keep.
-    if (terr || json::kindOf(it->second) != json::Kind::Object) return {};
+    if (json::kindOf(it->second) != json::Kind::Object) return {};
+    auto [had, terr] = json::decodeObject(it->second);
+    if (terr) return {};
     target = std::move(had);
   }
   bool added = false;
-  for (const auto& [name, raw] : source) {
-    if (target.count(name) != 0) continue;
+  Error serr = json::skimMembers(from->second, [&](std::string_view rawName, std::string_view raw) {
     std::string value = pick(raw);
-    if (value.empty()) continue;
-    target[name] = std::move(value);
+    if (value.empty() || json::validate(value)) return;
+    auto name = json::decodeString(rawName);
+    if (!name || target.count(*name) != 0) return;
+    target[*name] = std::move(value);
     added = true;
-  }
-  if (!added) return {};
+  });
+  if (serr || !added) return {};
   auto [text, err] = claude::encodeJSON(target);
   if (err) return err;
   session[member] = std::move(text);
@@ -88,33 +89,45 @@ Error mergeMissing(json::Object& session, const json::ObjectView& main, const st
 // Only the person's answer to the folder-trust question goes into a
 // session: the rest of a project's entry is that folder's own history.
 std::string trustOnly(std::string_view raw) {
-  auto [project, err] = json::decodeObjectView(raw);
-  if (err) return {};
-  auto it = project.find("hasTrustDialogAccepted");
-  if (it == project.end() || it->second != "true") return {};
-  return "{\"hasTrustDialogAccepted\": true}";
+  // Most entries can be passed over without being split: the member is
+  // nowhere in their text.
+  if (raw.find("\"hasTrustDialogAccepted\"") == std::string_view::npos) return {};
+  if (json::kindOf(raw) != json::Kind::Object) return {};
+  bool trusted = false;
+  Error err = json::skimMembers(raw, [&](std::string_view name, std::string_view value) {
+    if (name == "\"hasTrustDialogAccepted\"") trusted = value == "true";
+  });
+  return !err && trusted ? "{\"hasTrustDialogAccepted\": true}" : "";
+}
+
+// The person's main config, read once and only looked at.
+struct MainConfig {
+  fs::Bytes bytes;
+  json::ObjectView members;  // views into bytes; empty when unreadable
+};
+
+void readMain(const claude::Paths& paths, MainConfig& main) {
+  // A main config that cannot be read only means nothing to carry over.
+  auto [data, err] = fs::readFileBytes(paths.Config);
+  if (err) return;
+  main.bytes = std::move(data);
+  std::string_view text = main.bytes.view();
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (auto [members, serr] = json::skimObjectView(text); !serr) main.members = std::move(members);
 }
 
 // The session's config: the account, and what Claude Code asks on its first
 // start in a folder, answered as the person answered it in the main one.
-Error writeConfig(const claude::Paths& session, const claude::Paths& main,
+Error writeConfig(const claude::Paths& session, const json::ObjectView& mainConfig,
                   const std::string& account) {
   auto [config, err] = claude::readConfig(session.Config);
   if (err) return err;
   const json::Object before = config;
   config["oauthAccount"] = account;
-  fs::Bytes bytes;
-  json::ObjectView mainConfig;
-  // A main config that cannot be read only means nothing to carry over.
-  if (auto [data, merr] = fs::readFileBytes(main.Config); !merr) {
-    bytes = std::move(data);
-    std::string_view text = bytes.view();
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (auto [decoded, derr] = json::decodeObjectView(text); !derr) mainConfig = std::move(decoded);
-  }
   // Onboarding is over for anyone with a saved login.
   if (config.count("hasCompletedOnboarding") == 0) config["hasCompletedOnboarding"] = "true";
-  if (auto it = mainConfig.find("theme"); it != mainConfig.end() && config.count("theme") == 0) {
+  if (auto it = mainConfig.find("theme");
+      it != mainConfig.end() && config.count("theme") == 0 && !json::validate(it->second)) {
     config["theme"] = std::string(it->second);
   }
   if (Error perr = mergeMissing(config, mainConfig, "projects", trustOnly)) return perr;
@@ -149,28 +162,19 @@ Error shareSettings(const std::string& mainFolder, const std::string& folder) {
 // Puts the profile's login into the idle folder, with everything Claude
 // Code needs to start there as the person knows it.
 Error prepare(const sync::Files& files, const std::string& name, const std::string& folder,
-              const sync::NameCheck& check) {
+              const claude::Session& login, const MainConfig& main, const sync::NameCheck& check) {
   claude::Paths paths = PathsIn(folder);
   // Tokens left by a session that was cut off go home before any others
   // come in.
-  if (Error err = sync::Retire(filesIn(files, folder), check)) return err;
-  auto [login, lerr] = files.store.Load(name);
-  if (lerr) return lerr;
-  if (claude::ShapeOf(login.Credentials) == claude::Shape::Empty) {
-    return makeError<sync::EmptyProfileError>(
-        fs::join({files.store.profileDir(name), "credentials.json"}));
-  }
-  if (Error verr = json::validate(login.OAuthAccount)) {
-    return makeError<sync::DamagedProfileError>(
-        fs::join({files.store.profileDir(name), "account.json"}), verr);
-  }
+  if (Error err = sync::Retire(filesIn(files, folder), name, check)) return err;
   if (Error err = shareSettings(fs::dir(files.paths.Credentials), folder)) {
     return makeError<FolderError>(folder, err);
   }
   // The account first: credentials beside another account's name would be
   // filed under that account by the next recovery.
-  if (Error err = writeConfig(paths, files.paths, login.OAuthAccount)) return err;
-  return atomicfile::Write(paths.Credentials, login.Credentials, 0600);
+  if (Error err = writeConfig(paths, main.members, login.OAuthAccount)) return err;
+  // The profile holds the same bytes on disk already.
+  return atomicfile::WriteCopy(paths.Credentials, login.Credentials, 0600);
 }
 
 }  // namespace
@@ -226,7 +230,29 @@ const std::vector<std::string>& SharedSettings() {
 
 Result<Member> Enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check) {
-  Member member{name, Folder(files.store, name), false, {}};
+  Member member{name, Folder(files.store, name), false, false, {}};
+  auto [login, lerr] = files.store.Load(name);
+  if (lerr) return {{}, lerr};
+  MainConfig main;
+  readMain(files.paths, main);
+  // The live account's newest tokens are in the live files already.
+  std::string id = login.AccountInfo().UUID;
+  if (auto it = main.members.find("oauthAccount"); it != main.members.end() && !id.empty() &&
+                                                   fs::exists(files.paths.Credentials) &&
+                                                   claude::ParseAccount(it->second).UUID == id) {
+    member.live = true;
+    return {std::move(member), {}};
+  }
+  if (claude::ShapeOf(login.Credentials) == claude::Shape::Empty) {
+    return {{},
+            makeError<sync::EmptyProfileError>(
+                fs::join({files.store.profileDir(name), "credentials.json"}))};
+  }
+  if (Error verr = json::validate(login.OAuthAccount)) {
+    return {{},
+            makeError<sync::DamagedProfileError>(
+                fs::join({files.store.profileDir(name), "account.json"}), verr)};
+  }
   if (Error err = fs::mkdirAll(member.folder, 0700)) {
     return {{}, makeError<FolderError>(member.folder, err)};
   }
@@ -239,7 +265,7 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
     if (err) return {{}, makeError<FolderError>(member.folder, err)};
     member.joined = !alone.held();
     if (!member.joined) {
-      if (Error perr = prepare(files, name, member.folder, check)) return {{}, perr};
+      if (Error perr = prepare(files, name, member.folder, login, main, check)) return {{}, perr};
     }
   }
   // Nobody can take the lock alone in between: that, too, needs the run lock.
@@ -253,9 +279,10 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
 }
 
 Error Leave(Member member, const sync::Files& files, const sync::NameCheck& check) {
+  if (member.live) return {};
   member.hold = {};
   if (busy(member.folder)) return {};
-  return sync::Retire(filesIn(files, member.folder), check);
+  return sync::Retire(filesIn(files, member.folder), member.name, check);
 }
 
 Result<std::vector<std::string>> Recover(const sync::Files& files, const sync::NameCheck& check) {
@@ -263,7 +290,7 @@ Result<std::vector<std::string>> Recover(const sync::Files& files, const sync::N
   for (const std::string& name : folderNames(files.store)) {
     std::string folder = Folder(files.store, name);
     if (!fs::exists(PathsIn(folder).Credentials) || busy(folder)) continue;
-    if (Error err = sync::Retire(filesIn(files, folder), check)) return {done, err};
+    if (Error err = sync::Retire(filesIn(files, folder), name, check)) return {done, err};
     done.push_back(name);
   }
   return {done, {}};

@@ -71,13 +71,16 @@ const std::vector<std::string>& SharedSettings();
 struct Member {
   std::string name;
   std::string folder;
+  // The account is the live one: Claude Code runs on the live files, and
+  // there is no session.
+  bool live = false;
   bool joined = false;  // the session ran already
   lock::RunLock hold;
 };
 
-// Under yav's run lock (files: the main login files and the store): joins
-// the running session of profile name, or prepares its folder from the
-// profile and starts it.
+// Under yav's run lock (files: the main login files and the store): for
+// the live account nothing; else joins the running session of profile
+// name, or prepares its folder from the profile and starts it.
 Result<Member> Enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check);
 

@@ -328,13 +328,25 @@ Error SaveOutgoing(const Files& files, const NameCheck& check) {
   return secureLive(files, "", &check).err;
 }
 
-Error Retire(const Files& files, const NameCheck& check) {
+Error Retire(const Files& files, const std::string& likely, const NameCheck& check) {
+  // The usual case, an empty folder, needs no locks.
+  if (!fs::exists(files.paths.Credentials)) return {};
   auto [held, err] = takeLocks(files);
   if (err) return err;
-  if (!fs::exists(files.paths.Credentials)) return {};
-  if (Error serr = secureLive(files, "", &check).err) return serr;
-  Error rerr = fs::removeFile(files.paths.Credentials);
-  return isNotExist(rerr) ? Error{} : rerr;
+  auto [credentials, rerr] = fs::readFile(files.paths.Credentials);
+  if (isNotExist(rerr)) return {};
+  if (rerr) return rerr;
+  // Tokens that were never refreshed are in that profile already.
+  bool saved = false;
+  if (!likely.empty()) {
+    auto [login, lerr] = files.store.Load(likely);
+    saved = !lerr && login.Credentials == credentials;
+  }
+  if (!saved) {
+    if (Error serr = secureLive(files, "", &check).err) return serr;
+  }
+  Error merr = fs::removeFile(files.paths.Credentials);
+  return isNotExist(merr) ? Error{} : merr;
 }
 
 Result<Added> Add(const Files& files, const std::string& name, const NameCheck& check) {

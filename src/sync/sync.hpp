@@ -147,8 +147,9 @@ Error SaveOutgoing(const Files& files, const NameCheck& check);
 // Takes the login out of a folder that Claude Code no longer runs in (the
 // paths of files are that folder's): saved like SaveOutgoing, then its
 // credentials file is removed, so that the account's newest tokens are in
-// its profile alone. Nothing to do when the folder holds no credentials.
-Error Retire(const Files& files, const NameCheck& check);
+// its profile alone. likely names the profile they most likely belong to,
+// looked at first. Nothing to do when the folder holds no credentials.
+Error Retire(const Files& files, const std::string& likely, const NameCheck& check);
 
 // Saves the live login as a profile called name (its e-mail address when
 // name is empty), after backing up once. Gives the name and the e-mail.

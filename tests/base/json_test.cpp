@@ -275,6 +275,37 @@ TEST(JsonDecodeObject, OtherValuesAndBadTextAreErrors) {
 // ---------------------------------------------------------------------------
 // decodeString
 
+// The fast reader splits an object as the full one does, escaped quotes,
+// brackets inside strings and nesting included, and gives up on text it
+// cannot split.
+TEST(JsonSkim, SplitsAsTheFullReaderDoes) {
+  for (const char* text : {
+           R"({})",
+           "null",
+           R"( {"a": 1, "b": "x\"}{[", "c": {"d": [1, {"e": "\\"}], "f": "]"}, "g": true} )",
+           R"({"q\"uote": "v\\\\", "a": [], "a": {"again": null}})",
+           R"({"n": -1.5e+3,"s":"tab\there"  ,  "x":false})",
+       }) {
+    SCOPED_TRACE(text);
+    auto [full, err] = yav::json::decodeObjectView(text);
+    ASSERT_FALSE(err);
+    auto [skimmed, serr] = yav::json::skimObjectView(text);
+    ASSERT_FALSE(serr);
+    EXPECT_EQ(skimmed, full);
+  }
+  for (const char* text : {"", "[]", "\"s\"", "{", R"({"a": 1)", R"({"a" 1})", R"({"a": "open)",
+                           R"({"a": [1, 2})", R"({"a": 1,})", R"({a: 1})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(yav::json::skimObjectView(text).err);
+  }
+  std::vector<std::string> names;
+  EXPECT_FALSE(yav::json::skimMembers(R"({"b": {"x": 1}, "a\u0041": 2})",
+                                      [&](std::string_view name, std::string_view raw) {
+                                        names.push_back(std::string(name) + "=" + std::string(raw));
+                                      }));
+  EXPECT_EQ(names, (std::vector<std::string>{R"("b"={"x": 1})", R"("a\u0041"=2)"}));
+}
+
 TEST(JsonDecodeString, ResolvesEscapesAndRepairsBadText) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"("")", ""},

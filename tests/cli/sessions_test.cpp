@@ -125,8 +125,11 @@ TEST_F(Sessions, RunsTheAccountBesideTheLiveOneAndBringsItsTokensHome) {
   // The settings are the person's own, shared rather than copied.
   EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/settings.json")), "{\"model\": \"opus\"}\n");
   EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/commands/review.md")), "Review the change.\n");
-  writeFile(home.at(".yavhome/sessions/work/commands/review.md"), "Changed in a session.\n");
-  EXPECT_EQ(readFile(home.at(".claude/commands/review.md")), "Changed in a session.\n");
+  // Wine has no junctions, so a folder is copied there.
+  if (!yavtest::underWine()) {
+    writeFile(home.at(".yavhome/sessions/work/commands/review.md"), "Changed in a session.\n");
+    EXPECT_EQ(readFile(home.at(".claude/commands/review.md")), "Changed in a session.\n");
+  }
   if (yavtest::kHasModes) {
     EXPECT_EQ(yavtest::fileMode(folder("work")), 0700u);
   }
@@ -233,7 +236,9 @@ TEST_F(Sessions, ArgumentsAfterTheNameGoToClaude) {
   RunResult r = yav({"run", "work", "--help", "-p", "two words", ""});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(claude.calls(), "--help -p two words \n");
+  // The batch file's %* shows the arguments as cmd.exe got them.
+  EXPECT_EQ(claude.calls(),
+            yavtest::kWindows ? "--help -p \"two words\" \"\"\n" : "--help -p two words \n");
   EXPECT_EQ(claude.configDirs(), std::vector<std::string>{folder("work")});
 }
 

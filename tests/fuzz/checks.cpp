@@ -86,6 +86,14 @@ std::vector<std::string> tokens(std::string_view s) {
 void checkJson(std::string_view input) {
   yav::Error invalid = yav::json::validate(input);
   auto [obj, err] = yav::json::decodeObject(input);
+  // The fast reader takes any text without harm, and splits what the full
+  // one accepts exactly as it does.
+  auto [skimmed, skimErr] = yav::json::skimObjectView(input);
+  if (!err) {
+    PROPERTY(!skimErr, "the fast reader refused an object the full one took");
+    PROPERTY(yav::json::Object(skimmed.begin(), skimmed.end()) == obj,
+             "the fast reader split an object otherwise");
+  }
   if (invalid) {
     PROPERTY(err, "decodeObject accepted what validate refused");
     return;

@@ -15,6 +15,10 @@ inline constexpr bool kWindows = true;
 #else
 inline constexpr bool kWindows = false;
 #endif
+// Whether this Windows build runs under Wine, which lacks a few things of
+// Windows (junctions among them); false on POSIX.
+bool underWine();
+
 // Whether POSIX permission bits exist to be checked.
 inline constexpr bool kHasModes = !kWindows;
 

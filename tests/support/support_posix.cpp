@@ -192,6 +192,10 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
   return res;
 }
 
+bool underWine() {
+  return false;
+}
+
 void killNow(long pid) {
   ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
