@@ -76,6 +76,10 @@ struct DirEntry {
 };
 Result<std::vector<DirEntry>> readDir(const std::string& path);
 
+// What tells one version of a file from the next without reading it: its
+// size and modification time, as text; "" when its status can't be read.
+std::string versionOf(const std::string& path);
+
 // Whether something exists at path (its status can be read).
 bool exists(const std::string& path);
 bool isDir(const std::string& path);

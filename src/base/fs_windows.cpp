@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "base/fs.hpp"
 #include "base/fs_platform.hpp"
@@ -233,6 +235,15 @@ Result<std::vector<DirEntry>> readDir(const std::string& path) {
 
 bool exists(const std::string& path) {
   return GetFileAttributesW(widenPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string versionOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExW(widenPath(path).c_str(), GetFileExInfoStandard, &info)) return {};
+  auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+  return std::to_string(join(info.nFileSizeHigh, info.nFileSizeLow)) + " " +
+         std::to_string(
+             join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
 }
 
 bool isDir(const std::string& path) {

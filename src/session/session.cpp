@@ -23,6 +23,8 @@ std::string FolderError::message() const {
 namespace {
 
 constexpr std::string_view kLockFile = ".yav-session.lock";
+// The version of the main config last carried over into the folder.
+constexpr std::string_view kCarriedFile = ".yav-carried";
 
 std::string lockPath(const std::string& folder) {
   return fs::join({folder, kLockFile});
@@ -102,11 +104,13 @@ std::string trustOnly(std::string_view raw) {
 
 // The person's main config, read once and only looked at.
 struct MainConfig {
+  std::string version;  // fs::versionOf, taken before it was read
   fs::Bytes bytes;
   json::ObjectView members;  // views into bytes; empty when unreadable
 };
 
 void readMain(const claude::Paths& paths, MainConfig& main) {
+  main.version = fs::versionOf(paths.Config);
   // A main config that cannot be read only means nothing to carry over.
   auto [data, err] = fs::readFileBytes(paths.Config);
   if (err) return;
@@ -114,6 +118,18 @@ void readMain(const claude::Paths& paths, MainConfig& main) {
   std::string_view text = main.bytes.view();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (auto [members, serr] = json::skimObjectView(text); !serr) main.members = std::move(members);
+}
+
+// What the person answered and set up in the main config that a session
+// needs as well: the theme, the folders they trusted, their MCP servers.
+Error carryOverMain(json::Object& config, const json::ObjectView& mainConfig) {
+  if (auto it = mainConfig.find("theme");
+      it != mainConfig.end() && config.count("theme") == 0 && !json::validate(it->second)) {
+    config["theme"] = std::string(it->second);
+  }
+  if (Error err = mergeMissing(config, mainConfig, "projects", trustOnly)) return err;
+  return mergeMissing(config, mainConfig, "mcpServers",
+                      [](std::string_view raw) { return std::string(raw); });
 }
 
 // The session's config: the account, and what Claude Code asks on its first
@@ -126,15 +142,7 @@ Error writeConfig(const claude::Paths& session, const json::ObjectView& mainConf
   config["oauthAccount"] = account;
   // Onboarding is over for anyone with a saved login.
   if (config.count("hasCompletedOnboarding") == 0) config["hasCompletedOnboarding"] = "true";
-  if (auto it = mainConfig.find("theme");
-      it != mainConfig.end() && config.count("theme") == 0 && !json::validate(it->second)) {
-    config["theme"] = std::string(it->second);
-  }
-  if (Error perr = mergeMissing(config, mainConfig, "projects", trustOnly)) return perr;
-  if (Error serr = mergeMissing(config, mainConfig, "mcpServers",
-                                [](std::string_view raw) { return std::string(raw); })) {
-    return serr;
-  }
+  if (Error cerr = carryOverMain(config, mainConfig)) return cerr;
   if (config == before) return {};
   auto [text, terr] = claude::encodeJSON(config);
   if (terr) return terr;
@@ -170,9 +178,22 @@ Error prepare(const sync::Files& files, const std::string& name, const std::stri
   if (Error err = shareSettings(fs::dir(files.paths.Credentials), folder)) {
     return makeError<FolderError>(folder, err);
   }
+  // What the main config holds was carried over already when it has not
+  // changed since, and the folder's config is still there: a main config
+  // of megabytes is then not gone through twice.
+  const std::string carried = fs::join({folder, kCarriedFile});
+  bool current = !main.version.empty() && fs::exists(paths.Config) &&
+                 fs::readFile(carried).value == main.version;
   // The account first: credentials beside another account's name would be
   // filed under that account by the next recovery.
-  if (Error err = writeConfig(paths, main.members, login.OAuthAccount)) return err;
+  static const json::ObjectView nothing;
+  if (Error err = writeConfig(paths, current ? nothing : main.members, login.OAuthAccount)) {
+    return err;
+  }
+  if (!current && !main.version.empty()) {
+    // Only a hint: a lost one costs another look.
+    (void)atomicfile::WriteCopy(carried, main.version, 0600);
+  }
   // The profile holds the same bytes on disk already.
   return atomicfile::WriteCopy(paths.Credentials, login.Credentials, 0600);
 }

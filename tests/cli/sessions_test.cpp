@@ -135,13 +135,25 @@ TEST_F(Sessions, RunsTheAccountBesideTheLiveOneAndBringsItsTokensHome) {
   }
 
   // The next session starts from the profile's newest tokens, and the
-  // history Claude Code left in the folder is still there.
+  // history Claude Code left in the folder is still there. A folder trusted
+  // since in the main config is trusted there too, and the theme the
+  // session chose stays.
   writeFile(home.at(".yavhome/sessions/work/history.jsonl"), "{}\n");
+  writeFile(configPath(), "{\"oauthAccount\": " + mine.account +
+                              ", \"theme\": \"light\", \"projects\": {\"/v\": "
+                              "{\"hasTrustDialogAccepted\": true}}}");
+  config["theme"] = "\"dark\"";
+  writeFile(home.at(".yavhome/sessions/work/.claude.json"), yav::claude::encodeJSON(config).value);
   claude.refreshGives("work3", makeLogin("work", 3).credentials);
   r = yav({"run", "work", "refresh", "work3"});
   EXPECT_EQ(r.status, 0) << r.err;
   expectTokens("work", makeLogin("work", 3));
   EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/history.jsonl")), "{}\n");
+  config = decode(readFile(home.at(".yavhome/sessions/work/.claude.json")));
+  EXPECT_EQ(config["theme"], "\"dark\"");
+  projects = decode(config["projects"]);
+  EXPECT_EQ(projects.size(), 2u);
+  EXPECT_EQ(decode(projects["/v"]), (yav::json::Object{{"hasTrustDialogAccepted", "true"}}));
 }
 
 TEST_F(Sessions, TheLiveAccountRunsOnTheLiveFiles) {
