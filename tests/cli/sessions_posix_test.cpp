@@ -92,6 +92,23 @@ TEST_F(SessionSignals, AKilledRunsTokensAreSavedByTheNextCommand) {
   EXPECT_EQ(yav({"current"}).out, "home\thome@example.com\tPro\n");
 }
 
+// Ctrl+C in a session is claude's: yav neither ends claude nor stops
+// waiting, and still brings the tokens home when claude ends on its own.
+TEST_F(SessionSignals, CtrlCIsClaudes) {
+  pid_t pid = start({"run", "work", "refresh", "work2", "wait", "held", "exit", "3"});
+  ASSERT_TRUE(claude.started("held"));
+  kill(pid, SIGINT);
+  usleep(200 * 1000);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "yav ended on Ctrl+C";
+  claude.release("held");
+  status = waitFor(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(readFile(profileFile("work", "credentials.json")), work2.credentials);
+  EXPECT_FALSE(fileExists(sessionCredentials()));
+}
+
 // A terminal that closes sends its job SIGHUP; someone may send yav alone
 // SIGTERM. Either way claude is told, and yav outlives it to save the tokens.
 TEST_F(SessionSignals, AnEndedRunStillSavesTheTokens) {

@@ -4,6 +4,7 @@
 // the live files, its session folder while a session runs, or its profile.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -234,6 +235,26 @@ TEST_F(Sessions, InsideASessionItNamesItsAccountAndChangesNoLogin) {
   EXPECT_EQ(logins(), before);
   claude.release("held");
   EXPECT_EQ(held->wait().status, 0);
+}
+
+// yav shell starts the person's shell ($SHELL, or %ComSpec% on Windows) in
+// the session: here the fake claude stands in for the shell, and refreshes
+// the tokens as a claude run in that shell would.
+TEST_F(Sessions, AShellRunsInTheSessionAndItsExitStatusIsYavs) {
+  const std::string shell = claude.binDir() + (yavtest::kWindows ? "\\claude.cmd" : "/claude");
+  writeFile(home.at("fakeclaude/exit"), "5\n");
+  RunResult r = yavWith({"shell", "wo"}, {{yavtest::kWindows ? "ComSpec" : "SHELL", shell}});
+  EXPECT_EQ(r.status, 5) << r.err;
+  std::remove(home.at("fakeclaude/exit").c_str());
+
+  RunResult refreshed =
+      yavWith({"shell", "work"}, {{yavtest::kWindows ? "ComSpec" : "SHELL", shell}});
+  EXPECT_EQ(refreshed.status, 0) << refreshed.err;
+  EXPECT_EQ(claude.configDirs(), std::vector<std::string>{folder("work")});
+  // Without arguments the fake refreshes nothing; the session's tokens go
+  // home unchanged, and the folder holds none.
+  expectTokens("work", work);
+  EXPECT_FALSE(fileExists(sessionCredentials("work")));
 }
 
 // Everything after the name is claude's, its --help included.

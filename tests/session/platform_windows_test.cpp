@@ -361,7 +361,8 @@ TEST(HandOver, WhatCannotStartIsAnError) {
     auto [code, err] = claude::process::runHandedOver(c.path, c.args, {});
     EXPECT_TRUE(err) << c.path;
   }
-  const PathError* pe = asKind<PathError>(claude::process::runHandedOver(bogus, {}, {}).err);
+  const Error failed = claude::process::runHandedOver(bogus, {}, {}).err;
+  const PathError* pe = asKind<PathError>(failed);
   ASSERT_NE(pe, nullptr);
   EXPECT_EQ(pe->op, "start");
   EXPECT_EQ(pe->path, bogus);
