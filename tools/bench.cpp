@@ -31,7 +31,8 @@ struct Sample {
   long maxRssKiB;
 };
 
-Sample runOnce(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+Sample runOnce(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::string& input) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -43,7 +44,7 @@ Sample runOnce(const std::vector<std::string>& argv, const std::vector<std::stri
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    int in = open("/dev/null", 0);
+    int in = open(input.empty() ? "/dev/null" : input.c_str(), 0);
     dup2(in, 0);
     execve(args[0], args.data(), envp.data());
     _exit(127);
@@ -66,11 +67,11 @@ struct Measure {
 
 // Alternating commands let a switch measure a real switch each time.
 Measure measure(const std::vector<std::vector<std::string>>& commands,
-                const std::vector<std::string>& env, int runs) {
+                const std::vector<std::string>& env, int runs, const std::string& input = "") {
   std::vector<double> times;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
-    Sample s = runOnce(commands[i % commands.size()], env);
+    Sample s = runOnce(commands[i % commands.size()], env, input);
     times.push_back(s.seconds);
     peak = std::max(peak, s.maxRssKiB);
   }
@@ -209,6 +210,21 @@ int main(int argc, char** argv) {
                             swHome + "/.claude.json", copyDir}},
                           swEnv, runs),
                   5.0});
+  // What Claude Code hands its status line after each message of a
+  // subscriber's session: yav names the account and records its usage.
+  const std::string status = scratch + "/status.json";
+  writeFile(status,
+            "{\"session_id\": \"4f0c2a9e-bench\", \"transcript_path\": \"/tmp/t.jsonl\", "
+            "\"cwd\": \"/home/user/src/project\", \"model\": {\"id\": \"claude-opus\", "
+            "\"display_name\": \"Opus\"}, \"workspace\": {\"current_dir\": "
+            "\"/home/user/src/project\", \"project_dir\": \"/home/user/src/project\"}, "
+            "\"version\": \"2.1.346\", \"cost\": {\"total_cost_usd\": 0.42}, "
+            "\"rate_limits\": {\"five_hour\": {\"used_percentage\": 42, \"resets_at\": "
+            "4102444800}, \"seven_day\": {\"used_percentage\": 13, \"resets_at\": "
+            "\"2100-01-01T00:00:00Z\"}}}\n");
+  rows.push_back({"`yav statusline`, 2 MB config", "`cat` of the same input",
+                  measure({{yav, "statusline"}}, swEnv, runs, status),
+                  measure({{"/bin/cat", status}}, swEnv, runs), 3.0});
   rows.push_back({"`yav --version`", "`/bin/true`", measure({{yav, "--version"}}, swEnv, runs),
                   measure({{"/bin/true"}}, swEnv, runs), 3.0});
 

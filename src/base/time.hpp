@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace yav::timeutil {
 
@@ -30,6 +32,23 @@ bool after(const Time& a, const Time& b);
 // The date of t in the local time zone as "YYYY-MM-DD". An instant that the
 // platform cannot place in local time gets its date in UTC instead.
 std::string localDate(const Time& t);
+
+// The local wall-clock time of t as "HH:MM", and whether it falls on the
+// same local date as today; UTC where the platform cannot place it.
+struct Clock {
+  std::string time;
+  bool today = false;
+};
+Clock localClock(const Time& t, const Time& today);
+
+// A date and time in ISO 8601 with its zone: "2026-12-14T14:05:00Z",
+// "2026-12-14T21:05:00.123+07:00" (a space may stand for the T, and the
+// seconds may be left out). nullopt for anything else.
+std::optional<Time> parseISO8601(std::string_view text);
+
+// The instant seconds (which may have a fraction) after the epoch; nullopt
+// when that is no instant a Time can hold.
+std::optional<Time> fromUnixSeconds(double seconds);
 
 // The date of t in UTC as "YYYY-MM-DD", for any instant (years before 1 get
 // a minus sign, years past 9999 more digits).

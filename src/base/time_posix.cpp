@@ -1,5 +1,7 @@
 #include <time.h>
 
+#include <cstdio>
+
 #include "base/time.hpp"
 
 namespace yav::timeutil {
@@ -20,6 +22,18 @@ std::string localDate(const Time& t) {
     return utcDate(t);
   }
   return formatDate(static_cast<std::int64_t>(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+Clock localClock(const Time& t, const Time& today) {
+  ::tzset();
+  time_t sec = static_cast<time_t>(t.sec), ref = static_cast<time_t>(today.sec);
+  struct tm tm, refTm;
+  if (::localtime_r(&sec, &tm) == nullptr || ::localtime_r(&ref, &refTm) == nullptr) {
+    if (::gmtime_r(&sec, &tm) == nullptr || ::gmtime_r(&ref, &refTm) == nullptr) return {};
+  }
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
+  return {buf, tm.tm_year == refTm.tm_year && tm.tm_yday == refTm.tm_yday};
 }
 
 }  // namespace yav::timeutil

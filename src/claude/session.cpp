@@ -137,7 +137,7 @@ Result<Session> ReadSession(const Paths& paths) {
   return {std::move(live.session), {}};
 }
 
-std::string LiveAccountId(const Paths& paths) {
+Account LiveAccount(const Paths& paths) {
   if (!fs::exists(paths.Credentials)) return {};
   fs::Bytes bytes;
   auto [data, err] = readConfigText(paths.Config, bytes);
@@ -146,7 +146,11 @@ std::string LiveAccountId(const Paths& paths) {
   if (cerr) return {};
   auto it = config.find("oauthAccount");
   if (it == config.end() || isEmptyJSON(it->second)) return {};
-  return ParseAccount(it->second).UUID;
+  return ParseAccount(it->second);
+}
+
+std::string LiveAccountId(const Paths& paths) {
+  return LiveAccount(paths).UUID;
 }
 
 bool LogoutUnderway(const Paths& paths) {

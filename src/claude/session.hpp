@@ -56,6 +56,8 @@ Result<Session> ReadSession(const Paths& paths);
 // The id of the account logged in, read quickly and only for looking: ""
 // when there is no login or the files cannot be read.
 std::string LiveAccountId(const Paths& paths);
+// The same, the whole account.
+Account LiveAccount(const Paths& paths);
 // Whether the credentials file is gone while the config still names an
 // account: the middle of Claude Code's logout, which deletes the one and
 // then, under another lock, drops the other. False when either can't be read.

@@ -170,9 +170,11 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
     return {};
   }
   const command* cmd = findCommand(first);
-  // Help and the version touch no login; everything else first puts right
-  // what a killed session left.
-  bool touchesNoLogin = cmd != nullptr && (cmd->name == "help" || cmd->name == "version");
+  // Help, the version and the status line touch no login; everything else
+  // first puts right what a killed session left.
+  // The status line runs after every message and must never wait.
+  bool touchesNoLogin = cmd != nullptr && (cmd->name == "help" || cmd->name == "version" ||
+                                           cmd->name == "statusline");
   if (!touchesNoLogin) {
     if (Error err = recoverSessions()) return err;
   }

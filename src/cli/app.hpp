@@ -18,6 +18,7 @@
 #include "lock/lock.hpp"
 #include "profile/store.hpp"
 #include "sync/sync.hpp"
+#include "usage/usage.hpp"
 
 namespace yav::cli {
 
@@ -171,6 +172,23 @@ class App {
   Error runInSession(const std::string& name, const std::string& program,
                      const std::vector<std::string>& args);
   Error refuseIfInSession(const std::string& name) const;
+
+  // Usage: the status line, the usage column and next.
+  struct SessionAccount {
+    std::string id;
+    std::string email;
+    std::string name;  // the profile's; "" when it has none
+    std::string plan;
+    bool firstSeen = false;  // a session seen for the first time, to remember
+  };
+  Error cmdStatusline(const std::string& arg);
+  Error installStatusline();
+  Error cmdNext(const Context& ctx);
+  SessionAccount accountOfSession(const std::string& sessionId);
+  std::string figuresPath() const;
+  std::string sessionsPath() const;
+  std::string usageText(const usage::Figures& f, const timeutil::Time& now) const;
+  std::string ageOf(const timeutil::Time& seen, const timeutil::Time& now) const;
 
   // Login and logout.
   Error cmdLogin(const Context& ctx, const std::string& email);

@@ -50,6 +50,17 @@ const std::vector<command> commands = {
      [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
        return app.cmdAdd(arg);
      }},
+    {"next",
+     {},
+     msgNone,
+     false,
+     msgSectionAccount,
+     msgNextShort,
+     msgNextLong,
+     {{"yav next"}},
+     [](App& app, const Context& ctx, const std::string&, const std::vector<std::string>&) {
+       return app.cmdNext(ctx);
+     }},
     {"rm",
      {"remove"},
      msgArgName,
@@ -141,6 +152,17 @@ const std::vector<command> commands = {
       {"yav lang auto", msgLangExAuto}},
      [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
        return app.cmdLang(arg);
+     }},
+    {"statusline",
+     {},
+     msgArgInstallFlag,
+     false,
+     msgSectionSetup,
+     msgStatuslineShort,
+     msgStatuslineLong,
+     {{"yav statusline --install", msgStatuslineExInstall}},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdStatusline(arg);
      }},
     {"help",
      {},

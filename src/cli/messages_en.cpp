@@ -231,6 +231,48 @@ constexpr Catalog messagesEN = makeCatalog({
      "This terminal runs Claude Code as %q (a yav session); run this command in another "
      "terminal"},
     {msgErrSessionFolder, "Cannot prepare the session folder %s: %s"},
+    {msgNextShort, "Switch to the saved account with the most room"},
+    {msgNextLong,
+     "Switches, as 'yav <name>' does, to the saved account with the lowest 5-hour use, then the "
+     "lowest weekly use, as the status line last recorded them. A window whose reset time has "
+     "passed counts as 0%; accounts never seen come after all the others.\nThe account in use "
+     "is kept only when no other account has room. Needs the status line: see 'yav statusline'."},
+    {msgStatuslineShort, "Show the account and its usage in Claude Code's status line"},
+    {msgStatuslineLong,
+     "Claude Code runs this command after each message and shows the line it prints: the "
+     "profile of the session's account, its plan, and the 5-hour and weekly use with the reset "
+     "time. It also records each account's latest figures for 'yav ls' and 'yav next'.\n'yav "
+     "statusline --install' sets it up in Claude Code's settings.json (backed up first), unless "
+     "you have a status line of your own."},
+    {msgStatuslineExInstall, "Set it up in Claude Code"},
+    {msgArgInstallFlag, "--install"},
+    {msgColUsage, "Usage"},
+    {msgUsageFiveHour, "5h %s"},
+    {msgUsageWeek, "week %s"},
+    {msgUsageReset, "reset"},
+    {msgAgeNow, "just now"},
+    {msgAgeMinutes, "%d min ago"},
+    {msgAgeHours, "%d h ago"},
+    {msgAgeDays, "%d days ago"},
+    {msgStatusNoAccount, "not logged in"},
+    {msgStatusResets, "(resets %s)"},
+    {msgErrStatusLineTaken,
+     "%s already has a status line of yours, so yav leaves it; to see yav's line too, run 'yav "
+     "statusline' from your own command, or remove yours and try again"},
+    {msgSettingsBackedUp, "Backed up Claude Code's settings to %s"},
+    {msgStatusLineInstalled,
+     "Claude Code's status line now shows the account and its usage (%s); it starts with the "
+     "next message"},
+    {msgNextReasonKnown, "the most room: %s"},
+    {msgNextReasonUnknown, "its usage was never seen, and no account seen has room"},
+    {msgNextChose, "Chose %q: %s"},
+    {msgNextStay, "Staying on %q: no other account has room"},
+    {msgErrNextNone, "No saved account to switch to; add one with 'yav login <email>'"},
+    {msgErrAllAtLimit, "Every account is at its limit"},
+    {msgErrAllAtLimitUntil,
+     "Every account is at its limit; the first to have room again is %q at %s"},
+    {msgNextStep5,
+     "  5. Run 'yav statusline --install' to see the account and its usage in Claude Code."},
 });
 
 }  // namespace yav::cli

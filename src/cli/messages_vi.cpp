@@ -233,6 +233,46 @@ constexpr Catalog messagesVI = makeCatalog({
      "Terminal này đang chạy Claude Code bằng %q (một phiên của yav); hãy chạy lệnh này trong "
      "terminal khác"},
     {msgErrSessionFolder, "Không chuẩn bị được thư mục phiên %s: %s"},
+    {msgNextShort, "Chuyển sang tài khoản đã lưu còn nhiều hạn mức nhất"},
+    {msgNextLong,
+     "Chuyển, như 'yav <tên>', sang tài khoản có mức dùng 5 giờ thấp nhất, rồi đến mức dùng tuần "
+     "thấp nhất, theo số liệu status line ghi lại gần nhất. Khung đã qua giờ đặt lại được tính "
+     "là 0%; tài khoản chưa từng thấy số liệu xếp sau tất cả.\nChỉ giữ tài khoản đang dùng khi "
+     "không tài khoản nào khác còn hạn mức. Cần status line: xem 'yav statusline'."},
+    {msgStatuslineShort, "Hiện tài khoản và mức dùng trên status line của Claude Code"},
+    {msgStatuslineLong,
+     "Claude Code chạy lệnh này sau mỗi tin nhắn và hiện dòng nó in ra: profile của tài khoản "
+     "trong phiên, gói, mức dùng 5 giờ và tuần cùng giờ đặt lại. Lệnh cũng ghi số liệu mới nhất "
+     "của từng tài khoản cho 'yav ls' và 'yav next'.\n'yav statusline --install' cài nó vào "
+     "settings.json của Claude Code (sao lưu trước), trừ khi bạn đã có status line riêng."},
+    {msgStatuslineExInstall, "Cài vào Claude Code"},
+    {msgArgInstallFlag, "--install"},
+    {msgColUsage, "Mức dùng"},
+    {msgUsageFiveHour, "5h %s"},
+    {msgUsageWeek, "tuần %s"},
+    {msgUsageReset, "đã đặt lại"},
+    {msgAgeNow, "vừa xong"},
+    {msgAgeMinutes, "%d phút trước"},
+    {msgAgeHours, "%d giờ trước"},
+    {msgAgeDays, "%d ngày trước"},
+    {msgStatusNoAccount, "chưa đăng nhập"},
+    {msgStatusResets, "(đặt lại lúc %s)"},
+    {msgErrStatusLineTaken,
+     "%s đã có status line riêng của bạn nên yav không đụng tới; muốn thấy cả dòng của yav, hãy "
+     "gọi 'yav statusline' trong lệnh của bạn, hoặc bỏ status line đó rồi thử lại"},
+    {msgSettingsBackedUp, "Đã sao lưu settings của Claude Code vào %s"},
+    {msgStatusLineInstalled,
+     "Status line của Claude Code giờ hiện tài khoản và mức dùng (%s); có hiệu lực từ tin nhắn "
+     "tiếp theo"},
+    {msgNextReasonKnown, "còn nhiều hạn mức nhất: %s"},
+    {msgNextReasonUnknown, "chưa từng thấy số liệu, và không tài khoản nào đã thấy còn hạn mức"},
+    {msgNextChose, "Chọn %q: %s"},
+    {msgNextStay, "Giữ %q: không tài khoản nào khác còn hạn mức"},
+    {msgErrNextNone, "Chưa có tài khoản nào để chuyển; thêm bằng 'yav login <email>'"},
+    {msgErrAllAtLimit, "Mọi tài khoản đều đã hết hạn mức"},
+    {msgErrAllAtLimitUntil, "Mọi tài khoản đều đã hết hạn mức; %q có lại hạn mức sớm nhất, lúc %s"},
+    {msgNextStep5,
+     "  5. Chạy 'yav statusline --install' để thấy tài khoản và mức dùng ngay trong Claude Code."},
 });
 
 }  // namespace yav::cli

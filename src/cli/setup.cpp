@@ -28,6 +28,7 @@ Error App::cmdInstall() {
   writeln(t(msgNextStep2));
   writeln(t(msgNextStep3));
   writeln(t(msgNextStep4));
+  writeln(t(msgNextStep5));
   return {};
 }
 

@@ -102,6 +102,10 @@ void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numb
   std::vector<std::string> header = {"", t(msgColProfile), t(msgColEmail), t(msgColPlan),
                                      t(msgColExpires)};
   if (numbered) header.insert(header.begin(), "#");
+  // The usage column is there only for people whose status line records it.
+  const std::map<std::string, usage::Figures> figures = usage::LoadFigures(figuresPath());
+  const timeutil::Time now = timeutil::now();
+  if (!figures.empty()) header.push_back(t(msgColUsage));
 
   std::vector<std::vector<std::string>> rows;
   rows.reserve(profiles.size());
@@ -114,8 +118,13 @@ void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numb
       anyRunning = true;
     }
     std::vector<std::string> row = {marker, p.Name, p.Account.Email, planOf(p),
-                                    expiryOf(p.Token.RefreshExpires, timeutil::now())};
+                                    expiryOf(p.Token.RefreshExpires, now)};
     if (numbered) row.insert(row.begin(), std::to_string(i + 1));
+    if (!figures.empty()) {
+      auto it = figures.find(p.Account.UUID);
+      row.push_back(it == figures.end() || p.Account.UUID.empty() ? "-"
+                                                                  : usageText(it->second, now));
+    }
     rows.push_back(std::move(row));
   }
   renderTable(*out, header, rows);

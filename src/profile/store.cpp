@@ -189,6 +189,10 @@ Result<std::string> Store::keepIn(const std::string& dir, const std::string& ste
   return {path, {}};
 }
 
+Result<std::string> Store::KeepSettings(const std::string& text) const {
+  return keepIn(keptDir(), "settings", text);
+}
+
 Result<std::string> Store::Keep(const std::string& credentials) const {
   return keepIn(keptDir(), "credentials", credentials);
 }

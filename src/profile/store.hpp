@@ -63,6 +63,9 @@ class Store {
   // before they are replaced by replacement, text that is not a login yav
   // understands; gives its path, or "" when there was nothing to keep.
   Result<std::string> KeepPrevious(const std::string& name, const std::string& replacement) const;
+  // Keeps a copy of Claude Code's settings file before yav changes it; gives
+  // its path.
+  Result<std::string> KeepSettings(const std::string& text) const;
   Result<std::string> Resolve(const std::string& input) const;
   Error BackupOnce(const std::string& credentialsPath, const std::string& claudeConfigPath) const;
 

@@ -133,4 +133,49 @@ TEST(Time, LocalDateBeyondThePlatformsRangeIsTheUtcDate) {
 #endif
 }
 
+// Reset times come as ISO 8601 text: only a whole date and time with its
+// zone names one instant.
+TEST(Time, ParseISO8601) {
+  // 2023-11-14 22:13:20 UTC is 1,700,000,000 seconds after the epoch.
+  const struct {
+    const char* text;
+    std::int64_t sec;
+    std::int32_t nsec;
+  } good[] = {
+      {"2023-11-14T22:13:20Z", 1'700'000'000, 0},
+      {"2023-11-14t22:13:20z", 1'700'000'000, 0},
+      {"2023-11-14 22:13:20Z", 1'700'000'000, 0},
+      {"2023-11-15T05:13:20+07:00", 1'700'000'000, 0},
+      {"2023-11-14T17:13:20-0500", 1'700'000'000, 0},
+      {"2023-11-14T22:13:20.25Z", 1'700'000'000, 250'000'000},
+      {"2023-11-14T22:13Z", 1'699'999'980, 0},
+      {"1970-01-01T00:00:00Z", 0, 0},
+      {"2024-02-29T00:00:00Z", 1'709'164'800, 0},
+  };
+  for (const auto& g : good) {
+    auto t = yav::timeutil::parseISO8601(g.text);
+    ASSERT_TRUE(t.has_value()) << g.text;
+    EXPECT_EQ(*t, at(g.sec, g.nsec)) << g.text;
+  }
+  for (const char* bad : {"", "2023-11-14", "2023-11-14T22:13:20", "2023-11-14T22:13:20+7",
+                          "2023-13-01T00:00:00Z", "2023-02-29T00:00:00Z", "2023-11-14T24:00:00Z",
+                          "2023-11-14T22:13:20Zx", "2023-11-14T22:13:20.Z", "1700000000"}) {
+    EXPECT_FALSE(yav::timeutil::parseISO8601(bad).has_value()) << bad;
+  }
+}
+
+TEST(Time, FromUnixSecondsAndLocalClock) {
+  EXPECT_EQ(yav::timeutil::fromUnixSeconds(1'700'000'000.5), at(1'700'000'000, 500'000'000));
+  EXPECT_EQ(yav::timeutil::fromUnixSeconds(-0.5), at(-1, 500'000'000));
+  EXPECT_FALSE(yav::timeutil::fromUnixSeconds(1e300).has_value());
+  EXPECT_FALSE(yav::timeutil::fromUnixSeconds(std::numeric_limits<double>::quiet_NaN()));
+
+  ScopedEnv tz("TZ", "ICT-7");
+  const Time evening = at(1'700'000'000, 0);  // 05:13 on the 15th in ICT
+  auto clock = yav::timeutil::localClock(evening, at(1'700'000'000 + 3600, 0));
+  EXPECT_EQ(clock.time, "05:13");
+  EXPECT_TRUE(clock.today);
+  EXPECT_FALSE(yav::timeutil::localClock(evening, at(1'700'000'000 - 6 * 3600, 0)).today);
+}
+
 }  // namespace

@@ -62,6 +62,7 @@ const char* const kGeneralEN =
     "  ls, list                      List saved accounts\n"
     "  current, whoami               Show the active account\n"
     "  add, save [name]              Save the logged-in account as a profile\n"
+    "  next                          Switch to the saved account with the most room\n"
     "  rm, remove <name>             Delete a saved account\n"
     "\n"
     "SESSION COMMANDS\n"
@@ -76,6 +77,7 @@ const char* const kGeneralEN =
     "  install                       Install yav for the current user\n"
     "  uninstall                     Remove yav from this computer\n"
     "  lang, language [en|vi|auto]   Show or change the display language\n"
+    "  statusline [--install]        Show the account and its usage in Claude Code's status line\n"
     "\n"
     "OTHER COMMANDS\n"
     "  help [command]                Show help for yav or for a command\n"
@@ -134,7 +136,7 @@ TEST(HelpScreens, GeneralHelpInVietnameseSharesOneColumn) {
     EXPECT_EQ(text::runeCount(l.substr(0, desc)), 32u) << l;
     ++described;
   }
-  EXPECT_EQ(described, 3 + 14 + 2 + 5);
+  EXPECT_EQ(described, 3 + 16 + 2 + 5);
 
   for (const char* want : {
            "CÁCH DÙNG",
@@ -235,9 +237,9 @@ TEST(HelpScreens, LabelsAndWidths) {
   for (const command& c : commands) got.push_back(commandLabel(en.app, c));
   EXPECT_EQ(
       got, (std::vector<std::string>{
-               "use <name>", "ls, list", "current, whoami", "add, save [name]", "rm, remove <name>",
+               "use <name>", "ls, list", "current, whoami", "add, save [name]", "next", "rm, remove <name>",
                "run <name> [args...]", "shell <name>", "login [email]", "logout", "install",
-               "uninstall", "lang, language [en|vi|auto]", "help [command]", "version"}));
+               "uninstall", "lang, language [en|vi|auto]", "statusline [--install]", "help [command]", "version"}));
   EXPECT_EQ(commandLabel(vi.app, *findCommand("rm")), "rm, remove <tên>");
 
   EXPECT_EQ(labelWidth({}), 0u);

@@ -63,7 +63,8 @@ const std::string kNextSteps =
                        : "  1. Open a new terminal window.\n") +
     "  2. Run 'yav login <email>' once for each Claude account.\n"
     "  3. Run 'yav' at any time to switch accounts.\n"
-    "  4. Run 'yav lang vi' or 'yav lang en' to change the language.\n";
+    "  4. Run 'yav lang vi' or 'yav lang en' to change the language.\n"
+    "  5. Run 'yav statusline --install' to see the account and its usage in Claude Code.\n";
 
 TEST(Install, ThePathLineDependsOnWhatTheInstallerDid) {
   struct Case {

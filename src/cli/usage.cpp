@@ -1,0 +1,271 @@
+// Which account, how much is left, and the account with the most room: the
+// status line, the usage column of the profile table, and next.
+#include <algorithm>
+#include <cmath>
+
+#include "atomicfile/atomicfile.hpp"
+#include "base/fs.hpp"
+#include "base/json.hpp"
+#include "claude/process.hpp"
+#include "claude/session.hpp"
+#include "cli/app.hpp"
+#include "cli/table.hpp"
+#include "install/install.hpp"
+#include "session/session.hpp"
+#include "usage/usage.hpp"
+
+namespace yav::cli {
+
+namespace {
+
+std::string percent(double used) {
+  return std::to_string(std::lround(used)) + "%";
+}
+
+// The command Claude Code runs for the status line: plain `yav` when the
+// search path finds it, else this program's full path, quoted for the
+// shell that runs it.
+std::string statusLineCommand() {
+  std::string program = "yav";
+  if (claude::process::findProgram("yav").err) {
+    auto [installed, ierr] = install::Dir();
+    std::string exe = !ierr && install::IsInstalled() ? fs::join({installed, install::exeName()})
+                                                      : install::currentExe().value;
+    bool plain = !exe.empty();
+    for (char c : exe) {
+      bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '/' || c == '\\' || c == '.' || c == '_' || c == '-' || c == ':';
+      plain = plain && safe;
+    }
+    if (plain) {
+      program = exe;
+    } else if (exe.find_first_of("\"$`'") == std::string::npos) {
+      program = "\"" + exe + "\"";
+    } else {
+      program = "'";
+      for (char c : exe) program += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      program += "'";
+    }
+  }
+  return program + " statusline";
+}
+
+}  // namespace
+
+std::string App::figuresPath() const {
+  return fs::join({store.Root(), "usage.json"});
+}
+
+std::string App::sessionsPath() const {
+  return fs::join({store.Root(), "statusline-sessions.json"});
+}
+
+std::string App::usageText(const usage::Figures& f, const timeutil::Time& now) const {
+  std::vector<std::string> parts;
+  const usage::Window& five = f.limits.fiveHour;
+  if (usage::HasReset(five, now)) {
+    parts.push_back(t(msgUsageFiveHour, {t(msgUsageReset)}));
+  } else if (five.used) {
+    parts.push_back(t(msgUsageFiveHour, {percent(*five.used)}));
+  }
+  const usage::Window& week = f.limits.sevenDay;
+  if (usage::HasReset(week, now)) {
+    parts.push_back(t(msgUsageWeek, {t(msgUsageReset)}));
+  } else if (week.used) {
+    parts.push_back(t(msgUsageWeek, {percent(*week.used)}));
+  }
+  std::string text = text::join(parts, " \u00b7 ");
+  if (!f.seen.zero) text += " (" + ageOf(f.seen, now) + ")";
+  return text;
+}
+
+std::string App::ageOf(const timeutil::Time& seen, const timeutil::Time& now) const {
+  std::int64_t minutes = std::max<std::int64_t>(0, (now.sec - seen.sec) / 60);
+  if (minutes < 1) return t(msgAgeNow);
+  if (minutes < 60) return t(msgAgeMinutes, {minutes});
+  if (minutes < 48 * 60) return t(msgAgeHours, {minutes / 60});
+  return t(msgAgeDays, {minutes / (24 * 60)});
+}
+
+App::SessionAccount App::accountOfSession(const std::string& sessionId) {
+  SessionAccount who;
+  auto fill = [&](const std::string& id, const std::string& email) {
+    who.id = id;
+    who.email = email;
+    auto [profiles, err] = store.List();
+    for (const profile::Profile& p : profiles) {
+      if (!id.empty() && p.Account.UUID == id) {
+        who.name = p.Name;
+        who.plan = planOf(p);
+        return;
+      }
+    }
+  };
+  // A session of yav's own says whose it is.
+  if (!sessionName.empty()) {
+    auto [login, err] = store.Load(sessionName);
+    claude::Account account = login.AccountInfo();
+    fill(account.UUID, account.Email);
+    if (who.name.empty()) who.name = sessionName;
+    return who;
+  }
+  // A switch made while a session runs does not change the session's account.
+  if (auto seen = usage::FindSession(sessionsPath(), sessionId)) {
+    fill(seen->id, seen->email);
+    return who;
+  }
+  claude::Account live = claude::LiveAccount(paths);
+  fill(live.UUID, live.Email);
+  who.firstSeen = !live.UUID.empty() && !sessionId.empty();
+  return who;
+}
+
+Error App::cmdStatusline(const std::string& arg) {
+  if (arg == "--install") return installStatusline();
+  if (!arg.empty()) return fail(msgErrUnknownFlag, {arg});
+  // The status line must never break: whatever goes wrong below, the best
+  // line there is gets printed, and the run ends well.
+  std::string input;
+  for (int lines = 0; lines < 4096; ++lines) {
+    std::optional<std::string> line = in->readLine();
+    if (!line) break;
+    input += *line;
+    input += '\n';
+  }
+  usage::StatusInput status = usage::ParseStatusInput(input);
+  SessionAccount who = accountOfSession(status.sessionId);
+  timeutil::Time now = timeutil::now();
+  bool record = !who.id.empty() && status.limits.any();
+  if ((record || who.firstSeen) && fs::isDir(store.Root())) {
+    // Several Claude Codes may ask at once. The one that holds this lock
+    // writes; the others leave it to the next message rather than wait.
+    auto [writer, lerr] =
+        lock::TryRun(fs::join({store.Root(), "statusline.lock"}), lock::Share::Exclusive);
+    if (!lerr && writer.held()) {
+      if (who.firstSeen) {
+        (void)usage::RememberSession(sessionsPath(), status.sessionId, {who.id, who.email});
+      }
+      if (record) (void)usage::RecordFigures(figuresPath(), who.id, status.limits, now);
+    }
+  }
+
+  std::vector<std::string> parts;
+  std::string label = !who.name.empty() ? who.name : who.email;
+  parts.push_back(label.empty() ? t(msgStatusNoAccount) : label);
+  if (!who.plan.empty()) parts.push_back(who.plan);
+  const usage::Window& five = status.limits.fiveHour;
+  if (five.used) {
+    std::string text = t(msgUsageFiveHour, {percent(*five.used)});
+    if (!five.resetsAt.zero && timeutil::after(five.resetsAt, now)) {
+      timeutil::Clock at = timeutil::localClock(five.resetsAt, now);
+      std::string when = at.today ? at.time : timeutil::localDate(five.resetsAt) + " " + at.time;
+      text += " " + t(msgStatusResets, {when});
+    }
+    parts.push_back(text);
+  }
+  if (status.limits.sevenDay.used) {
+    parts.push_back(t(msgUsageWeek, {percent(*status.limits.sevenDay.used)}));
+  }
+  writeln(text::join(parts, " \u00b7 "));
+  return {};
+}
+
+Error App::installStatusline() {
+  if (Error err = exclusive()) return err;
+  const std::string settings = fs::join({fs::dir(paths.Credentials), "settings.json"});
+  auto [before, rerr] = fs::readFile(settings);
+  bool existed = !rerr;
+  if (rerr && !isNotExist(rerr)) return rerr;
+  auto [config, cerr] = claude::readConfig(settings);
+  if (cerr) return cerr;
+  if (auto it = config.find("statusLine"); it != config.end()) {
+    return fail(msgErrStatusLineTaken, {settings});
+  }
+  config["statusLine"] =
+      "{\"type\": \"command\", \"command\": " + json::encodeString(statusLineCommand()) + "}";
+  auto [text, eerr] = claude::encodeJSON(config);
+  if (eerr) return eerr;
+  if (existed) {
+    auto [kept, kerr] = store.KeepSettings(before);
+    if (kerr) return kerr;
+    writeln(t(msgSettingsBackedUp, {kept}));
+  }
+  if (Error merr = fs::mkdirAll(fs::dir(settings), 0700)) return merr;
+  if (Error werr = atomicfile::Write(settings, text, 0600)) return werr;
+  writeln(t(msgStatusLineInstalled, {settings}));
+  return {};
+}
+
+Error App::cmdNext(const Context& ctx) {
+  auto [profiles, err] = store.List();
+  if (err) return err;
+  const std::map<std::string, usage::Figures> figures = usage::LoadFigures(figuresPath());
+  const timeutil::Time now = timeutil::now();
+  const std::string live = activeUUID();
+  const std::vector<std::string> running = session::RunningNames(store);
+
+  struct Candidate {
+    const profile::Profile* profile;
+    std::optional<double> five, week;
+    bool room = true;
+    timeutil::Time freeAt;  // when an account at its limit has room again
+  };
+  std::vector<Candidate> all;
+  for (const profile::Profile& p : profiles) {
+    // An account in a session cannot be switched to.
+    if (std::find(running.begin(), running.end(), p.Name) != running.end()) continue;
+    Candidate c{&p, {}, {}, true, {}};
+    if (auto it = figures.find(p.Account.UUID); !p.Account.UUID.empty() && it != figures.end()) {
+      c.five = usage::UsedNow(it->second.limits.fiveHour, now);
+      c.week = usage::UsedNow(it->second.limits.sevenDay, now);
+      for (const usage::Window* w : {&it->second.limits.fiveHour, &it->second.limits.sevenDay}) {
+        std::optional<double> used = usage::UsedNow(*w, now);
+        if (used && *used >= 100) {
+          c.room = false;
+          if (!w->resetsAt.zero && (c.freeAt.zero || timeutil::after(w->resetsAt, c.freeAt))) {
+            c.freeAt = w->resetsAt;
+          }
+        }
+      }
+    }
+    all.push_back(c);
+  }
+  // Known figures first, the lowest five-hour use first, then the lowest
+  // weekly use, then by name.
+  auto rank = [](const std::optional<double>& v) { return v ? *v : 1e9; };
+  std::stable_sort(all.begin(), all.end(), [&](const Candidate& a, const Candidate& b) {
+    if (rank(a.five) != rank(b.five)) return rank(a.five) < rank(b.five);
+    if (rank(a.week) != rank(b.week)) return rank(a.week) < rank(b.week);
+    return a.profile->Name < b.profile->Name;
+  });
+  auto isLive = [&](const Candidate& c) {
+    return !live.empty() && c.profile->Account.UUID == live;
+  };
+  for (const Candidate& c : all) {
+    if (!c.room || isLive(c)) continue;
+    std::string why =
+        c.five ? t(msgNextReasonKnown, {usageText({{{c.five, {}}, {c.week, {}}}, {}}, now)})
+               : t(msgNextReasonUnknown);
+    writeln(t(msgNextChose, {c.profile->Name, why}));
+    return cmdUse(ctx, c.profile->Name);
+  }
+  for (const Candidate& c : all) {
+    if (c.room && isLive(c)) {
+      writeln(t(msgNextStay, {c.profile->Name}));
+      return {};
+    }
+  }
+  if (all.empty()) return fail(msgErrNextNone, {});
+  const Candidate* first = nullptr;
+  for (const Candidate& c : all) {
+    if (!c.freeAt.zero && (first == nullptr || timeutil::after(first->freeAt, c.freeAt))) {
+      first = &c;
+    }
+  }
+  if (first == nullptr) return fail(msgErrAllAtLimit, {});
+  timeutil::Clock at = timeutil::localClock(first->freeAt, now);
+  std::string when = at.today ? at.time : timeutil::localDate(first->freeAt) + " " + at.time;
+  return fail(msgErrAllAtLimitUntil, {first->profile->Name, when});
+}
+
+}  // namespace yav::cli

@@ -1,0 +1,208 @@
+#include "usage/usage.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "atomicfile/atomicfile.hpp"
+#include "base/fs.hpp"
+#include "base/json.hpp"
+
+namespace yav::usage {
+
+namespace {
+
+// The member of an object text, or "" when the text is no object or lacks
+// it.
+std::string_view member(const json::ObjectView& object, const std::string& name) {
+  auto it = object.find(name);
+  return it == object.end() ? std::string_view() : it->second;
+}
+
+json::ObjectView objectOf(std::string_view raw) {
+  if (json::kindOf(raw) != json::Kind::Object) return {};
+  auto [object, err] = json::decodeObjectView(raw);
+  return err ? json::ObjectView() : object;
+}
+
+std::string stringOf(std::string_view raw) {
+  if (json::kindOf(raw) != json::Kind::String) return {};
+  return json::decodeString(raw).value_or("");
+}
+
+std::optional<double> numberOf(std::string_view raw) {
+  if (json::kindOf(raw) != json::Kind::Number) return std::nullopt;
+  return json::decodeNumber(raw);
+}
+
+// Whole seconds are all a reset time is ever shown with, and figures
+// compare equal when they are.
+timeutil::Time wholeSeconds(std::optional<timeutil::Time> t) {
+  if (!t) return {};
+  return {t->sec, 0, false};
+}
+
+// resets_at comes as seconds since 1970 or as ISO 8601 text.
+timeutil::Time resetTime(std::string_view raw) {
+  if (auto seconds = numberOf(raw)) return wholeSeconds(timeutil::fromUnixSeconds(*seconds));
+  return wholeSeconds(timeutil::parseISO8601(stringOf(raw)));
+}
+
+Window windowOf(std::string_view raw) {
+  json::ObjectView w = objectOf(raw);
+  Window out;
+  if (auto used = numberOf(member(w, "used_percentage")); used && *used >= 0 && *used <= 100) {
+    out.used = *used;
+  }
+  if (out.used) out.resetsAt = resetTime(member(w, "resets_at"));
+  return out;
+}
+
+// The shortest text that reads back as the same number.
+std::string number(double v) {
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+std::string encodeWindow(const Window& w) {
+  if (!w.used) return "null";
+  std::string out = "{\"used\": " + number(*w.used);
+  if (!w.resetsAt.zero) out += ", \"resetsAt\": " + std::to_string(w.resetsAt.sec);
+  return out + "}";
+}
+
+Window decodeWindow(std::string_view raw) {
+  json::ObjectView w = objectOf(raw);
+  Window out;
+  out.used = numberOf(member(w, "used"));
+  if (auto at = numberOf(member(w, "resetsAt")); out.used && at) {
+    out.resetsAt = wholeSeconds(timeutil::fromUnixSeconds(*at));
+  }
+  return out;
+}
+
+Figures decodeFigures(std::string_view raw) {
+  json::ObjectView f = objectOf(raw);
+  Figures out;
+  out.limits.fiveHour = decodeWindow(member(f, "fiveHour"));
+  out.limits.sevenDay = decodeWindow(member(f, "sevenDay"));
+  if (auto seen = numberOf(member(f, "seen"))) {
+    out.seen = wholeSeconds(timeutil::fromUnixSeconds(*seen));
+  }
+  return out;
+}
+
+std::string encodeFigures(const Figures& f) {
+  return "{\"fiveHour\": " + encodeWindow(f.limits.fiveHour) +
+         ", \"sevenDay\": " + encodeWindow(f.limits.sevenDay) +
+         ", \"seen\": " + std::to_string(f.seen.sec) + "}";
+}
+
+// The remembered sessions, each with its place in the order they came.
+struct Remembered {
+  SeenAccount account;
+  double order = 0;
+};
+
+std::map<std::string, Remembered> loadSessions(const std::string& path) {
+  std::map<std::string, Remembered> out;
+  auto [text, err] = fs::readFile(path);
+  if (err) return out;
+  for (const auto& [id, raw] : objectOf(text)) {
+    json::ObjectView entry = objectOf(raw);
+    Remembered r{{stringOf(member(entry, "account")), stringOf(member(entry, "email"))},
+                 numberOf(member(entry, "order")).value_or(0)};
+    if (!r.account.id.empty() || !r.account.email.empty()) out[id] = r;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool HasReset(const Window& w, const timeutil::Time& now) {
+  return w.used.has_value() && !w.resetsAt.zero && !timeutil::after(w.resetsAt, now);
+}
+
+std::optional<double> UsedNow(const Window& w, const timeutil::Time& now) {
+  if (HasReset(w, now)) return 0.0;
+  return w.used;
+}
+
+StatusInput ParseStatusInput(std::string_view text) {
+  StatusInput in;
+  json::ObjectView top = objectOf(text);
+  in.sessionId = stringOf(member(top, "session_id"));
+  in.model = stringOf(member(objectOf(member(top, "model")), "display_name"));
+  json::ObjectView limits = objectOf(member(top, "rate_limits"));
+  in.limits.fiveHour = windowOf(member(limits, "five_hour"));
+  in.limits.sevenDay = windowOf(member(limits, "seven_day"));
+  return in;
+}
+
+std::map<std::string, Figures> LoadFigures(const std::string& path) {
+  std::map<std::string, Figures> out;
+  auto [text, err] = fs::readFile(path);
+  if (err) return out;
+  for (const auto& [id, raw] : objectOf(text)) {
+    Figures f = decodeFigures(raw);
+    if (f.limits.any()) out[id] = f;
+  }
+  return out;
+}
+
+Result<bool> RecordFigures(const std::string& path, const std::string& id, const Limits& limits,
+                           const timeutil::Time& now) {
+  if (id.empty() || !limits.any()) return {false, {}};
+  std::map<std::string, Figures> all = LoadFigures(path);
+  if (auto it = all.find(id); it != all.end() && it->second.limits == limits) return {false, {}};
+  all[id] = {limits, {now.sec, 0, false}};
+  std::string text = "{\n";
+  bool first = true;
+  for (const auto& [account, f] : all) {
+    if (!first) text += ",\n";
+    first = false;
+    text += "  " + json::encodeString(account) + ": " + encodeFigures(f);
+  }
+  text += "\n}\n";
+  // Figures are no secret, but they sit among files that are.
+  if (Error err = atomicfile::WriteCopy(path, text, 0600)) return {false, err};
+  return {true, {}};
+}
+
+std::optional<SeenAccount> FindSession(const std::string& path, const std::string& sessionId) {
+  if (sessionId.empty()) return std::nullopt;
+  std::map<std::string, Remembered> all = loadSessions(path);
+  auto it = all.find(sessionId);
+  if (it == all.end()) return std::nullopt;
+  return it->second.account;
+}
+
+Error RememberSession(const std::string& path, const std::string& sessionId,
+                      const SeenAccount& account) {
+  if (sessionId.empty()) return {};
+  std::map<std::string, Remembered> all = loadSessions(path);
+  double last = 0;
+  for (const auto& [id, r] : all) last = std::max(last, r.order);
+  all[sessionId] = {account, last + 1};
+  while (all.size() > kMaxSessions) {
+    auto oldest = all.begin();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+      if (it->second.order < oldest->second.order) oldest = it;
+    }
+    all.erase(oldest);
+  }
+  std::string text = "{\n";
+  bool first = true;
+  for (const auto& [id, r] : all) {
+    if (!first) text += ",\n";
+    first = false;
+    text += "  " + json::encodeString(id) + ": {\"account\": " + json::encodeString(r.account.id) +
+            ", \"email\": " + json::encodeString(r.account.email) +
+            ", \"order\": " + number(r.order) + "}";
+  }
+  text += "\n}\n";
+  return atomicfile::WriteCopy(path, text, 0600);
+}
+
+}  // namespace yav::usage

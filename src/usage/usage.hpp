@@ -1,0 +1,87 @@
+// How much of each account's usage limits is used: what Claude Code hands
+// its status line, the latest figures kept per account, and which account a
+// Claude Code session runs as.
+//
+// Claude Code runs the status line command after every message, perhaps in
+// several terminals at once, so everything here is quick, writes
+// atomically, and treats whatever it cannot read as not there.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "base/time.hpp"
+
+namespace yav::usage {
+
+// One usage window: the share used, in percent, and when it starts afresh.
+struct Window {
+  std::optional<double> used;
+  timeutil::Time resetsAt;  // zero when not told
+};
+
+// The five-hour and the weekly window.
+struct Limits {
+  Window fiveHour;
+  Window sevenDay;
+  bool any() const { return fiveHour.used.has_value() || sevenDay.used.has_value(); }
+  friend bool operator==(const Limits&, const Limits&) = default;
+};
+
+inline bool operator==(const Window& a, const Window& b) {
+  return a.used == b.used && a.resetsAt == b.resetsAt;
+}
+
+// Whether the window started afresh since its figure was seen: its reset
+// time has passed.
+bool HasReset(const Window& w, const timeutil::Time& now);
+
+// The share used now, as far as known: 0 for a window that has reset.
+std::optional<double> UsedNow(const Window& w, const timeutil::Time& now);
+
+// What yav reads of the object Claude Code passes its status line. Any
+// member may be missing, or of a shape yav does not know; both count as
+// missing, never as an error.
+struct StatusInput {
+  std::string sessionId;
+  std::string model;  // model.display_name
+  Limits limits;
+};
+StatusInput ParseStatusInput(std::string_view text);
+
+// An account's latest figures, and when they were seen last to change.
+struct Figures {
+  Limits limits;
+  timeutil::Time seen;
+};
+
+// The figures of every account, by account id, kept in path. A missing or
+// unreadable file holds none.
+std::map<std::string, Figures> LoadFigures(const std::string& path);
+
+// Keeps limits as account id's latest figures, seen at now; the file is
+// written only when a figure differs from the one kept. True when written.
+Result<bool> RecordFigures(const std::string& path, const std::string& id, const Limits& limits,
+                           const timeutil::Time& now);
+
+// The account a Claude Code session was first seen running as.
+struct SeenAccount {
+  std::string id;
+  std::string email;
+};
+
+// How many sessions are remembered; the oldest go first.
+constexpr std::size_t kMaxSessions = 300;
+
+// The account remembered for a session id; nullopt when it is new.
+std::optional<SeenAccount> FindSession(const std::string& path, const std::string& sessionId);
+
+// Remembers the account of a new session.
+Error RememberSession(const std::string& path, const std::string& sessionId,
+                      const SeenAccount& account);
+
+}  // namespace yav::usage

@@ -1,0 +1,323 @@
+// The status line, the usage column of `yav ls` and `yav next`, through the
+// real binary with Claude Code's status-line input as fixtures.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+
+#include "base/fs.hpp"
+#include "base/json.hpp"
+#include "support/claude_home.hpp"
+
+namespace {
+
+using yavtest::fileExists;
+using yavtest::Login;
+using yavtest::makeLogin;
+using yavtest::readFile;
+using yavtest::RunResult;
+using yavtest::writeFile;
+
+// The input Claude Code hands its status line, with rate limits when given.
+std::string input(const std::string& sessionId, const std::string& limits = "") {
+  std::string s = "{\"session_id\": \"" + sessionId +
+                  "\", \"model\": {\"display_name\": \"Opus\"}, \"workspace\": "
+                  "{\"current_dir\": \"/w\"}, \"version\": \"2.1.346\"";
+  if (!limits.empty()) s += ", \"rate_limits\": " + limits;
+  return s + "}\n";
+}
+
+std::string limits(const std::string& fiveUsed, const std::string& fiveResets,
+                   const std::string& weekUsed) {
+  return "{\"five_hour\": {\"used_percentage\": " + fiveUsed + ", \"resets_at\": " + fiveResets +
+         "}, \"seven_day\": {\"used_percentage\": " + weekUsed + ", \"resets_at\": 4102444800}}";
+}
+
+// A reset time an hour from now, as seconds and as ISO 8601 text, and how
+// the status line shows it in UTC (the tests run with TZ=UTC).
+struct Reset {
+  std::int64_t sec;
+  std::string iso;
+  std::string shown;
+};
+Reset inAnHour() {
+  std::time_t now = std::time(nullptr);
+  std::time_t at = now + 3600;
+  std::tm tmAt = *std::gmtime(&at);
+  std::tm tmNow = *std::gmtime(&now);
+  char iso[32], clock[8], date[16];
+  std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &tmAt);
+  std::strftime(clock, sizeof clock, "%H:%M", &tmAt);
+  std::strftime(date, sizeof date, "%Y-%m-%d ", &tmAt);
+  bool today = tmAt.tm_yday == tmNow.tm_yday;
+  return {static_cast<std::int64_t>(at), iso, (today ? "" : std::string(date)) + clock};
+}
+
+class Usage : public yavtest::ClaudeHome {
+ protected:
+  Login mine = makeLogin("home");
+  Login work = makeLogin("work");
+
+  void SetUp() override {
+    ClaudeHome::SetUp();
+    setLive(mine);
+    saveProfile(mine);
+    saveProfile(work);
+  }
+
+  RunResult statusline(const std::string& in, const std::map<std::string, std::string>& env = {}) {
+    yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, {"statusline"}, in);
+    for (const auto& [k, v] : env) opts.env[k] = v;
+    return yavtest::runYav(opts);
+  }
+  std::string figures() const { return home.at(".yavhome/usage.json"); }
+  // Figures kept for an account, as yav writes them.
+  void keepFigures(const std::string& text) { writeFile(figures(), text); }
+};
+
+TEST_F(Usage, TheLineNamesTheSessionsAccount) {
+  struct Case {
+    const char* name;
+    std::string sessionId;
+    std::map<std::string, std::string> env;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a new session is the live account's", "s1", {}, "home \u00b7 Pro\n"},
+      {"a yav session is its own account's",
+       "s2",
+       {{"CLAUDE_CONFIG_DIR", home.at(".yavhome/sessions/work")}},
+       "work \u00b7 Pro\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = statusline(input(c.sessionId), c.env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.line);
+    EXPECT_EQ(r.err, "");
+  }
+
+  // A switch made while a session runs does not relabel it; a session that
+  // starts after it is the new account's.
+  ASSERT_EQ(yav({"work"}).status, 0);
+  EXPECT_EQ(statusline(input("s1")).out, "home \u00b7 Pro\n");
+  EXPECT_EQ(statusline(input("s3")).out, "work \u00b7 Pro\n");
+
+  // An account without a profile shows its e-mail; no login at all says so.
+  setLive(makeLogin("stranger"));
+  EXPECT_EQ(statusline(input("s4")).out, "stranger@example.com\n");
+  std::remove(credentialsPath().c_str());
+  EXPECT_EQ(statusline(input("s5")).out, "not logged in\n");
+  EXPECT_EQ(statusline(input("s4")).out, "stranger@example.com\n");
+}
+
+TEST_F(Usage, UsageAndResetTimesInEitherFormOrNotAtAll) {
+  const Reset reset = inAnHour();
+  const std::string full =
+      "home \u00b7 Pro \u00b7 5h 42% (resets " + reset.shown + ") \u00b7 week 13%\n";
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"seconds", input("s", limits("42.4", std::to_string(reset.sec), "13")), full},
+      {"ISO 8601", input("s", limits("41.5", "\"" + reset.iso + "\"", "12.6")), full},
+      {"fractional seconds", input("s", limits("42", std::to_string(reset.sec) + ".75", "13")),
+       full},
+      {"no reset time", input("s", limits("42", "null", "13")),
+       "home \u00b7 Pro \u00b7 5h 42% \u00b7 week 13%\n"},
+      {"a reset time that means nothing", input("s", limits("42", "\"soon\"", "13")),
+       "home \u00b7 Pro \u00b7 5h 42% \u00b7 week 13%\n"},
+      {"a figure as text", input("s", limits("\"42\"", "null", "13")),
+       "home \u00b7 Pro \u00b7 week 13%\n"},
+      {"a figure out of range", input("s", limits("142", "null", "-1")), "home \u00b7 Pro\n"},
+      {"rate limits of another shape", input("s", "[1, 2]"), "home \u00b7 Pro\n"},
+      {"windows of another shape", input("s", "{\"five_hour\": null, \"seven_day\": \"full\"}"),
+       "home \u00b7 Pro\n"},
+      {"no session id", "{\"rate_limits\": " + limits("42", "null", "13") + "}",
+       "home \u00b7 Pro \u00b7 5h 42% \u00b7 week 13%\n"},
+      {"empty input", "", "home \u00b7 Pro\n"},
+      {"not JSON", "status please\n", "home \u00b7 Pro\n"},
+      {"JSON of another shape", "[\"session_id\"]\n", "home \u00b7 Pro\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = statusline(c.in);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.line);
+  }
+}
+
+// Nothing may break the status line: not a data folder that cannot be
+// written, nor a damaged file of yav's own.
+TEST_F(Usage, TheLineIsPrintedWhateverCannotBeWritten) {
+  writeFile(home.at(".yavhome/statusline-sessions.json"), "{\"s\": [");
+  keepFigures("not JSON");
+  RunResult r = statusline(input("s", limits("42", "null", "13")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "home \u00b7 Pro \u00b7 5h 42% \u00b7 week 13%\n");
+
+  yavtest::TempDir other;
+  yavtest::FakeClaude otherClaude(other);
+  yavtest::makeDirs(other.at(".claude"));
+  writeFile(other.at(".claude/.credentials.json"), mine.credentials);
+  writeFile(other.at(".claude.json"), configOf(mine));
+  writeFile(other.at(".yavhome"), "a file where the data folder belongs");
+  yavtest::RunOptions opts = yavtest::yavOptions(other.path(), otherClaude, {"statusline"},
+                                                 input("s", limits("42", "null", "13")));
+  r = yavtest::runYav(opts);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "home@example.com \u00b7 5h 42% \u00b7 week 13%\n");
+}
+
+TEST_F(Usage, FiguresAreKeptPerAccountAndWrittenOnlyWhenTheyChange) {
+  const std::map<std::string, std::string> inWork = {
+      {"CLAUDE_CONFIG_DIR", home.at(".yavhome/sessions/work")}};
+  ASSERT_EQ(statusline(input("s", limits("42", "4102444800", "13")), inWork).status, 0);
+  ASSERT_TRUE(fileExists(figures()));
+  const std::string kept = readFile(figures());
+  auto [all, err] = yav::json::decodeObject(kept);
+  ASSERT_FALSE(err) << kept;
+  EXPECT_EQ(all.size(), 1u);
+  EXPECT_EQ(all.count("uuid-work"), 1u);
+
+  const std::string version = yav::fs::versionOf(figures());
+  ASSERT_EQ(statusline(input("s", limits("42", "4102444800", "13")), inWork).status, 0);
+  EXPECT_EQ(yav::fs::versionOf(figures()), version);
+  // A message without rate limits changes nothing either.
+  ASSERT_EQ(statusline(input("s"), inWork).status, 0);
+  EXPECT_EQ(yav::fs::versionOf(figures()), version);
+
+  ASSERT_EQ(statusline(input("s", limits("43", "4102444800", "13")), inWork).status, 0);
+  EXPECT_NE(readFile(figures()), kept);
+  if (yavtest::kHasModes) {
+    EXPECT_EQ(yavtest::fileMode(figures()), 0600u);
+  }
+}
+
+TEST_F(Usage, LsShowsUsageOnlyOnceThereIsSome) {
+  RunResult plain = yav({"ls"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.find("Usage"), std::string::npos) << plain.out;
+
+  // work's five-hour window reset an hour ago; its weekly one holds.
+  keepFigures("{\"uuid-work\": {\"fiveHour\": {\"used\": 97, \"resetsAt\": " +
+              std::to_string(std::time(nullptr) - 3600) +
+              "}, \"sevenDay\": {\"used\": 13.4, \"resetsAt\": 4102444800}, \"seen\": " +
+              std::to_string(std::time(nullptr) - 3 * 3600) + "}}");
+  RunResult r = yav({"ls"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\u2502 Usage"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\u2502 5h reset \u00b7 week 13% (3 h ago) \u2502"), std::string::npos)
+      << r.out;
+  // An account never seen has no figure to show.
+  EXPECT_NE(r.out.find("\u2502 -"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("97%"), std::string::npos) << r.out;
+}
+
+TEST_F(Usage, NextPicksTheAccountWithTheMostRoom) {
+  saveProfile(makeLogin("spare"));
+  const Reset reset = inAnHour();
+  const std::string later = std::to_string(reset.sec);
+  const std::string muchLater = std::to_string(reset.sec + 3600);
+  auto figure = [](const std::string& who, const std::string& five, const std::string& resets,
+                   const std::string& week) {
+    return "\"uuid-" + who + "\": {\"fiveHour\": {\"used\": " + five + ", \"resetsAt\": " + resets +
+           "}, \"sevenDay\": {\"used\": " + week + ", \"resetsAt\": 4102444800}, " + "\"seen\": 1}";
+  };
+  struct Case {
+    const char* name;
+    std::string figures;
+    int status;
+    std::string out;
+    std::string err;
+    std::string live;  // the account live afterwards
+  };
+  const Case cases[] = {
+      {"the lowest five-hour use, ties by weekly use",
+       "{" + figure("home", "90", later, "10") + ", " + figure("work", "20", later, "50") + ", " +
+           figure("spare", "20", later, "40") + "}",
+       0, "Chose \"spare\": the most room: 5h 20% \u00b7 week 40%\nSwitched to \"spare\"", "",
+       "spare"},
+      {"an account never seen comes after the others with room",
+       "{" + figure("home", "90", later, "10") + ", " + figure("work", "100", later, "50") + "}", 0,
+       "Chose \"spare\": its usage was never seen, and no account seen has room\nSwitched to "
+       "\"spare\"",
+       "", "spare"},
+      {"the live account is kept when it alone has room",
+       "{" + figure("home", "10", later, "10") + ", " + figure("work", "100", later, "50") + ", " +
+           figure("spare", "30", later, "100") + "}",
+       0, "Staying on \"home\": no other account has room\n", "", "home"},
+      {"every account at its limit",
+       "{" + figure("home", "100", muchLater, "10") + ", " + figure("work", "100", later, "50") +
+           ", " + figure("spare", "50", later, "100") + "}",
+       1, "",
+       "yav: Every account is at its limit; the first to have room again is \"work\" at " +
+           reset.shown + "\n",
+       "home"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setLive(mine);
+    keepFigures(c.figures);
+    RunResult r = yav({"next"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_NE(readFile(configPath()).find("uuid-" + c.live), std::string::npos) << c.live;
+    if (c.live != "home") {
+      ASSERT_EQ(yav({"home"}).status, 0);
+    }
+  }
+
+  // Like any switch, next first saves the live account's newest tokens.
+  keepFigures("{" + figure("home", "90", later, "10") + ", " + figure("work", "5", later, "5") +
+              "}");
+  setLive(makeLogin("home", 2));
+  RunResult r = yav({"next"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(profileFile("home", "credentials.json")), makeLogin("home", 2).credentials);
+  EXPECT_EQ(readFile(credentialsPath()), work.credentials);
+}
+
+TEST_F(Usage, InstallAddsTheStatusLineAndKeepsEveryOtherByte) {
+  const std::string settings = home.at(".claude/settings.json");
+  const std::string before = "{\"model\":\"opus\", \"n\": 1.0e+2, \"s\": \"\\u00e9\"}";
+  writeFile(settings, before);
+  RunResult r = yav({"statusline", "--install"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string command = yavtest::yavPath() + " statusline";
+  EXPECT_EQ(readFile(settings),
+            "{\n  \"model\": \"opus\",\n  \"n\": 1.0e+2,\n  \"s\": \"\\u00e9\",\n"
+            "  \"statusLine\": {\n    \"type\": \"command\",\n    \"command\": " +
+                yav::json::encodeString(command) + "\n  }\n}\n");
+  // The file as it was is kept, and named.
+  std::string keptDir = home.at(".yavhome/kept");
+  auto [entries, err] = yav::fs::readDir(keptDir);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(readFile(yav::fs::join({keptDir, entries[0].name})), before);
+  EXPECT_NE(r.out.find(entries[0].name), std::string::npos) << r.out;
+
+  // A status line already there is the person's own, and stays.
+  const std::string installed = readFile(settings);
+  r = yav({"statusline", "--install"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "yav: " + settings +
+                       " already has a status line of yours, so yav leaves it; to see yav's line "
+                       "too, run 'yav statusline' from your own command, or remove yours and try "
+                       "again\n");
+  EXPECT_EQ(readFile(settings), installed);
+
+  // Without a settings file, one is made with the status line alone.
+  std::remove(settings.c_str());
+  r = yav({"statusline", "--install"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(settings),
+            "{\n  \"statusLine\": {\n    \"type\": \"command\",\n"
+            "    \"command\": " +
+                yav::json::encodeString(command) + "\n  }\n}\n");
+  EXPECT_EQ(yav({"statusline", "--bogus"}).status, 1);
+}
+
+}  // namespace
