@@ -147,6 +147,10 @@ TEST_F(Usage, UsageAndResetTimesInEitherFormOrNotAtAll) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.line);
   }
+  RunResult vi =
+      statusline(input("s", limits("42", std::to_string(reset.sec), "13")), {{"YAV_LANG", "vi"}});
+  EXPECT_EQ(vi.out, "home \u00b7 Pro \u00b7 5h 42% (\u0111\u1eb7t l\u1ea1i l\u00fac " +
+                        reset.shown + ") \u00b7 tu\u1ea7n 13%\n");
 }
 
 // Nothing may break the status line: not a data folder that cannot be
