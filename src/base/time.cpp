@@ -162,4 +162,12 @@ std::string utcDate(const Time& t) {
   return formatDate(year, month, day);
 }
 
+std::string utcISO(const Time& t) {
+  std::int64_t inDay = t.sec - floorDiv(t.sec, 86400) * 86400;
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "T%02d:%02d:%02dZ", static_cast<int>(inDay / 3600),
+                static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
+  return utcDate(t) + clock;
+}
+
 }  // namespace yav::timeutil

@@ -54,6 +54,9 @@ std::optional<Time> fromUnixSeconds(double seconds);
 // a minus sign, years past 9999 more digits).
 std::string utcDate(const Time& t);
 
+// t in UTC as ISO 8601 to the second: "YYYY-MM-DDTHH:MM:SSZ".
+std::string utcISO(const Time& t);
+
 // The "YYYY-MM-DD" text of a calendar date.
 std::string formatDate(std::int64_t year, int month, int day);
 

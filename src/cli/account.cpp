@@ -23,9 +23,18 @@ sync::NameCheck App::nameCheck() const {
   return [this](const std::string& name) { return checkProfileName(name); };
 }
 
-Error App::cmdList() {
+Error App::cmdList(const std::string& format) {
+  if (!format.empty() && format != "--json" && format != "--names") {
+    return fail(msgErrUnknownFlag, {format});
+  }
   auto [profiles, err] = store.List();
+  if (format == "--names") {
+    // Read by shell completion while the person types: quiet, whatever.
+    for (const profile::Profile& p : profiles) writeln(p.Name);
+    return {};
+  }
   if (err) return err;
+  if (format == "--json") return printProfilesJSON(profiles);
   if (profiles.empty()) {
     writeln(t(msgNoProfiles));
     return {};
@@ -39,7 +48,9 @@ Error App::cmdList() {
   return {};
 }
 
-Error App::cmdCurrent() {
+Error App::cmdCurrent(const std::string& format) {
+  if (format == "--json") return printCurrentJSON();
+  if (!format.empty()) return fail(msgErrUnknownFlag, {format});
   auto [live, err] = claude::ReadSession(paths);
   if (err) return err;
   claude::Account account = live.AccountInfo();

@@ -161,8 +161,11 @@ class App {
 
   // Saving, listing, showing, removing.
   Error cmdAdd(const std::string& name);
-  Error cmdList();
-  Error cmdCurrent();
+  Error cmdList(const std::string& format);
+  Error cmdCurrent(const std::string& format);
+  // The forms for scripts: JSON, and the bare names for completion.
+  Error printProfilesJSON(const std::vector<profile::Profile>& profiles);
+  Error printCurrentJSON();
   Error cmdRemove(const std::string& name);
   Error checkProfileName(const std::string& name) const;
 

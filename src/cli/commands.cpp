@@ -19,25 +19,25 @@ const std::vector<command> commands = {
      }},
     {"ls",
      {"list"},
-     msgNone,
+     msgArgListFormat,
      false,
      msgSectionAccount,
      msgListShort,
      msgListLong,
-     {{"yav ls"}},
-     [](App& app, const Context&, const std::string&, const std::vector<std::string>&) {
-       return app.cmdList();
+     {{"yav ls"}, {"yav ls --json", msgExJson}},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdList(arg);
      }},
     {"current",
      {"whoami"},
-     msgNone,
+     msgArgJsonFlag,
      false,
      msgSectionAccount,
      msgCurrentShort,
      msgCurrentLong,
-     {{"yav current"}},
-     [](App& app, const Context&, const std::string&, const std::vector<std::string>&) {
-       return app.cmdCurrent();
+     {{"yav current"}, {"yav current --json", msgExJson}},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdCurrent(arg);
      }},
     {"add",
      {"save"},

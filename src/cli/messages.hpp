@@ -197,6 +197,9 @@ enum msgKey : int {
   msgErrAllAtLimit,
   msgErrAllAtLimitUntil,
   msgNextStep5,
+  msgArgListFormat,
+  msgArgJsonFlag,
+  msgExJson,
   msgCount
 };
 

@@ -42,10 +42,13 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgListShort, "List saved accounts"},
     {msgListLong,
      "Shows a table of saved accounts with profile name, email, plan and login expiration date. * "
-     "marks the active account."},
+     "marks the active account.\n--json prints the same as one JSON document for scripts (see "
+     "the README); --names prints the profile names alone, one a line."},
     {msgCurrentShort, "Show the active account"},
     {msgCurrentLong,
-     "Prints the profile name, email and plan of the account Claude Code is logged in with."},
+     "Prints the profile name, email and plan of the account Claude Code is logged in with.\n"
+     "--json prints them as one JSON document for scripts, {\"loggedIn\": false} when there is "
+     "no login."},
     {msgAddShort, "Save the logged-in account as a profile"},
     {msgAddLong,
      "Saves the account Claude Code is logged in with. Without a name, the email is used as the "
@@ -273,6 +276,9 @@ constexpr Catalog messagesEN = makeCatalog({
      "Every account is at its limit; the first to have room again is %q at %s"},
     {msgNextStep5,
      "  5. Run 'yav statusline --install' to see the account and its usage in Claude Code."},
+    {msgArgListFormat, "--json|--names"},
+    {msgArgJsonFlag, "--json"},
+    {msgExJson, "For scripts: one JSON document"},
 });
 
 }  // namespace yav::cli

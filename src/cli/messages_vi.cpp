@@ -42,9 +42,12 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgListShort, "Liệt kê tài khoản đã lưu"},
     {msgListLong,
      "Hiện bảng tài khoản đã lưu: tên profile, email, gói và ngày đăng nhập hết hạn. Dấu * là tài "
-     "khoản đang dùng."},
+     "khoản đang dùng.\n--json in cùng nội dung thành một tài liệu JSON cho script (xem README); "
+     "--names chỉ in tên profile, mỗi dòng một tên."},
     {msgCurrentShort, "Hiện tài khoản đang dùng"},
-    {msgCurrentLong, "In tên profile, email và gói của tài khoản Claude Code đang đăng nhập."},
+    {msgCurrentLong,
+     "In tên profile, email và gói của tài khoản Claude Code đang đăng nhập.\n--json in chúng "
+     "thành một tài liệu JSON cho script, {\"loggedIn\": false} khi chưa đăng nhập."},
     {msgAddShort, "Lưu tài khoản đang đăng nhập thành profile"},
     {msgAddLong,
      "Lưu tài khoản Claude Code đang đăng nhập. Không nhập tên thì dùng email làm tên profile."},
@@ -273,6 +276,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgErrAllAtLimitUntil, "Mọi tài khoản đều đã hết hạn mức; %q có lại hạn mức sớm nhất, lúc %s"},
     {msgNextStep5,
      "  5. Chạy 'yav statusline --install' để thấy tài khoản và mức dùng ngay trong Claude Code."},
+    {msgArgListFormat, "--json|--names"},
+    {msgArgJsonFlag, "--json"},
+    {msgExJson, "Cho script: một tài liệu JSON"},
 });
 
 }  // namespace yav::cli

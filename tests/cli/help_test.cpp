@@ -59,8 +59,8 @@ const char* const kGeneralEN =
     "\n"
     "ACCOUNT COMMANDS\n"
     "  use <name>                    Switch to a saved account\n"
-    "  ls, list                      List saved accounts\n"
-    "  current, whoami               Show the active account\n"
+    "  ls, list [--json|--names]     List saved accounts\n"
+    "  current, whoami [--json]      Show the active account\n"
     "  add, save [name]              Save the logged-in account as a profile\n"
     "  next                          Switch to the saved account with the most room\n"
     "  rm, remove <name>             Delete a saved account\n"
@@ -100,7 +100,7 @@ const char* const kListHelpEN =
     "List saved accounts\n"
     "\n"
     "USAGE\n"
-    "  yav ls\n"
+    "  yav ls [--json|--names]\n"
     "\n"
     "ALIASES\n"
     "  list\n"
@@ -108,9 +108,12 @@ const char* const kListHelpEN =
     "DESCRIPTION\n"
     "  Shows a table of saved accounts with profile name, email, plan and login expiration "
     "date. * marks the active account.\n"
+    "  --json prints the same as one JSON document for scripts (see the README); --names prints "
+    "the profile names alone, one a line.\n"
     "\n"
     "EXAMPLES\n"
     "  yav ls\n"
+    "  yav ls --json   For scripts: one JSON document\n"
     "\n";
 
 TEST(HelpScreens, GeneralHelpInEnglish) {
@@ -235,11 +238,12 @@ TEST(HelpScreens, LabelsAndWidths) {
   HelpHarness en, vi(i18n::VI);
   std::vector<std::string> got;
   for (const command& c : commands) got.push_back(commandLabel(en.app, c));
-  EXPECT_EQ(
-      got, (std::vector<std::string>{
-               "use <name>", "ls, list", "current, whoami", "add, save [name]", "next", "rm, remove <name>",
-               "run <name> [args...]", "shell <name>", "login [email]", "logout", "install",
-               "uninstall", "lang, language [en|vi|auto]", "statusline [--install]", "help [command]", "version"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"use <name>", "ls, list [--json|--names]",
+                                           "current, whoami [--json]", "add, save [name]", "next",
+                                           "rm, remove <name>", "run <name> [args...]",
+                                           "shell <name>", "login [email]", "logout", "install",
+                                           "uninstall", "lang, language [en|vi|auto]",
+                                           "statusline [--install]", "help [command]", "version"}));
   EXPECT_EQ(commandLabel(vi.app, *findCommand("rm")), "rm, remove <tên>");
 
   EXPECT_EQ(labelWidth({}), 0u);
