@@ -83,6 +83,9 @@ bool startedByDoubleClick();
 // The first of the next steps after an install, which names this system's
 // terminals.
 msgKey newTerminalStep();
+// The step after an install that loads tab completion in this system's
+// usual shell; msgNone where there is no one such shell.
+msgKey completionStep();
 
 class App {
  public:
@@ -185,6 +188,7 @@ class App {
     bool firstSeen = false;  // a session seen for the first time, to remember
   };
   Error cmdStatusline(const std::string& arg);
+  Error cmdCompletion(const std::string& shell);
   Error installStatusline();
   Error cmdNext(const Context& ctx);
   SessionAccount accountOfSession(const std::string& sessionId);

@@ -164,6 +164,18 @@ const std::vector<command> commands = {
      [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
        return app.cmdStatusline(arg);
      }},
+    {"completion",
+     {},
+     msgArgShell,
+     true,
+     msgSectionSetup,
+     msgCompletionShort,
+     msgCompletionLong,
+     {{"eval \"$(yav completion bash)\"", msgCompletionExBash},
+      {"yav completion powershell | Out-String | Invoke-Expression", msgCompletionExPowerShell}},
+     [](App& app, const Context&, const std::string& arg, const std::vector<std::string>&) {
+       return app.cmdCompletion(arg);
+     }},
     {"help",
      {},
      msgArgCommand,

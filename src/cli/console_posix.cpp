@@ -21,4 +21,9 @@ msgKey newTerminalStep() {
   return msgNextStep1Unix;
 }
 
+// Shells here vary; the README says how to load completion in each.
+msgKey completionStep() {
+  return msgNone;
+}
+
 }  // namespace yav::cli

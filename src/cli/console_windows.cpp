@@ -39,4 +39,8 @@ msgKey newTerminalStep() {
   return msgNextStep1;
 }
 
+msgKey completionStep() {
+  return msgNextStepCompletion;
+}
+
 }  // namespace yav::cli

@@ -200,6 +200,13 @@ enum msgKey : int {
   msgArgListFormat,
   msgArgJsonFlag,
   msgExJson,
+  msgArgShell,
+  msgCompletionShort,
+  msgCompletionLong,
+  msgCompletionExBash,
+  msgCompletionExPowerShell,
+  msgErrUnknownShell,
+  msgNextStepCompletion,
   msgCount
 };
 

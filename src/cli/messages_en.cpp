@@ -279,6 +279,17 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgArgListFormat, "--json|--names"},
     {msgArgJsonFlag, "--json"},
     {msgExJson, "For scripts: one JSON document"},
+    {msgArgShell, "shell"},
+    {msgCompletionShort, "Print a tab-completion script for a shell"},
+    {msgCompletionLong,
+     "Prints the script that completes yav's commands, the names of your profiles and the "
+     "values of 'yav lang' when you press Tab. The README says how to load it in each shell."},
+    {msgCompletionExBash, "In ~/.bashrc"},
+    {msgCompletionExPowerShell, "In your PowerShell profile"},
+    {msgErrUnknownShell, "No completion for %q; use bash, zsh, fish or powershell"},
+    {msgNextStepCompletion,
+     "  6. For Tab completion in PowerShell, add this line to your $PROFILE: yav completion "
+     "powershell | Out-String | Invoke-Expression"},
 });
 
 }  // namespace yav::cli

@@ -279,6 +279,17 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgArgListFormat, "--json|--names"},
     {msgArgJsonFlag, "--json"},
     {msgExJson, "Cho script: một tài liệu JSON"},
+    {msgArgShell, "shell"},
+    {msgCompletionShort, "In script gợi ý bằng phím Tab cho một shell"},
+    {msgCompletionLong,
+     "In script giúp shell gợi ý lệnh của yav, tên các profile và các giá trị của 'yav lang' "
+     "khi bạn nhấn Tab. README hướng dẫn cách nạp nó trong từng shell."},
+    {msgCompletionExBash, "Trong ~/.bashrc"},
+    {msgCompletionExPowerShell, "Trong profile PowerShell của bạn"},
+    {msgErrUnknownShell, "Không có gợi ý cho %q; dùng bash, zsh, fish hoặc powershell"},
+    {msgNextStepCompletion,
+     "  6. Để gợi ý bằng phím Tab trong PowerShell, thêm dòng này vào $PROFILE: yav completion "
+     "powershell | Out-String | Invoke-Expression"},
 });
 
 }  // namespace yav::cli

@@ -29,6 +29,7 @@ Error App::cmdInstall() {
   writeln(t(msgNextStep3));
   writeln(t(msgNextStep4));
   writeln(t(msgNextStep5));
+  if (msgKey step = completionStep(); step != msgNone) writeln(t(step));
   return {};
 }
 

@@ -78,6 +78,7 @@ const char* const kGeneralEN =
     "  uninstall                     Remove yav from this computer\n"
     "  lang, language [en|vi|auto]   Show or change the display language\n"
     "  statusline [--install]        Show the account and its usage in Claude Code's status line\n"
+    "  completion <shell>            Print a tab-completion script for a shell\n"
     "\n"
     "OTHER COMMANDS\n"
     "  help [command]                Show help for yav or for a command\n"
@@ -139,7 +140,7 @@ TEST(HelpScreens, GeneralHelpInVietnameseSharesOneColumn) {
     EXPECT_EQ(text::runeCount(l.substr(0, desc)), 32u) << l;
     ++described;
   }
-  EXPECT_EQ(described, 3 + 16 + 2 + 5);
+  EXPECT_EQ(described, 3 + 17 + 2 + 5);
 
   for (const char* want : {
            "CÁCH DÙNG",
@@ -243,7 +244,7 @@ TEST(HelpScreens, LabelsAndWidths) {
                                            "rm, remove <name>", "run <name> [args...]",
                                            "shell <name>", "login [email]", "logout", "install",
                                            "uninstall", "lang, language [en|vi|auto]",
-                                           "statusline [--install]", "help [command]", "version"}));
+                                           "statusline [--install]", "completion <shell>", "help [command]", "version"}));
   EXPECT_EQ(commandLabel(vi.app, *findCommand("rm")), "rm, remove <tên>");
 
   EXPECT_EQ(labelWidth({}), 0u);

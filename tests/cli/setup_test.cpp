@@ -64,7 +64,11 @@ const std::string kNextSteps =
     "  2. Run 'yav login <email>' once for each Claude account.\n"
     "  3. Run 'yav' at any time to switch accounts.\n"
     "  4. Run 'yav lang vi' or 'yav lang en' to change the language.\n"
-    "  5. Run 'yav statusline --install' to see the account and its usage in Claude Code.\n";
+    "  5. Run 'yav statusline --install' to see the account and its usage in Claude Code.\n" +
+    std::string(yavtest::kWindows ? "  6. For Tab completion in PowerShell, add this line to your "
+                                    "$PROFILE: yav completion powershell | Out-String | "
+                                    "Invoke-Expression\n"
+                                  : "");
 
 TEST(Install, ThePathLineDependsOnWhatTheInstallerDid) {
   struct Case {
