@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
 
-.PHONY: all deps build windows run test test-linux test-windows fuzz bench format clean
+.PHONY: all deps build windows run test test-linux test-windows test-dist dist fuzz bench format clean
 
 all: build
 
@@ -37,7 +37,16 @@ test-linux:
 test-windows: windows
 	@scripts/wine-test.sh $(BUILD)/windows
 
-test: test-linux test-windows
+# The same commit must give the same archives: two clones built apart.
+test-dist:
+	@scripts/deps.sh test
+	@JOBS=$(JOBS) scripts/dist-test.sh
+
+test: test-linux test-windows test-dist
+
+dist:
+	@scripts/deps.sh test
+	@JOBS=$(JOBS) scripts/dist.sh $(BUILD)
 
 fuzz:
 	@scripts/deps.sh fuzz

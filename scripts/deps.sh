@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing, with apt-get (as root or via sudo).
 #   deps.sh run    - what building and running the Linux program needs
-#   deps.sh test   - also the Windows cross compiler, Wine, GoogleTest, Node.js and npm
+#   deps.sh test   - also the Windows cross compiler, Wine, GoogleTest, Node.js, npm, zip,
+#                    unzip, zsh and fish
 #   deps.sh fuzz   - also clang with libFuzzer
 set -euo pipefail
 what=${1:-test}
@@ -23,6 +24,12 @@ if [ "$what" = test ] || [ "$what" = fuzz ]; then
   # The real Claude Code, which the tests also run yav against, comes from npm.
   want_cmd node nodejs
   want_cmd npm npm
+  # make dist packs the Windows build with zip; its test reads the archive back.
+  want_cmd zip zip
+  want_cmd unzip unzip
+  # The completion scripts are tested in the shells they are for.
+  want_cmd zsh zsh
+  want_cmd fish fish
 fi
 if [ "$what" = fuzz ]; then
   want_cmd clang++ clang
