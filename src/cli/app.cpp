@@ -170,12 +170,14 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
     return {};
   }
   const command* cmd = findCommand(first);
-  // Help, the version and the status line touch no login; everything else
-  // first puts right what a killed session left.
-  // The status line runs after every message and must never wait.
-  bool touchesNoLogin = cmd != nullptr && (cmd->name == "help" || cmd->name == "version" ||
-                                           cmd->name == "statusline");
-  if (!touchesNoLogin) {
+  // Every command first puts right what a killed session left, except
+  // those that touch no login, and those whose output a program reads: the
+  // status line and completion run while the person waits and must never
+  // wait themselves, and a line of news would spoil a JSON document.
+  bool forPrograms = cmd != nullptr && (cmd->name == "statusline" || cmd->name == "completion" ||
+                                        (args.size() > 1 && args[1].starts_with("--")));
+  bool touchesNoLogin = cmd != nullptr && (cmd->name == "help" || cmd->name == "version");
+  if (!touchesNoLogin && !forPrograms) {
     if (Error err = recoverSessions()) return err;
   }
   if (args.empty()) return cmdMenu(ctx);

@@ -80,6 +80,11 @@ TEST_F(SessionSignals, AKilledRunsTokensAreSavedByTheNextCommand) {
   EXPECT_EQ(readFile(sessionCredentials()), work2.credentials);
   EXPECT_EQ(readFile(profileFile("work", "credentials.json")), work.credentials);
 
+  // Output that programs read gets no news line, and waits for nothing.
+  RunResult names = yav({"ls", "--names"});
+  EXPECT_EQ(names.out, "home\nwork\n");
+  EXPECT_EQ(readFile(sessionCredentials()), work2.credentials);
+
   RunResult r = yav({"current"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
