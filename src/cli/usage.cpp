@@ -50,6 +50,13 @@ std::string statusLineCommand() {
   return program + " statusline";
 }
 
+// A reset time as the person reads it: the local time of day, with the
+// date in front when it is not today.
+std::string resetText(const timeutil::Time& at, const timeutil::Time& now) {
+  timeutil::Clock clock = timeutil::localClock(at, now);
+  return clock.today ? clock.time : timeutil::localDate(at) + " " + clock.time;
+}
+
 }  // namespace
 
 std::string App::figuresPath() const {
@@ -157,9 +164,7 @@ Error App::cmdStatusline(const std::string& arg) {
   if (five.used) {
     std::string text = t(msgUsageFiveHour, {percent(*five.used)});
     if (!five.resetsAt.zero && timeutil::after(five.resetsAt, now)) {
-      timeutil::Clock at = timeutil::localClock(five.resetsAt, now);
-      std::string when = at.today ? at.time : timeutil::localDate(five.resetsAt) + " " + at.time;
-      text += " " + t(msgStatusResets, {when});
+      text += " " + t(msgStatusResets, {resetText(five.resetsAt, now)});
     }
     parts.push_back(text);
   }
@@ -263,9 +268,7 @@ Error App::cmdNext(const Context& ctx) {
     }
   }
   if (first == nullptr) return fail(msgErrAllAtLimit, {});
-  timeutil::Clock at = timeutil::localClock(first->freeAt, now);
-  std::string when = at.today ? at.time : timeutil::localDate(first->freeAt) + " " + at.time;
-  return fail(msgErrAllAtLimitUntil, {first->profile->Name, when});
+  return fail(msgErrAllAtLimitUntil, {first->profile->Name, resetText(first->freeAt, now)});
 }
 
 }  // namespace yav::cli
