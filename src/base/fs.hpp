@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +85,13 @@ std::string versionOf(const std::string& path);
 // Whether something exists at path (its status can be read).
 bool exists(const std::string& path);
 bool isDir(const std::string& path);
+// The size of the file at path (through links on POSIX); nullopt when
+// nothing is there or it is a folder or some other kind of thing.
+std::optional<std::uint64_t> fileSize(const std::string& path);
+// Whether a and b name the same file or folder, by its identity on the
+// system, whatever the paths (links, letter case) look like. False when
+// either cannot be found.
+bool sameFile(const std::string& a, const std::string& b);
 
 // Makes the folder and every missing parent with mode (ignored on Windows).
 Error mkdirAll(const std::string& path, unsigned mode);

@@ -83,9 +83,9 @@ Error Logout(const Context& ctx) {
   return run(ctx, {"auth", "logout"});
 }
 
-bool IsRunning(const Context& ctx) {
+bool IsRunning(const Context& ctx, const std::string& folder) {
   if (ctx.cancelled()) return false;
-  return process::claudeRunning(ctx);
+  return process::claudeRunning(ctx, folder);
 }
 
 }  // namespace yav::claude

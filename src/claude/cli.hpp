@@ -26,6 +26,7 @@ bool IsValidEmail(const std::string& text);
 bool IsCLIInstalled();
 Error Login(const Context& ctx, const std::string& email);
 Error Logout(const Context& ctx);
-bool IsRunning(const Context& ctx);
+// Whether Claude Code runs on the login files of the claude folder `folder`.
+bool IsRunning(const Context& ctx, const std::string& folder);
 
 }  // namespace yav::claude

@@ -27,9 +27,24 @@ const std::string& KeychainProgram() {
   return program;
 }
 
+void ChooseConfig(Paths& paths, const std::string& folder, const std::string& usual) {
+  paths.Config = usual;
+  paths.PassedOverConfig.clear();
+  // Seen of Claude Code: an empty older file gives way to a usual one, and a
+  // folder or a dangling link by that name counts as no file at all.
+  std::string older = fs::join({folder, ".config.json"});
+  std::optional<std::uint64_t> size = fs::fileSize(older);
+  if (!size) return;
+  bool usualThere = fs::exists(usual);
+  if (*size == 0 && usualThere) return;
+  paths.Config = older;
+  if (usualThere) paths.PassedOverConfig = usual;
+}
+
 Paths PathsIn(const std::string& folder) {
-  return {fs::join({folder, ".credentials.json"}), fs::join({folder, ".claude.json"}),
-          keychainItem(folder)};
+  Paths paths{fs::join({folder, ".credentials.json"}), {}, {}, keychainItem(folder)};
+  ChooseConfig(paths, folder, fs::join({folder, ".claude.json"}));
+  return paths;
 }
 
 Result<Paths> DefaultPaths() {
@@ -39,10 +54,11 @@ Result<Paths> DefaultPaths() {
   if (!dir.empty()) return {PathsIn(dir), {}};
   auto [home, err] = env::homeDir();
   if (err) return {{}, err};
-  // Without the variable the config file sits beside the folder, not in it.
-  return {{fs::join({home, ".claude", ".credentials.json"}), fs::join({home, ".claude.json"}),
-           keychainItem("")},
-          {}};
+  // Without the variable the usual config sits beside the folder, not in it.
+  const std::string folder = fs::join({home, ".claude"});
+  Paths paths{fs::join({folder, ".credentials.json"}), {}, {}, keychainItem("")};
+  ChooseConfig(paths, folder, fs::join({home, ".claude.json"}));
+  return {std::move(paths), {}};
 }
 
 }  // namespace yav::claude

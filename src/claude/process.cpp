@@ -1,7 +1,9 @@
 #include "claude/process.hpp"
 
+#include <algorithm>
 #include <cstring>
 
+#include "base/fs.hpp"
 #include "base/text.hpp"
 
 namespace yav::claude::process {
@@ -60,12 +62,15 @@ bool looksLikeClaude(std::string_view comm, const std::vector<std::string>& argv
   return false;
 }
 
-std::vector<std::string> procArgs(std::string_view raw) {
+namespace {
+
+// The arguments of KERN_PROCARGS2 text, and where what follows them starts.
+std::vector<std::string> splitProcArgs(std::string_view raw, std::size_t& rest) {
+  rest = raw.size();
   int argc = 0;
   if (raw.size() < sizeof argc) return {};
   std::memcpy(&argc, raw.data(), sizeof argc);
-  raw.remove_prefix(sizeof argc);
-  std::size_t at = raw.find('\0');
+  std::size_t at = raw.find('\0', sizeof argc);
   if (at == std::string_view::npos) return {};
   // The padding can't be told from empty arguments; the first argument, the
   // program's name, is never empty in practice.
@@ -77,7 +82,59 @@ std::vector<std::string> procArgs(std::string_view raw) {
     argv.emplace_back(raw.substr(at, end - at));
     at = end + 1;
   }
+  rest = std::min(at, raw.size());
   return argv;
+}
+
+std::string_view valueOf(const std::vector<std::string>& environ, std::string_view name) {
+  for (const std::string& entry : environ) {
+    std::string_view e = entry;
+    if (e.size() > name.size() && e.starts_with(name) && e[name.size()] == '=') {
+      return e.substr(name.size() + 1);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> procArgs(std::string_view raw) {
+  std::size_t rest = 0;
+  return splitProcArgs(raw, rest);
+}
+
+std::vector<std::string> procEnv(std::string_view raw) {
+  std::size_t at = 0;
+  splitProcArgs(raw, at);
+  std::vector<std::string> env;
+  while (at < raw.size()) {
+    std::size_t end = raw.find('\0', at);
+    if (end == std::string_view::npos) end = raw.size();
+    if (end == at) break;
+    env.emplace_back(raw.substr(at, end - at));
+    at = end + 1;
+  }
+  return env;
+}
+
+bool usesFolder(const std::vector<std::string>& environ, std::string_view cwd,
+                const std::string& folder) {
+  if (environ.empty()) return false;
+  std::string theirs(valueOf(environ, "CLAUDE_CONFIG_DIR"));
+  if (!theirs.empty()) {
+    // Only the POSIX layers read other processes' environments.
+    if (theirs.front() != '/') {
+      if (cwd.empty()) return true;
+      theirs = fs::join({cwd, theirs});
+    }
+  } else if (std::string_view home = valueOf(environ, "HOME"); !home.empty()) {
+    theirs = fs::join({home, ".claude"});
+  } else {
+    return true;
+  }
+  // The same folder can go by several names (a linked home, a relative
+  // path); one that does not exist yet can only be told by its name.
+  return fs::sameFile(theirs, folder) || fs::clean(theirs) == fs::clean(folder);
 }
 
 std::string quoteWindowsArg(std::string_view arg) {

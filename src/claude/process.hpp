@@ -55,13 +55,26 @@ struct EnvChange {
 Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
                           const std::vector<EnvChange>& env);
 
-// Whether a Claude Code process runs. Every failure answers false.
-bool claudeRunning(const Context& ctx);
+// Whether a Claude Code process runs on the login files of the claude
+// folder `folder` (~/.claude or a CLAUDE_CONFIG_DIR). Where the system lets
+// yav read a process's environment (Linux, macOS) only those count; on
+// Windows every Claude Code does. Every failure answers false.
+bool claudeRunning(const Context& ctx, const std::string& folder);
 
 // The Linux layer's check, over a folder laid out like /proc: a numbered
-// folder per process with its comm and cmdline files. The process self is
-// never counted. Only the Linux build defines it.
-bool scanProcesses(const Context& ctx, const std::string& procRoot, long self);
+// folder per process with its comm, cmdline and environ files and its cwd
+// link. The process self is never counted. Only the Linux build defines it.
+bool scanProcesses(const Context& ctx, const std::string& procRoot, long self,
+                   const std::string& folder);
+
+// Whether a process with this environment (NAME=value each) and working
+// folder uses the claude folder `folder`: its CLAUDE_CONFIG_DIR (read from
+// cwd when relative), else its HOME's .claude, is that folder. A process
+// whose environment names neither counts, since Claude Code then asks the
+// user database, and one whose environment could not be read at all (empty:
+// another user's) does not.
+bool usesFolder(const std::vector<std::string>& environ, std::string_view cwd,
+                const std::string& folder);
 
 // --- Pure helpers, portable so that both builds test them. ---
 
@@ -74,6 +87,10 @@ bool looksLikeClaude(std::string_view comm, const std::vector<std::string>& argv
 // NULs up to a boundary, the arguments each ended by a NUL, then the
 // environment. What is cut off is missing; empty when no argument is left.
 std::vector<std::string> procArgs(std::string_view raw);
+
+// The environment in the same text: the strings after the arguments, up to
+// the first empty one.
+std::vector<std::string> procEnv(std::string_view raw);
 
 // One argument quoted for the C runtime's command-line parser (the rules of
 // CommandLineToArgvW), so that the child sees exactly arg.

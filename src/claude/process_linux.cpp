@@ -53,9 +53,19 @@ bool allDigits(const char* s) {
   return true;
 }
 
+// The process's working folder, "" when it can't be read.
+std::string linkTarget(const std::string& path) {
+  char buf[4096];
+  ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+  return n <= 0 || static_cast<std::size_t>(n) >= sizeof buf
+             ? ""
+             : std::string(buf, static_cast<std::size_t>(n));
+}
+
 }  // namespace
 
-bool scanProcesses(const Context& ctx, const std::string& procRoot, long self) {
+bool scanProcesses(const Context& ctx, const std::string& procRoot, long self,
+                   const std::string& folder) {
   DIR* d = ::opendir(procRoot.c_str());
   if (d == nullptr) return false;
   bool found = false;
@@ -68,14 +78,15 @@ bool scanProcesses(const Context& ctx, const std::string& procRoot, long self) {
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
     // A process that ended meanwhile or that we may not look at reads as
     // empty and simply does not match.
-    found = looksLikeClaude(comm, splitNul(readSmallFile(dir + "/cmdline")));
+    found = looksLikeClaude(comm, splitNul(readSmallFile(dir + "/cmdline"))) &&
+            usesFolder(splitNul(readSmallFile(dir + "/environ")), linkTarget(dir + "/cwd"), folder);
   }
   ::closedir(d);
   return found && !ctx.cancelled();
 }
 
-bool claudeRunning(const Context& ctx) {
-  return scanProcesses(ctx, "/proc", ::getpid());
+bool claudeRunning(const Context& ctx, const std::string& folder) {
+  return scanProcesses(ctx, "/proc", ::getpid(), folder);
 }
 
 namespace detail {

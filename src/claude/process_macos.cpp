@@ -15,19 +15,27 @@ namespace yav::claude::process {
 
 namespace {
 
-// The argument vector of pid, read into buf (sized for the longest one the
-// system allows); empty when it can't be read, as for another user's
-// process.
-std::vector<std::string> argumentsOf(pid_t pid, std::vector<char>& buf) {
+// The arguments and environment of pid, read into buf (sized for the
+// longest the system allows); empty when they can't be read, as for another
+// user's process.
+std::string_view procArgsOf(pid_t pid, std::vector<char>& buf) {
   int mib[3] = {CTL_KERN, KERN_PROCARGS2, pid};
   std::size_t size = buf.size();
   if (::sysctl(mib, 3, buf.data(), &size, nullptr, 0) != 0) return {};
-  return procArgs(std::string_view(buf.data(), size));
+  return std::string_view(buf.data(), size);
+}
+
+// The working folder of pid, "" when it can't be read.
+std::string cwdOf(pid_t pid) {
+  proc_vnodepathinfo info{};
+  int n = ::proc_pidinfo(pid, PROC_PIDVNODEPATHINFO, 0, &info, sizeof info);
+  if (n != static_cast<int>(sizeof info)) return {};
+  return info.pvi_cdir.vip_path;
 }
 
 }  // namespace
 
-bool claudeRunning(const Context& ctx) {
+bool claudeRunning(const Context& ctx, const std::string& folder) {
   int argmax = 0;
   int argmaxMib[2] = {CTL_KERN, KERN_ARGMAX};
   std::size_t len = sizeof argmax;
@@ -51,7 +59,10 @@ bool claudeRunning(const Context& ctx) {
     // or arguments and simply does not match.
     char name[2 * MAXCOMLEN + 1] = {};
     if (::proc_name(pid, name, sizeof name) <= 0) name[0] = '\0';
-    if (looksLikeClaude(name, argumentsOf(pid, args))) return !ctx.cancelled();
+    std::string_view raw = procArgsOf(pid, args);
+    if (looksLikeClaude(name, procArgs(raw)) && usesFolder(procEnv(raw), cwdOf(pid), folder)) {
+      return !ctx.cancelled();
+    }
   }
   return false;
 }

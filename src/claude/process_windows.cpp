@@ -357,7 +357,9 @@ Result<int> runHandedOver(const std::string& path, const std::vector<std::string
   return {static_cast<int>(code), {}};
 }
 
-bool claudeRunning(const Context& ctx) {
+// Another process's environment is out of reach here without reading its
+// memory, so every Claude Code counts, whatever folder it uses.
+bool claudeRunning(const Context& ctx, const std::string&) {
   auto [path, lookupErr] = findProgram("tasklist");
   if (lookupErr) return false;
   auto [out, err] = runCollect(ctx, path, {"/FI", "IMAGENAME eq claude.exe", "/FO", "CSV", "/NH"});

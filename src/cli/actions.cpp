@@ -23,7 +23,7 @@ Error App::cmdUse(const Context& ctx, const std::string& name) {
     return {};
   }
   writeln(t(msgSwitched, {full, email}));
-  printReloadHint(ctx);
+  printRunningNote(ctx);
   return {};
 }
 
@@ -60,8 +60,8 @@ Error App::cmdMenu(const Context& ctx) {
   return fail(msgErrInvalidChoice, {answer});
 }
 
-void App::printReloadHint(const Context& ctx) {
-  if (isRunning && isRunning(ctx)) writeln(t(msgReloadHint));
+void App::printRunningNote(const Context& ctx) {
+  if (isRunning && isRunning(ctx)) writeln(t(msgRunningFollows));
 }
 
 Error App::cmdLogin(const Context& ctx, const std::string& email) {
@@ -89,7 +89,7 @@ Error App::cmdLogin(const Context& ctx, const std::string& email) {
   auto [name, err] = sync::SaveLive(files(), nameCheck());
   if (err) return err;
   writeln(t(msgLoggedIn, {name}));
-  printReloadHint(ctx);
+  printRunningNote(ctx);
   return {};
 }
 

@@ -1,6 +1,9 @@
 // Start-up, dispatch, the error line and the output operations.
 #include "cli/app.hpp"
 
+#include <set>
+#include <string_view>
+
 #include "atomicfile/atomicfile.hpp"
 #include "base/env.hpp"
 #include "base/fs.hpp"
@@ -200,6 +203,14 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
   if (!touchesNoLogin && !forPrograms) {
     if (Error err = recoverSessions()) return err;
   }
+  // Claude Code names both files on every run while both are there; what
+  // shows or changes the login says which one it means.
+  static const std::set<std::string_view> kShowLogin = {"use",  "ls",    "current", "add",
+                                                        "next", "login", "logout"};
+  bool showsLogin = cmd == nullptr || kShowLogin.contains(cmd->name);
+  if (showsLogin && !forPrograms && !paths.PassedOverConfig.empty()) {
+    writeln(t(msgTwoConfigs, {paths.Config, paths.PassedOverConfig}));
+  }
   if (args.empty()) return cmdMenu(ctx);
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (cmd == nullptr) return runShortcut(ctx, first, rest);
@@ -265,7 +276,9 @@ yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {
   app.in = &io::stdinLines(ctx);
   app.out = &io::stdoutWriter();
   app.color = env::get("NO_COLOR").empty() && enableANSI();
-  app.isRunning = [](const Context& ctx) { return claude::IsRunning(ctx); };
+  app.isRunning = [folder = fs::dir(paths.Credentials)](const Context& ctx) {
+    return claude::IsRunning(ctx, folder);
+  };
   app.isInstalled = [] { return install::IsInstalled(); };
   app.install = [] { return install::Install(); };
   app.uninstall = [] { return install::Uninstall(); };

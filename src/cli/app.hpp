@@ -160,7 +160,7 @@ class App {
   // Switching.
   Error cmdUse(const Context& ctx, const std::string& name);
   Error cmdMenu(const Context& ctx);
-  void printReloadHint(const Context& ctx);
+  void printRunningNote(const Context& ctx);
 
   // Saving, listing, showing, removing.
   Error cmdAdd(const std::string& name);

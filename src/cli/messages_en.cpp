@@ -35,8 +35,8 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgUseLong,
      "Saves the current account's latest tokens to its profile, then makes Claude Code use the "
      "chosen profile.\nYou can also run 'yav <name>', and a unique prefix of the name is enough "
-     "(case-insensitive).\nAfter switching, start a new Claude Code session or run 'Developer: "
-     "Reload Window' in VS Code."},
+     "(case-insensitive).\nClaude Code sessions that are running use the new account from their "
+     "next message."},
     {msgUseExFull, "Full name"},
     {msgUseExPrefix, "Short form with a prefix"},
     {msgListShort, "List saved accounts"},
@@ -113,9 +113,12 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgConfirmLogoutRemove, "Log %s out of Claude Code and delete profile %q? [y/N] "},
     {msgLoggedOut, "Logged out %s. Run 'yav <name>' or 'yav login' to use another account."},
     {msgMenuPrompt, "Choose a number (Enter to quit): "},
-    {msgReloadHint,
-     "Note: Claude Code is running. Start a new session, or run 'Developer: Reload Window' in VS "
-     "Code, to use the new account."},
+    {msgRunningFollows,
+     "Note: Claude Code is running with these files; its sessions use the new account from their "
+     "next message."},
+    {msgTwoConfigs,
+     "Note: both %s and %s exist; Claude Code uses the first as its config, and so does yav, "
+     "which leaves both files as they are."},
     {msgColProfile, "Profile"},
     {msgColEmail, "Email"},
     {msgColPlan, "Plan"},

@@ -35,8 +35,8 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgUseLong,
      "Lưu token mới nhất của tài khoản đang dùng về profile của nó, rồi cho Claude Code dùng "
      "profile được chọn.\nCó thể gõ thẳng 'yav <tên>', và chỉ cần phần đầu tên nếu không trùng "
-     "profile khác (không phân biệt hoa/thường).\nSau khi chuyển: mở session Claude Code mới, hoặc "
-     "chạy 'Developer: Reload Window' trong VS Code."},
+     "profile khác (không phân biệt hoa/thường).\nCác session Claude Code đang chạy sẽ dùng tài "
+     "khoản mới từ tin nhắn kế tiếp."},
     {msgUseExFull, "Gõ đủ tên"},
     {msgUseExPrefix, "Gõ tắt bằng phần đầu tên"},
     {msgListShort, "Liệt kê tài khoản đã lưu"},
@@ -108,9 +108,12 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgConfirmLogoutRemove, "Đăng xuất %s khỏi Claude Code và xóa profile %q? [y/N] "},
     {msgLoggedOut, "Đã đăng xuất %s. Dùng 'yav <tên>' hoặc 'yav login' để vào tài khoản khác."},
     {msgMenuPrompt, "Chọn số (Enter để thoát): "},
-    {msgReloadHint,
-     "Lưu ý: Claude Code đang chạy. Hãy mở session mới, hoặc chạy 'Developer: Reload Window' trong "
-     "VS Code, để dùng tài khoản mới."},
+    {msgRunningFollows,
+     "Lưu ý: Claude Code đang chạy với các tệp này; các session của nó sẽ dùng tài khoản mới từ "
+     "tin nhắn kế tiếp."},
+    {msgTwoConfigs,
+     "Lưu ý: có cả %s và %s; Claude Code dùng tệp đầu làm cấu hình, yav cũng vậy và để nguyên cả "
+     "hai tệp."},
     {msgColProfile, "Tên profile"},
     {msgColEmail, "Email"},
     {msgColPlan, "Gói"},

@@ -16,6 +16,7 @@
 
 #include "claude/cli.hpp"
 #include "claude/process.hpp"
+#include "support/claude_process.hpp"
 #include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
@@ -235,40 +236,16 @@ TEST(ClaudeLookup, SearchesOnlyAbsoluteFoldersOfPathInOrder) {
   ASSERT_EQ(::chdir(oldCwd), 0);
 }
 
-// A process whose comm is claude: a copy of sleep under that name.
-class ClaudeProcess {
- public:
-  explicit ClaudeProcess(const TempDir& tmp) {
-    std::string copy = tmp.at("claude");
-    writeFile(copy, readFile("/bin/sleep"));
-    ::chmod(copy.c_str(), 0755);
-    char* argv[] = {const_cast<char*>(copy.c_str()), const_cast<char*>("30"), nullptr};
-    if (::posix_spawn(&pid_, copy.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = 0;
-    // Until exec has happened, the child still shows our own name.
-    for (int i = 0; i < 200 && pid_ != 0; ++i) {
-      if (readFile("/proc/" + std::to_string(pid_) + "/comm") == "claude\n") break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  ~ClaudeProcess() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = 0;
-};
-
-TEST(ClaudeIsRunning, SeesARunningClaudeUnlessCancelled) {
+TEST(ClaudeIsRunning, SeesARunningClaudeOnTheSameFilesUnlessCancelled) {
   TempDir tmp;
-  ClaudeProcess claude(tmp);
+  yavtest::makeDirs(tmp.at("home/.claude"));
+  yavtest::ClaudeProcess claude(tmp.at("bin"), tmp.at("home"));
   ASSERT_NE(claude.pid(), 0);
-  EXPECT_TRUE(IsRunning(Context()));
+  EXPECT_TRUE(IsRunning(Context(), tmp.at("home/.claude")));
+  EXPECT_FALSE(IsRunning(Context(), tmp.at("elsewhere/.claude")));
   Context cancelled;
   cancelled.cancel();
-  EXPECT_FALSE(IsRunning(cancelled));
+  EXPECT_FALSE(IsRunning(cancelled, tmp.at("home/.claude")));
 }
 
 }  // namespace

@@ -232,16 +232,16 @@ TEST(ClaudeIsRunning, AsksTasklistFoundOnPath) {
     std::vector<std::string> lines{">\"" + args + "\" echo %*"};
     lines.insert(lines.end(), c.script.begin(), c.script.end());
     writeBatch(bin + "\\tasklist.cmd", lines);
-    EXPECT_EQ(IsRunning(Context()), c.running) << c.name;
+    EXPECT_EQ(IsRunning(Context(), "C:\\nowhere"), c.running) << c.name;
     EXPECT_EQ(readFile(args), "/FI \"IMAGENAME eq claude.exe\" /FO CSV /NH\r\n") << c.name;
   }
 
   writeBatch(bin + "\\tasklist.cmd", {"echo \"claude.exe\",\"1234\""});
   Context cancelled;
   cancelled.cancel();
-  EXPECT_FALSE(IsRunning(cancelled));
+  EXPECT_FALSE(IsRunning(cancelled, "C:\\nowhere"));
   DeleteFileW(win::widen(bin + "\\tasklist.cmd").c_str());
-  EXPECT_FALSE(IsRunning(Context()));
+  EXPECT_FALSE(IsRunning(Context(), "C:\\nowhere"));
 }
 
 TEST(ClaudeCommandLine, ReadsBackThroughTheSystemParser) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ TEST(ClaudeIsRunning, ScansProcessFolders) {
     std::string pid;
     std::string comm;     // as the file holds it, line end included
     std::string cmdline;  // NUL-separated
+    std::string environ = std::string("HOME=/home/me\0", 14);
+    std::string cwd = "/";
   };
   struct Case {
     const char* name;
@@ -37,6 +41,22 @@ TEST(ClaudeIsRunning, ScansProcessFolders) {
        {{"1", "init\n", "/sbin/init\0"s}, {"2", "node\n", "node\0a.js\0"s}},
        false},
       {"unreadable process", {{"13", "", ""}}, false},
+      // Only a Claude Code on the same login files counts.
+      {"another home", {{"14", "claude\n", "claude\0"s, "HOME=/home/you\0"s}}, false},
+      {"its own config folder",
+       {{"15", "claude\n", "claude\0"s, "HOME=/home/me\0CLAUDE_CONFIG_DIR=/srv/c\0"s}},
+       false},
+      {"a config folder that is ours",
+       {{"16", "claude\n", "claude\0"s, "CLAUDE_CONFIG_DIR=/home/me/.claude\0HOME=/x\0"s}},
+       true},
+      {"a relative config folder",
+       {{"17", "claude\n", "claude\0"s, "CLAUDE_CONFIG_DIR=me/.claude\0"s, "/home"}},
+       true},
+      {"an empty config folder is none",
+       {{"18", "claude\n", "claude\0"s, "CLAUDE_CONFIG_DIR=\0HOME=/home/me/\0"s}},
+       true},
+      {"no home to tell by", {{"19", "claude\n", "claude\0"s, "PATH=/bin\0"s}}, true},
+      {"another user's environment", {{"20", "claude\n", "claude\0"s, ""}}, false},
   };
   for (const Case& c : cases) {
     TempDir root;
@@ -44,11 +64,26 @@ TEST(ClaudeIsRunning, ScansProcessFolders) {
       yavtest::makeDirs(root.at(p.pid));
       if (!p.comm.empty()) writeFile(root.at(p.pid + "/comm"), p.comm);
       if (!p.cmdline.empty()) writeFile(root.at(p.pid + "/cmdline"), p.cmdline);
+      if (!p.environ.empty()) writeFile(root.at(p.pid + "/environ"), p.environ);
+      ASSERT_EQ(::symlink(p.cwd.c_str(), root.at(p.pid + "/cwd").c_str()), 0);
     }
-    EXPECT_EQ(process::scanProcesses(Context(), root.path(), 99), c.running) << c.name;
+    EXPECT_EQ(process::scanProcesses(Context(), root.path(), 99, "/home/me/.claude"), c.running)
+        << c.name;
   }
   TempDir empty;
-  EXPECT_FALSE(process::scanProcesses(Context(), empty.at("missing"), 99));
+  EXPECT_FALSE(process::scanProcesses(Context(), empty.at("missing"), 99, "/home/me/.claude"));
+}
+
+// The same folder reached through a link is the same folder.
+TEST(ClaudeIsRunning, KnowsAFolderByWhatItIs) {
+  TempDir tmp;
+  yavtest::makeDirs(tmp.at("real/.claude"));
+  ASSERT_EQ(::symlink(tmp.at("real").c_str(), tmp.at("linked").c_str()), 0);
+  const std::vector<std::string> viaLink = {"HOME=" + tmp.at("linked")};
+  EXPECT_TRUE(process::usesFolder(viaLink, "/", tmp.at("real/.claude")));
+  EXPECT_FALSE(process::usesFolder(viaLink, "/", tmp.at("real")));
+  EXPECT_TRUE(
+      process::usesFolder({"CLAUDE_CONFIG_DIR=.claude"}, tmp.at("linked"), tmp.at("real/.claude")));
 }
 
 }  // namespace

@@ -172,8 +172,8 @@ TEST(HelpScreens, CommandHelpOfLsUseAndLang) {
             "use the chosen profile.\n"
             "  You can also run 'yav <name>', and a unique prefix of the name is enough "
             "(case-insensitive).\n"
-            "  After switching, start a new Claude Code session or run 'Developer: Reload "
-            "Window' in VS Code.\n"
+            "  Claude Code sessions that are running use the new account from their next "
+            "message.\n"
             "\n"
             "EXAMPLES\n"
             "  yav use alice@example.com   Full name\n"
@@ -239,12 +239,12 @@ TEST(HelpScreens, LabelsAndWidths) {
   HelpHarness en, vi(i18n::VI);
   std::vector<std::string> got;
   for (const command& c : commands) got.push_back(commandLabel(en.app, c));
-  EXPECT_EQ(got, (std::vector<std::string>{"use <name>", "ls, list [--json|--names]",
-                                           "current, whoami [--json]", "add, save [name]", "next",
-                                           "rm, remove <name>", "run <name> [args...]",
-                                           "shell <name>", "login [email]", "logout", "install",
-                                           "uninstall", "lang, language [en|vi|auto]",
-                                           "statusline [--install]", "completion <shell>", "help [command]", "version"}));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "use <name>", "ls, list [--json|--names]", "current, whoami [--json]",
+                     "add, save [name]", "next", "rm, remove <name>", "run <name> [args...]",
+                     "shell <name>", "login [email]", "logout", "install", "uninstall",
+                     "lang, language [en|vi|auto]", "statusline [--install]", "completion <shell>",
+                     "help [command]", "version"}));
   EXPECT_EQ(commandLabel(vi.app, *findCommand("rm")), "rm, remove <tên>");
 
   EXPECT_EQ(labelWidth({}), 0u);

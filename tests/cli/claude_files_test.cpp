@@ -1,0 +1,174 @@
+// Which files Claude Code really uses, through the real binary: the config
+// of its older layout (<claude folder>/.config.json), which it prefers to
+// ~/.claude.json, and which running Claude Codes a switch concerns.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/fs.hpp"
+#include "support/background.hpp"
+#include "support/claude_home.hpp"
+#include "support/support.hpp"
+
+namespace {
+
+using yavtest::Login;
+using yavtest::makeLogin;
+using yavtest::readFile;
+using yavtest::RunResult;
+using yavtest::writeFile;
+
+class OlderConfig : public yavtest::ClaudeHome {
+ protected:
+  std::string olderPath() const { return home.at(".claude/.config.json"); }
+  std::string twoConfigsNote() const {
+    return "Note: both " + olderPath() + " and " + configPath() +
+           " exist; Claude Code uses the first as its config, and so does yav, which leaves both "
+           "files as they are.\n";
+  }
+};
+
+// What a new user met: ~/.claude/.config.json names the account whose
+// tokens are live, ~/.claude.json an older one. yav must take the account
+// from the file Claude Code reads, so the live tokens are never filed
+// under the other account.
+TEST_F(OlderConfig, TheAccountIsTheOneClaudeCodeReads) {
+  Login m = makeLogin("m"), a = makeLogin("a"), l = makeLogin("l");
+  saveProfile(m);
+  saveProfile(a);
+  writeFile(credentialsPath(), l.credentials);
+  writeFile(olderPath(), configOf(l));
+  writeFile(configPath(), configOf(a));
+
+  RunResult r = yav({"m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, twoConfigsNote());
+  EXPECT_EQ(r.err,
+            "yav: The logged-in account (l@example.com) is not saved; run 'yav add' first so "
+            "you do not lose that login\n");
+  expectProfile("a", a);
+  expectProfile("m", m);
+  EXPECT_EQ(readFile(credentialsPath()), l.credentials);
+  EXPECT_EQ(readFile(olderPath()), configOf(l));
+  EXPECT_EQ(readFile(configPath()), configOf(a));
+
+  // Saved, l is left for m; only the file Claude Code reads changes.
+  r = yav({"add", "l"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = yav({"m"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, twoConfigsNote() + "Switched to \"m\" (m@example.com)\n");
+  expectProfile("l", l);
+  EXPECT_EQ(readFile(credentialsPath()), m.credentials);
+  EXPECT_EQ(readFile(olderPath()), rewrittenConfigOf(m));
+  EXPECT_EQ(readFile(configPath()), configOf(a));
+  EXPECT_FALSE(yav::fs::exists(olderPath() + ".lock"));
+
+  r = yav({"current"});
+  EXPECT_EQ(r.out, twoConfigsNote() + "m\tm@example.com\tPro\n");
+  // Output for programs stays one document.
+  r = yav({"current", "--json"});
+  EXPECT_EQ(r.out.find("Note:"), std::string::npos) << r.out;
+}
+
+// Claude Code passes over an older config that is no file or is empty
+// beside a usual one, and takes it otherwise; yav follows, and never makes
+// one.
+TEST_F(OlderConfig, ClaudeCodesChoiceIsFollowed) {
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  enum class Older { None, Whole, Empty, Folder };
+  struct Case {
+    const char* name;
+    bool usual;  // ~/.claude.json is there
+    Older older;
+    bool olderIsUsed;
+  };
+  const Case cases[] = {
+      {"only the older file", false, Older::Whole, true},
+      {"both", true, Older::Whole, true},
+      {"an empty older file beside the usual one", true, Older::Empty, false},
+      {"an older folder", true, Older::Folder, false},
+      {"no older file", true, Older::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    yav::fs::removeAll(olderPath());
+    yav::fs::removeAll(configPath());
+    writeFile(credentialsPath(), home1.credentials);
+    if (c.usual) writeFile(configPath(), configOf(home1));
+    if (c.older == Older::Whole) writeFile(olderPath(), configOf(home1));
+    if (c.older == Older::Empty) writeFile(olderPath(), "");
+    if (c.older == Older::Folder) yavtest::makeDirs(olderPath());
+
+    RunResult r = yav({"work"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectProfile("home", home1);
+    EXPECT_EQ(readFile(credentialsPath()), work.credentials);
+    if (c.olderIsUsed) {
+      EXPECT_EQ(readFile(olderPath()), rewrittenConfigOf(work));
+      EXPECT_EQ(yav::fs::exists(configPath()), c.usual);
+      if (c.usual) {
+        EXPECT_EQ(readFile(configPath()), configOf(home1));
+      }
+    } else {
+      EXPECT_EQ(readFile(configPath()), rewrittenConfigOf(work));
+      if (c.older == Older::Empty) {
+        EXPECT_EQ(readFile(olderPath()), "");
+      }
+      if (c.older == Older::None) {
+        EXPECT_FALSE(yav::fs::exists(olderPath()));
+      }
+    }
+    r = yav({"home"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+}
+
+// A damaged older config stops a switch as a damaged ~/.claude.json does,
+// naming the file, and nothing changes.
+TEST_F(OlderConfig, ADamagedOneIsNamedAndNothingChanges) {
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  writeFile(credentialsPath(), home1.credentials);
+  writeFile(olderPath(), "{\"oauthAccount\": ");
+
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(olderPath() + ": invalid JSON"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(olderPath()), "{\"oauthAccount\": ");
+  EXPECT_EQ(readFile(credentialsPath()), home1.credentials);
+  EXPECT_FALSE(yav::fs::exists(configPath()));
+  expectProfile("home", home1);
+  expectProfile("work", work);
+}
+
+// With CLAUDE_CONFIG_DIR the older file sits in that folder.
+TEST_F(OlderConfig, InAConfigFolder) {
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  const std::string dir = home.at("cfg");
+  yavtest::makeDirs(dir);
+  writeFile(dir + "/.credentials.json", home1.credentials);
+  writeFile(dir + "/.config.json", configOf(home1));
+
+  yavtest::RunOptions opts;
+  opts.args = {"work"};
+  opts.env = claude.env();
+  for (auto& [k, v] : yavtest::homeEnv(home.path())) opts.env[k] = v;
+  opts.env["CLAUDE_CONFIG_DIR"] = dir;
+  opts.env["YAV_LANG"] = "en";
+  RunResult r = yavtest::runYav(opts);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir + "/.config.json"), rewrittenConfigOf(work));
+  EXPECT_FALSE(yav::fs::exists(dir + "/.claude.json"));
+  EXPECT_FALSE(yav::fs::exists(configPath()));
+  expectProfile("home", home1);
+}
+
+}  // namespace
