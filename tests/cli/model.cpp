@@ -1,0 +1,969 @@
+#include "cli/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include "atomicfile/links.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "claude/paths.hpp"
+#include "lock/age.hpp"
+#include "support/background.hpp"
+#include "support/fake_claude.hpp"
+#include "support/files.hpp"
+#include "support/keychain_standin.hpp"
+#include "support/support.hpp"
+
+namespace yavtest {
+
+namespace {
+
+constexpr int kAccounts = 4;
+
+std::vector<std::string> listDir(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+const std::vector<std::string> kCustomNames = {"home", "work", "Work2", "personal"};
+
+std::string email(int id) {
+  return "acc" + std::to_string(id) + "@example.com";
+}
+
+std::string credentials(int id, int gen) {
+  std::string tag = "acc" + std::to_string(id) + "-g" + std::to_string(gen);
+  return "{\"claudeAiOauth\":{\"accessToken\":\"test-access-" + tag +
+         "\",\"refreshToken\":\"test-refresh-" + tag +
+         "\",\"expiresAt\":1767225600000,\"refreshTokenExpiresAt\":4102444800000,"
+         "\"scopes\":[\"user:inference\"],\"subscriptionType\":\"pro\"}}";
+}
+
+std::string accountText(int id) {
+  return "{\"accountUuid\":\"uuid-" + std::to_string(id) + "\",\"emailAddress\":\"" + email(id) +
+         "\",\"planDisplayName\":\"Pro\"}";
+}
+
+// Claude Code's config: the members yav must keep, and the account.
+const std::string kOtherMembers =
+    "\"numStartups\": 7, \"projects\": {\"/p\": {\"allowedTools\": [], \"cost\": 1.0e+2}}, "
+    "\"tip\": \"<a&b> \\u00e9\", \"userID\": \"abc\"";
+
+std::string configWith(int id) {
+  return "{" + kOtherMembers + ", \"oauthAccount\": " + accountText(id) + "}";
+}
+
+struct SavedProfile {
+  int id;
+  std::string creds;
+};
+
+struct Model {
+  std::map<std::string, SavedProfile> profiles;  // byte order, as yav sorts
+  std::optional<int> live;
+  std::string liveCreds;
+  // False while the config names no account beside the live credentials
+  // (deleted, or its account taken out): yav cannot tell whose they are.
+  bool ownerKnown = true;
+  std::map<int, int> gen;
+  std::map<int, std::string> newest;  // the newest tokens of each account
+  std::set<int> tracked;              // accounts whose tokens must survive
+
+  // Sessions by profile name: the account, what its folder holds, and the
+  // runs waiting in it. A session whose last yav was killed keeps its
+  // tokens in the folder until the next yav command.
+  struct Session {
+    int id = 0;
+    std::string creds;
+    std::vector<std::string> members;
+    bool cutOff = false;
+  };
+  std::map<std::string, Session> sessions;
+
+  bool inSession(const std::string& name) const {
+    auto it = sessions.find(name);
+    return it != sessions.end() && !it->second.members.empty();
+  }
+
+  std::optional<std::string> findByUUID(int id) const {
+    for (const auto& [name, p] : profiles) {
+      if (p.id == id) return name;
+    }
+    return std::nullopt;
+  }
+
+  // Exact name, else a unique case-insensitive prefix.
+  std::optional<std::string> resolve(const std::string& input) const {
+    std::vector<std::string> matches;
+    for (const auto& [name, p] : profiles) {
+      if (name == input) return name;
+      if (yav::text::toLower(name).rfind(yav::text::toLower(input), 0) == 0) {
+        matches.push_back(name);
+      }
+    }
+    if (matches.size() == 1) return matches[0];
+    return std::nullopt;
+  }
+
+  std::string issue(int id) {
+    newest[id] = credentials(id, ++gen[id]);
+    tracked.insert(id);
+    return newest[id];
+  }
+
+  bool anyProfileHolds(const std::string& creds) const {
+    for (const auto& [name, p] : profiles) {
+      if (p.creds == creds) return true;
+    }
+    return false;
+  }
+
+  // Forget an account's tokens when the user removed its last copy.
+  void forgetIfGone(int id) {
+    if (live == id && liveCreds == newest[id]) return;
+    if (!findByUUID(id)) tracked.erase(id);
+  }
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string withoutMark(std::string text) {
+  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  return text;
+}
+
+// What Claude Code itself makes of its files, or yav of them: the e-mail
+// address of the account it names, "" for none.
+struct Named {
+  std::string email;
+  std::string error;  // why the answer could not be read
+};
+
+Named namedIn(const yavtest::RunResult& r) {
+  auto [s, err] = yav::json::decodeObject(r.out);
+  if (err || s.count("loggedIn") == 0) return {"", "no JSON object with loggedIn"};
+  if (s["loggedIn"] != "true") return {};
+  auto it = s.find("email");
+  if (it == s.end()) return {};
+  return {yav::json::decodeString(it->second).value_or(""), ""};
+}
+
+class ModelRun {
+ public:
+  ModelRun(std::uint64_t seed, const ModelOptions& options)
+      : rng_(seed),
+        layout_(options.layout),
+        realBin_(options.realClaudeBin),
+        realProgram_(options.realClaudeProgram),
+        oldConfig_(options.layout.oldConfig) {
+    last_ = "(the home as it starts)";
+    if (options.store == Store::Keychain) keychain_.emplace(home_, claude_.binDir());
+    yavtest::makeDirs(claudeDir());
+    // Claude Code starts logged in to an account that yav has not seen yet.
+    int first = 0;
+    model_.live = first;
+    model_.liveCreds = model_.issue(first);
+    writeLive(model_.liveCreds);
+    yavtest::writeFile(configPath(), configWith(first));
+    if (oldConfig_ && layout_.decoy) {
+      decoy_ = configWith(randomInt(1, kAccounts - 1));
+      yavtest::writeFile(mainConfigPath(), decoy_);
+    }
+    if (judged()) {
+      // Claude Code adds members of its own on its first run, and writes
+      // the config again only when something changes.
+      judge();
+      if (::testing::Test::HasFailure()) return;
+    }
+    if (layout_.bom) markConfig();
+    if (layout_.linked) linkLiveFiles();
+    rebaseline();
+  }
+
+  ~ModelRun() {
+    // Runs still waiting in a session end with the test.
+    for (auto& [tag, job] : runs_) claude_.release(tag);
+    for (auto& [tag, job] : runs_) job->wait();
+  }
+
+  void step(int n) {
+    SCOPED_TRACE("step " + std::to_string(n));
+    before_.clear();
+    // Now and then a Claude Code died holding one of its locks: yav takes it
+    // over as Claude Code would, and nothing else changes.
+    if (randomInt(0, 9) == 0) plantAbandonedLock();
+    // Now and then the person damages the live credentials or Claude Code's
+    // config by hand.
+    if (randomInt(0, 19) == 0) damageCredentials();
+    if (randomInt(0, 19) == 0) loseAccount();
+    // Or moves them into a dotfiles folder and links them back.
+    if (randomInt(0, 29) == 0) linkLiveFiles();
+    int pick = std::uniform_int_distribution<int>(0, 119)(rng_);
+    // Claude Code (or the person through it) changes its files by itself.
+    if (judged() && randomInt(0, 5) == 0)
+      claudeSide();
+    else if (pick >= 100)
+      sessionStep(pick - 100);
+    else if (pick < 18)
+      refresh();
+    else if (pick < 38)
+      switchTo();
+    else if (pick < 52)
+      add();
+    else if (pick < 64)
+      login();
+    else if (pick < 70)
+      logout();
+    else if (pick < 80)
+      remove();
+    else if (pick < 90)
+      menu();
+    else if (pick < 95)
+      expectStatus(run({"current"}), model_.live && model_.ownerKnown ? 0 : 1);
+    else
+      expectStatus(run({"ls"}), 0);
+    checkFiles();
+    if (judged() && !::testing::Test::HasFailure()) judge();
+  }
+
+  // What the step did: what came to the files first, and then the command.
+  std::string lastCommand() const { return before_ + last_; }
+
+ private:
+  yavtest::TempDir home_;
+  yavtest::FakeClaude claude_{home_};
+  std::optional<yavtest::StandinKeychain> keychain_;
+  Model model_;
+  std::mt19937_64 rng_;
+  Layout layout_;
+  std::string realBin_, realProgram_;
+  // Whether the config is .config.json still: deleting that file sends
+  // Claude Code back to .claude.json.
+  bool oldConfig_;
+  // The .claude.json that Claude Code does not read while .config.json
+  // exists; "" when there is none.
+  std::string decoy_;
+  std::string originalMembers_;
+  std::string last_;
+  std::string before_;
+  bool membersGone_ = false;
+  // The text of the link at each of Claude Code's files; "" when not linked.
+  std::string credsLink_, configLink_;
+  int moved_ = 0;
+
+  bool judged() const { return !realProgram_.empty(); }
+
+  std::string claudeRel() const {
+    return layout_.configDir.empty() ? ".claude" : layout_.configDir;
+  }
+  std::string claudeDir() const { return home_.at(claudeRel()); }
+  std::string credsPath() const { return home_.at(claudeRel() + "/.credentials.json"); }
+  std::string mainConfigPath() const {
+    return home_.at(layout_.configDir.empty() ? ".claude.json" : claudeRel() + "/.claude.json");
+  }
+  std::string oldConfigPath() const { return home_.at(claudeRel() + "/.config.json"); }
+  // The config Claude Code reads and writes.
+  std::string configPath() const { return oldConfig_ ? oldConfigPath() : mainConfigPath(); }
+  // The file a write of the config lands in, through a link.
+  std::string configTarget() const { return configLink_.empty() ? configPath() : configLink_; }
+
+  static constexpr const char* kUser = "ann";
+  // The Keychain item of a config folder, "" for the default one.
+  // yav's own naming will do: the fake claude names items by itself, with
+  // sha256sum, so a fault in it still shows.
+  static std::string itemOf(const std::string& folder) {
+    return yav::claude::KeychainService(folder);
+  }
+  std::string sessionFolder(const std::string& name) const {
+    return home_.at(".yavhome/sessions/" + name);
+  }
+
+  // The tokens of the live login (folder "") or of a session folder.
+  std::optional<std::string> readTokens(const std::string& folder) const {
+    if (keychain_) return keychain_->get(itemOf(folder), kUser);
+    std::string path = folder.empty() ? credsPath() : folder + "/.credentials.json";
+    if (!yavtest::fileExists(path)) return std::nullopt;
+    return yavtest::readFile(path);
+  }
+  void writeTokens(const std::string& folder, const std::string& text) {
+    if (keychain_) return keychain_->set(itemOf(folder), kUser, text);
+    yavtest::writeFile(folder.empty() ? credsPath() : folder + "/.credentials.json", text);
+  }
+  void writeLive(const std::string& text) { writeTokens("", text); }
+
+  yavtest::RunOptions options(const std::vector<std::string>& args,
+                              const std::string& input = "") const {
+    yavtest::RunOptions opts = yavtest::yavOptions(home_.path(), claude_, args, input);
+    if (keychain_) {
+      for (const auto& [k, v] : keychain_->env()) opts.env[k] = v;
+      opts.env["USER"] = kUser;
+    }
+    if (!layout_.configDir.empty()) opts.env["CLAUDE_CONFIG_DIR"] = claudeDir();
+    // Claude Code's own logout, where it is at hand; the fake one for the
+    // rest, which cannot reach the network.
+    if (judged() && !args.empty() && args[0] == "logout") {
+      opts.env["PATH"] = yavtest::pathWith(realBin_);
+    }
+    return opts;
+  }
+
+  yavtest::RunResult realClaude(const std::vector<std::string>& args) const {
+    yavtest::RunOptions opts;
+    opts.args = args;
+    opts.env = yavtest::homeEnv(home_.path());
+    opts.env["PATH"] = yavtest::pathWith(realBin_);
+    if (!layout_.configDir.empty()) opts.env["CLAUDE_CONFIG_DIR"] = claudeDir();
+    return yavtest::runProgram(realProgram_, opts);
+  }
+
+  // Claude Code and yav name the same account, or none.
+  void judge() {
+    yavtest::RunResult c = realClaude({"auth", "status", "--json"});
+    Named claude = namedIn(c);
+    EXPECT_EQ(claude.error, "") << "claude auth status --json: " << c.err;
+    // Output for programs: it recovers no cut-off session.
+    yavtest::RunResult y = yavtest::runYav(options({"current", "--json"}));
+    Named ours = namedIn(y);
+    EXPECT_EQ(y.status, 0) << "yav current --json: " << y.err;
+    EXPECT_EQ(ours.error, "") << "yav current --json: " << y.err;
+    EXPECT_EQ(ours.email, claude.email)
+        << "after " << lastCommand() << ": yav current names "
+        << (ours.email.empty() ? "no account" : ours.email) << ", Claude Code "
+        << (claude.email.empty() ? "no account" : claude.email) << "\nyav: " << y.err;
+    // Claude Code's first run adds members of its own.
+    rebaseline();
+  }
+
+  // Whatever Claude Code wrote is what yav must keep from now on.
+  void rebaseline() {
+    bool there = yavtest::fileExists(configPath());
+    originalMembers_ = otherMembers(there ? yavtest::readFile(configPath()) : "{}");
+    membersGone_ = !there;
+  }
+
+  // The person's editor saves the config with a byte order mark.
+  void markConfig() {
+    if (!yavtest::fileExists(configPath())) return;
+    std::string text = yavtest::readFile(configPath());
+    if (!text.starts_with(kByteOrderMark)) {
+      yavtest::writeFile(configTarget(), std::string(kByteOrderMark) + text);
+    }
+  }
+
+  void claudeSide() {
+    int pick = randomInt(0, 5);
+    if (pick == 0) return claudeLogout();
+    if (pick == 1 && layout_.bom) {
+      last_ = "(mark the config)";
+      return markConfig();
+    }
+    claudeSavesConfig();
+  }
+
+  // `claude auth logout` run by the person: the tokens go by their hand.
+  void claudeLogout() {
+    last_ = "(claude auth logout)";
+    yavtest::RunResult r = realClaude({"auth", "logout"});
+    EXPECT_EQ(r.status, 0) << "claude auth logout: " << r.err;
+    if (model_.live) {
+      int id = *model_.live;
+      if (!model_.anyProfileHolds(model_.newest[id])) model_.tracked.erase(id);
+    }
+    model_.live.reset();
+    model_.liveCreds.clear();
+    model_.ownerKnown = true;
+    // Claude Code deletes a linked credentials file's link itself.
+    credsLink_.clear();
+    rebaseline();
+  }
+
+  // Claude Code saves its config as it does: under <config>.lock, read
+  // again, a temporary file renamed over it, the account as on disk.
+  void claudeSavesConfig() {
+    last_ = "(Claude Code saves its config)";
+    if (!yavtest::fileExists(configPath())) return;
+    namespace fs = std::filesystem;
+    std::string lock = configPath() + ".lock";
+    std::error_code ec;
+    // A lock yav never leaves: one planted as abandoned, which Claude Code
+    // takes over.
+    fs::remove(fs::u8path(lock), ec);
+    EXPECT_TRUE(fs::create_directory(fs::u8path(lock), ec)) << "cannot take " << lock;
+    auto [members, err] = yav::json::decodeObject(withoutMark(yavtest::readFile(configPath())));
+    EXPECT_FALSE(err) << "Claude Code cannot read its config: " << err.message();
+    int startups = 0;
+    if (auto it = members.find("numStartups"); it != members.end()) {
+      startups = static_cast<int>(yav::json::decodeNumber(it->second).value_or(0));
+    }
+    members["numStartups"] = std::to_string(startups + 1);
+    std::string text = "{";
+    for (const auto& [name, raw] : members) {
+      if (text.size() > 1) text += ",";
+      text += yav::json::encodeString(name) + ":" + raw;
+    }
+    auto [laid, lerr] = yav::json::layout(text + "}", 0);
+    EXPECT_FALSE(lerr);
+    std::string temp = configTarget() + ".tmp.42.beef";
+    yavtest::writeFile(temp, laid + "\n");
+    fs::rename(fs::u8path(temp), fs::u8path(configTarget()), ec);
+    EXPECT_FALSE(ec) << "cannot rename over the config: " << ec.message();
+    fs::remove(fs::u8path(lock), ec);
+    rebaseline();
+  }
+
+  int randomInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool coin() { return randomInt(0, 1) == 1; }
+
+  std::string randomName() {
+    if (coin() && !model_.profiles.empty()) {
+      auto it = model_.profiles.begin();
+      std::advance(it, randomInt(0, static_cast<int>(model_.profiles.size()) - 1));
+      // Sometimes only a prefix of it.
+      return coin() ? it->first
+                    : it->first.substr(0, static_cast<std::size_t>(
+                                              randomInt(1, static_cast<int>(it->first.size()))));
+    }
+    if (coin()) return kCustomNames[static_cast<std::size_t>(randomInt(0, 3))];
+    return email(randomInt(0, kAccounts - 1));
+  }
+
+  yavtest::RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+    describe(args);
+    recoverCutOff();
+    return yavtest::runYav(options(args, input));
+  }
+
+  void describe(const std::vector<std::string>& args) {
+    last_.clear();
+    for (const auto& a : args) last_ += a + " ";
+  }
+
+  // What every yav command does first: the tokens a killed session left go
+  // into the account's profile, and leave the folder.
+  void recoverCutOff() {
+    for (auto& [name, session] : model_.sessions) {
+      if (session.cutOff) retire(session);
+    }
+  }
+
+  void retire(Model::Session& session) {
+    const std::string& c = session.creds;
+    auto found = model_.findByUUID(session.id);
+    if (found && !emptyText(c) && model_.profiles[*found].creds != c &&
+        !model_.anyProfileHolds(c)) {
+      model_.profiles[*found].creds = c;
+    }
+    session.creds.clear();
+    session.cutOff = false;
+  }
+
+  std::map<std::string, std::unique_ptr<yavtest::Background>> runs_;
+  std::map<std::string, std::shared_ptr<std::atomic<long>>> pids_;
+  int runCount_ = 0;
+
+  // A random run waiting in a session, with its session's name.
+  std::optional<std::pair<std::string, std::string>> randomMember() {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& [name, session] : model_.sessions) {
+      for (const std::string& tag : session.members) all.emplace_back(name, tag);
+    }
+    if (all.empty()) return std::nullopt;
+    return all[static_cast<std::size_t>(randomInt(0, static_cast<int>(all.size()) - 1))];
+  }
+
+  void leave(const std::string& name, const std::string& tag) {
+    auto& members = model_.sessions[name].members;
+    members.erase(std::find(members.begin(), members.end(), tag));
+    runs_.erase(tag);
+    pids_.erase(tag);
+  }
+
+  void sessionStep(int pick) {
+    if (pick < 8) return startSession();
+    if (pick < 12) return refreshSession();
+    if (pick < 17) return endRun();
+    return killRun();
+  }
+
+  // `yav run <name>`: the live account runs on the live files; another one
+  // gets its session, started from its profile or joined.
+  void startSession() {
+    std::string name = randomName();
+    auto target = model_.resolve(name);
+    bool live = target && model_.live == model_.profiles[*target].id && model_.ownerKnown;
+    if (!target || live) {
+      return expectStatus(run({"run", name, "exit", "0"}), target ? 0 : 1);
+    }
+    const SavedProfile& p = model_.profiles[*target];
+    Model::Session& session = model_.sessions[*target];
+    bool joined = !session.members.empty();
+    if (!joined && emptyText(p.creds)) return expectStatus(run({"run", name, "exit", "0"}), 1);
+    std::string tag = "r" + std::to_string(++runCount_);
+    std::vector<std::string> args = {"run", name, "wait", tag};
+    describe(args);
+    recoverCutOff();
+    yavtest::RunOptions opts = options(args);
+    opts.pid = std::make_shared<std::atomic<long>>(0);
+    pids_[tag] = opts.pid;
+    runs_[tag] = std::make_unique<yavtest::Background>(yavtest::yavPath(), opts);
+    EXPECT_TRUE(claude_.started(tag)) << "the run did not start claude";
+    if (!joined) session = {p.id, p.creds, {}, false};
+    session.members.push_back(tag);
+  }
+
+  // Claude Code in a session refreshes the tokens in its folder.
+  void refreshSession() {
+    auto member = randomMember();
+    if (!member) return;
+    Model::Session& session = model_.sessions[member->first];
+    last_ = "(refresh in the session of " + member->first + ")";
+    if (session.creds != model_.newest[session.id]) return;
+    session.creds = model_.issue(session.id);
+    writeTokens(sessionFolder(member->first), session.creds);
+  }
+
+  // Claude Code ends; the last run out of a session takes its tokens home.
+  void endRun() {
+    auto member = randomMember();
+    if (!member) return;
+    auto [name, tag] = *member;
+    last_ = "(end " + tag + " in the session of " + name + ")";
+    claude_.release(tag);
+    const yavtest::RunResult& r = runs_[tag]->wait();
+    expectStatus(r, 0);
+    leave(name, tag);
+    Model::Session& session = model_.sessions[name];
+    if (session.members.empty()) retire(session);
+  }
+
+  // yav is killed while Claude Code runs; the next command finds the tokens.
+  void killRun() {
+    auto member = randomMember();
+    if (!member) return;
+    auto [name, tag] = *member;
+    last_ = "(kill " + tag + " in the session of " + name + ")";
+    yavtest::killNow(pids_[tag]->load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Claude Code goes on without it, and ends on its own.
+    claude_.release(tag);
+    runs_[tag]->wait();
+    leave(name, tag);
+    Model::Session& session = model_.sessions[name];
+    if (session.members.empty()) session.cutOff = true;
+  }
+
+  void expectStatus(const yavtest::RunResult& r, int want) {
+    EXPECT_EQ(r.status, want) << lastCommand() << "\nout: " << r.out << "\nerr: " << r.err;
+  }
+
+  // The account whose tokens creds are; -1 for text that is no login.
+  static int ownerOf(const std::string& creds) {
+    std::size_t at = creds.find("\"test-refresh-acc");
+    if (at == std::string::npos) return -1;
+    return std::atoi(creds.c_str() + at + std::strlen("\"test-refresh-acc"));
+  }
+
+  static bool emptyText(const std::string& creds) {
+    return creds.find_first_not_of(" \t\r\n") == std::string::npos;
+  }
+  // Whether the live credentials are a login Claude Code can refresh.
+  bool liveIsLogin() const {
+    return model_.live && model_.liveCreds == model_.newest.at(*model_.live);
+  }
+
+  // The person breaks the credentials file: yav must never let that text
+  // replace good tokens without keeping them.
+  void damageCredentials() {
+    if (!model_.live) return;
+    const std::string texts[] = {"", "not json", model_.liveCreds.substr(0, 60), "null"};
+    std::string text = texts[randomInt(0, 3)];
+    before_ += "(damage credentials) ";
+    int id = *model_.live;
+    // Tokens only the live file held are gone by the person's hand, not yav's.
+    if (!model_.anyProfileHolds(model_.newest[id])) model_.tracked.erase(id);
+    model_.liveCreds = text;
+    writeLive(text);
+  }
+
+  // The config loses the account beside the live tokens: deleted (a common
+  // reset step), or its account member taken out.
+  void loseAccount() {
+    if (!model_.live) return;
+    before_ += "(lose account) ";
+    // Without .config.json Claude Code reads .claude.json, which may name
+    // another account; the person who deletes one knows of both.
+    if (coin() && decoy_.empty()) {
+      yavtest::removeAll(configPath());
+      configLink_.clear();
+      oldConfig_ = false;
+      membersGone_ = true;
+      originalMembers_ = otherMembers("{}");
+    } else {
+      yavtest::writeFile(configPath(), withoutAccount());
+    }
+    model_.ownerKnown = false;
+  }
+
+  // Links are where the system can make them (not under Wine).
+  void linkLiveFiles() {
+    before_ += "(link files) ";
+    yavtest::makeDirs(home_.at("dotfiles"));
+    for (auto [path, link] : {std::pair{credsPath(), &credsLink_}, {configPath(), &configLink_}}) {
+      if (!link->empty() || !yavtest::fileExists(path)) continue;
+      // The Keychain holds no file to link.
+      if (keychain_ && path == credsPath()) continue;
+      std::string target = home_.at("dotfiles/file" + std::to_string(++moved_));
+      std::filesystem::rename(path, target);
+      if (!yavtest::makeLink(path, target)) {
+        std::filesystem::rename(target, path);
+        return;
+      }
+      *link = target;
+    }
+  }
+
+  // Claude Code rewrites its credentials file with fresh tokens.
+  void refresh() {
+    last_ = "(refresh)";
+    if (!liveIsLogin()) return;
+    model_.liveCreds = model_.issue(*model_.live);
+    writeLive(model_.liveCreds);
+  }
+
+  // The save-back before a switch; false when the live account has no
+  // profile. Empty credentials hold nothing to save, and tokens whose owner
+  // yav cannot tell are kept apart, in no profile.
+  bool syncLiveBack() {
+    if (!model_.live || emptyText(model_.liveCreds) || !model_.ownerKnown) return true;
+    auto found = model_.findByUUID(*model_.live);
+    if (found && model_.profiles[*found].creds == model_.liveCreds) return true;
+    if (model_.anyProfileHolds(model_.liveCreds)) return true;
+    if (!found) return false;
+    model_.profiles[*found] = {*model_.live, model_.liveCreds};
+    return true;
+  }
+
+  void predictSwitch(const std::string& input, const yavtest::RunResult& r) {
+    auto target = model_.resolve(input);
+    if (!target || model_.inSession(*target)) return expectStatus(r, 1);
+    if (!syncLiveBack()) return expectStatus(r, 1);
+    expectStatus(r, 0);
+    const SavedProfile& p = model_.profiles[*target];
+    model_.live = p.id;
+    model_.liveCreds = p.creds;
+    model_.ownerKnown = true;
+    if (membersGone_) {
+      // yav's config holds the account alone now.
+      originalMembers_ = otherMembers("{}");
+    }
+  }
+
+  void switchTo() {
+    std::string name = randomName();
+    int how = randomInt(0, 1);
+    yavtest::RunResult r = how == 0 ? run({name}) : run({"use", name});
+    predictSwitch(name, r);
+  }
+
+  void menu() {
+    int n = randomInt(-1, static_cast<int>(model_.profiles.size()) + 1);
+    std::string answer = n == -1 ? "" : std::to_string(n);
+    yavtest::RunResult r = run({}, answer + "\n");
+    if (model_.profiles.empty() || answer.empty()) return expectStatus(r, 0);
+    if (n < 1 || n > static_cast<int>(model_.profiles.size())) return expectStatus(r, 1);
+    auto it = model_.profiles.begin();
+    std::advance(it, n - 1);
+    predictSwitch(it->first, r);
+  }
+
+  void add() {
+    std::string given = coin() ? kCustomNames[static_cast<std::size_t>(randomInt(0, 3))] : "";
+    yavtest::RunResult r = given.empty() ? run({"add"}) : run({"add", given});
+    if (!model_.live || !model_.ownerKnown || emptyText(model_.liveCreds)) {
+      return expectStatus(r, 1);
+    }
+    int id = *model_.live;
+    std::string name = given.empty() ? email(id) : given;
+    auto found = model_.findByUUID(id);
+    if (found && *found != name) return expectStatus(r, 1);
+    if (!found && model_.profiles.count(name)) return expectStatus(r, 1);
+    expectStatus(r, 0);
+    // Bytes another profile holds are no news for this one.
+    if (found && model_.profiles[name].creds != model_.liveCreds &&
+        model_.anyProfileHolds(model_.liveCreds)) {
+      return;
+    }
+    model_.profiles[name] = {id, model_.liveCreds};
+  }
+
+  // The save of the live account around a login; false when refused.
+  bool saveLive() {
+    if (!model_.ownerKnown || emptyText(model_.liveCreds)) return true;
+    int id = *model_.live;
+    auto found = model_.findByUUID(id);
+    std::string name = found ? *found : email(id);
+    if (!found && model_.profiles.count(name)) return false;
+    if (found && model_.profiles[name].creds == model_.liveCreds) return true;
+    if (model_.anyProfileHolds(model_.liveCreds)) return true;
+    model_.profiles[name] = {id, model_.liveCreds};
+    return true;
+  }
+
+  void login() {
+    // The fake `claude auth login` writes ~/.claude/.credentials.json and
+    // ~/.claude.json, wherever Claude Code would.
+    if (!layout_.configDir.empty() || oldConfig_) {
+      last_ = "(no login: the fake claude knows only the usual files)";
+      return;
+    }
+    int next = randomInt(0, kAccounts - 1);
+    auto saved = model_.findByUUID(next);
+    bool held = saved && model_.inSession(*saved);
+    // yav can only refuse a login to an account in a session when the
+    // address tells it which account the browser will log in to.
+    bool withEmail = held || coin();
+    // Fresh tokens for the account the browser logs in to.
+    std::string fresh = credentials(next, model_.gen[next] + 1);
+    claude_.loginGives(fresh, configWith(next));
+    yavtest::RunResult r = withEmail ? run({"login", email(next)}) : run({"login"});
+    if (held) return expectStatus(r, 1);
+    if (model_.live && !saveLive()) return expectStatus(r, 1);
+    model_.issue(next);
+    model_.live = next;
+    model_.liveCreds = fresh;
+    model_.ownerKnown = true;
+    // The stand-in writes a whole config of its own.
+    membersGone_ = false;
+    originalMembers_ = otherMembers(configWith(next));
+    expectStatus(r, saveLive() ? 0 : 1);
+  }
+
+  void logout() {
+    bool yes = coin();
+    yavtest::RunResult r = run({"logout"}, yes ? "y\n" : "n\n");
+    if (!model_.live || !model_.ownerKnown) return expectStatus(r, 1);
+    if (auto found = model_.findByUUID(*model_.live); found && model_.inSession(*found)) {
+      return expectStatus(r, 1);
+    }
+    expectStatus(r, 0);
+    if (!yes) return;
+    // The real Claude Code's logout saves the config with members of its own.
+    if (judged()) rebaseline();
+    int id = *model_.live;
+    if (auto found = model_.findByUUID(id)) model_.profiles.erase(*found);
+    // Claude Code's logout deletes a linked credentials file's link itself.
+    credsLink_.clear();
+    model_.live.reset();
+    model_.liveCreds.clear();
+    // Logging out may revoke the tokens: the user chose to give them up.
+    model_.tracked.erase(id);
+  }
+
+  void remove() {
+    std::string name = randomName();
+    bool yes = coin();
+    yavtest::RunResult r = run({"rm", name}, yes ? "y\n" : "\n");
+    auto target = model_.resolve(name);
+    if (!target || model_.inSession(*target)) return expectStatus(r, 1);
+    expectStatus(r, 0);
+    if (!yes) return;
+    int id = model_.profiles[*target].id;
+    model_.profiles.erase(*target);
+    model_.forgetIfGone(id);
+  }
+
+  // The config's members but the account, as the person's editor leaves
+  // them.
+  std::string withoutAccount() const {
+    std::string config =
+        yavtest::fileExists(configPath()) ? withoutMark(yavtest::readFile(configPath())) : "{}";
+    auto [obj, err] = yav::json::decodeObject(config);
+    std::string text = "{";
+    for (const auto& [name, raw] : obj) {
+      if (name == "oauthAccount") continue;
+      if (text.size() > 1) text += ", ";
+      text += yav::json::encodeString(name) + ": " + raw;
+    }
+    return text + "}";
+  }
+
+  std::vector<std::string> lockPaths() const {
+    return {home_.at(claudeRel() + "/.oauth_refresh.lock"), home_.at(claudeRel() + ".lock"),
+            home_.at(claudeRel() + "/.storage-write.lock"), configPath() + ".lock"};
+  }
+
+  void plantAbandonedLock() {
+    before_ += "(abandoned lock) ";
+    std::string path = lockPaths()[static_cast<std::size_t>(randomInt(0, 3))];
+    yavtest::makeDirs(path);
+    yavtest::ageFolder(path, 120);
+  }
+
+  // yav never leaves a lock of its own: any lock folder there is one that
+  // was planted, old, and untouched by a command that took no locks.
+  void checkLocks() {
+    for (const std::string& path : lockPaths()) {
+      std::error_code ec;
+      auto stamp = std::filesystem::last_write_time(std::filesystem::path(path), ec);
+      if (ec) continue;
+      auto age = std::filesystem::file_time_type::clock::now() - stamp;
+      EXPECT_GT(age, std::chrono::seconds(100)) << "yav left the lock " << path;
+    }
+  }
+
+  static std::string laidOut(const std::string& raw) {
+    auto [laid, err] = yav::json::layout(raw, 1);
+    return err ? "invalid: " + raw : laid;
+  }
+
+  // The config's members other than the account, each laid out the same way,
+  // so that only a change of a token shows.
+  static std::string otherMembers(const std::string& config) {
+    auto [obj, err] = yav::json::decodeObject(withoutMark(config));
+    if (err) return "undecodable: " + err.message();
+    std::string all;
+    for (const auto& [name, raw] : obj) {
+      if (name == "oauthAccount") continue;
+      auto [laid, lerr] = yav::json::layout(raw, 1);
+      all += name + "=" + (lerr ? raw : laid) + "\n";
+    }
+    return all;
+  }
+
+  void checkFiles() {
+    checkLocks();
+    // The profiles on disk are the model's, byte for byte, and each one's two
+    // files belong to the same account.
+    std::string profilesDir = home_.at(".yavhome/profiles");
+    for (const auto& [name, p] : model_.profiles) {
+      std::string dir = profilesDir + "/" + name;
+      EXPECT_EQ(yavtest::readFile(dir + "/credentials.json"), p.creds) << "profile " << name;
+      // The account text travels as Claude Code's config holds it: laid out
+      // anew once yav has rewritten that file, with the same tokens.
+      EXPECT_EQ(laidOut(yavtest::readFile(dir + "/account.json")), laidOut(accountText(p.id)))
+          << "profile " << name;
+    }
+    for (const std::string& name : listDir(profilesDir)) {
+      EXPECT_TRUE(model_.profiles.count(name)) << "unexpected profile " << name;
+    }
+
+    // The live login.
+    std::optional<std::string> live = readTokens("");
+    EXPECT_EQ(live.has_value(), model_.live.has_value());
+    std::string config = yavtest::fileExists(configPath()) ? yavtest::readFile(configPath()) : "{}";
+    if (model_.live) {
+      EXPECT_EQ(live.value_or("(none)"), model_.liveCreds);
+    }
+    // Where the Keychain holds the tokens, yav never leaves them in a file.
+    if (keychain_) {
+      EXPECT_FALSE(yavtest::fileExists(credsPath()));
+    }
+    if (model_.live && model_.ownerKnown) {
+      EXPECT_NE(config.find("\"uuid-" + std::to_string(*model_.live) + "\""), std::string::npos);
+    }
+    EXPECT_EQ(otherMembers(config), originalMembers_) << "the config lost or changed a member";
+    // yav never makes a .config.json, and leaves alone the .claude.json that
+    // Claude Code does not read while there is one.
+    if (!oldConfig_) {
+      EXPECT_FALSE(yavtest::fileExists(oldConfigPath())) << "yav made " << oldConfigPath();
+    } else {
+      EXPECT_EQ(yavtest::fileExists(mainConfigPath()), !decoy_.empty())
+          << mainConfigPath() << " came or went";
+      if (!decoy_.empty()) {
+        EXPECT_EQ(yavtest::readFile(mainConfigPath()), decoy_)
+            << "yav changed " << mainConfigPath();
+      }
+    }
+    // A link stays a link, leading where it did.
+    if (!credsLink_.empty() && model_.live) {
+      EXPECT_EQ(yavtest::linkText(credsPath()), credsLink_);
+    }
+    if (!configLink_.empty()) {
+      EXPECT_EQ(yavtest::linkText(configPath()), configLink_);
+    }
+
+    // The invariant itself, read from disk: every account whose tokens the
+    // user has not given up has its newest tokens live, in a profile, or in
+    // a copy yav kept and named.
+    std::vector<std::string> held;  // what each place holds
+    if (live) held.push_back(*live);
+    for (const std::string& name : listDir(profilesDir)) {
+      for (const std::string& file : listDir(profilesDir + "/" + name)) {
+        held.push_back(yavtest::readFile(profilesDir + "/" + name + "/" + file));
+      }
+    }
+    for (const std::string& file : listDir(home_.at(".yavhome/kept"))) {
+      held.push_back(yavtest::readFile(home_.at(".yavhome/kept/" + file)));
+    }
+    // A session folder holds tokens while its session runs, or until the
+    // next command after its yav was killed; and no account may be
+    // refreshable in two places at once.
+    std::map<int, int> refreshable;
+    // Live tokens beside no account (the person took it out) have no owner
+    // yav could know of.
+    if (live && model_.ownerKnown) ++refreshable[ownerOf(*live)];
+    for (const auto& [name, session] : model_.sessions) {
+      bool holds = !session.members.empty() || session.cutOff;
+      std::optional<std::string> tokens = readTokens(sessionFolder(name));
+      EXPECT_EQ(tokens.has_value(), holds) << "session " << name;
+      if (!tokens) continue;
+      EXPECT_EQ(*tokens, session.creds) << "session " << name;
+      held.push_back(*tokens);
+      ++refreshable[ownerOf(*tokens)];
+    }
+    for (const auto& [id, count] : refreshable) {
+      if (id >= 0) {
+        EXPECT_LE(count, 1) << email(id) << " is refreshable in " << count << " places";
+      }
+    }
+    for (int id : model_.tracked) {
+      const std::string& want = model_.newest[id];
+      bool kept = false;
+      for (const std::string& text : held) kept = kept || text == want;
+      EXPECT_TRUE(kept) << "the newest tokens of " << email(id) << " are lost";
+    }
+  }
+};
+
+}  // namespace
+
+std::string Layout::describe() const {
+  std::string text = configDir.empty() ? "~/.claude" : "CLAUDE_CONFIG_DIR";
+  text += oldConfig ? ", .config.json" : ", .claude.json";
+  if (decoy) text += " beside a .claude.json of another account";
+  if (bom) text += ", a byte order mark";
+  if (linked) text += ", linked files";
+  return text;
+}
+
+void runModel(const ModelOptions& options, const std::vector<std::uint64_t>& seeds, int steps) {
+  for (std::uint64_t seed : seeds) {
+    std::string where = "seed " + std::to_string(seed) + " (" + options.layout.describe() + ")";
+    ModelRun run(seed, options);
+    if (::testing::Test::HasFailure()) FAIL() << where << ", at the start";
+    for (int i = 0; i < steps; ++i) {
+      run.step(i);
+      if (::testing::Test::HasFailure()) {
+        FAIL() << where << ", step " << i << ": " << run.lastCommand();
+      }
+    }
+  }
+}
+
+}  // namespace yavtest
