@@ -185,15 +185,14 @@ class App {
     std::string email;
     std::string name;  // the profile's; "" when it has none
     std::string plan;
-    bool firstSeen = false;  // a session seen for the first time, to remember
   };
   Error cmdStatusline(const std::string& arg);
   Error cmdCompletion(const std::string& shell);
   Error installStatusline();
   Error cmdNext(const Context& ctx);
-  SessionAccount accountOfSession(const std::string& sessionId);
+  // The account a Claude Code session that runs the status line uses now.
+  SessionAccount accountOfSession();
   std::string figuresPath() const;
-  std::string sessionsPath() const;
   std::string usageText(const usage::Figures& f, const timeutil::Time& now) const;
   std::string ageOf(const timeutil::Time& seen, const timeutil::Time& now) const;
 

@@ -63,10 +63,6 @@ std::string App::figuresPath() const {
   return fs::join({store.Root(), "usage.json"});
 }
 
-std::string App::sessionsPath() const {
-  return fs::join({store.Root(), "statusline-sessions.json"});
-}
-
 std::string App::usageText(const usage::Figures& f, const timeutil::Time& now) const {
   std::vector<std::string> parts;
   const usage::Window& five = f.limits.fiveHour;
@@ -94,7 +90,7 @@ std::string App::ageOf(const timeutil::Time& seen, const timeutil::Time& now) co
   return t(msgAgeDays, {minutes / (24 * 60)});
 }
 
-App::SessionAccount App::accountOfSession(const std::string& sessionId) {
+App::SessionAccount App::accountOfSession() {
   SessionAccount who;
   auto fill = [&](const std::string& id, const std::string& email) {
     who.id = id;
@@ -116,14 +112,10 @@ App::SessionAccount App::accountOfSession(const std::string& sessionId) {
     if (who.name.empty()) who.name = sessionName;
     return who;
   }
-  // A switch made while a session runs does not change the session's account.
-  if (auto seen = usage::FindSession(sessionsPath(), sessionId)) {
-    fill(seen->id, seen->email);
-    return who;
-  }
+  // A Claude Code on the live files reads them again before each request,
+  // so after a switch it already runs as the new account.
   claude::Account live = claude::LiveAccount(paths);
   fill(live.UUID, live.Email);
-  who.firstSeen = !live.UUID.empty() && !sessionId.empty();
   return who;
 }
 
@@ -140,20 +132,24 @@ Error App::cmdStatusline(const std::string& arg) {
     input += '\n';
   }
   usage::StatusInput status = usage::ParseStatusInput(input);
-  SessionAccount who = accountOfSession(status.sessionId);
+  SessionAccount who = accountOfSession();
   timeutil::Time now = timeutil::now();
+  // Right after a switch a session still hands over the figures its last
+  // answer brought, which were the previous account's: figures that are
+  // exactly another account's kept ones are that account's, and are
+  // neither kept nor shown as this one's.
+  if (!who.id.empty() &&
+      usage::FiguresOfAnother(usage::LoadFigures(figuresPath()), who.id, status.limits)) {
+    status.limits = {};
+  }
   bool record = !who.id.empty() && status.limits.any();
-  if ((record || who.firstSeen) && fs::isDir(store.Root())) {
+  if (record && fs::isDir(store.Root())) {
     // Several Claude Codes may ask at once. The one that holds this lock
     // writes; the others leave it to the next message rather than wait.
     auto [writer, lerr] =
         lock::TryRun(fs::join({store.Root(), "statusline.lock"}), lock::Share::Exclusive);
-    if (!lerr && writer.held()) {
-      if (who.firstSeen) {
-        (void)usage::RememberSession(sessionsPath(), status.sessionId, {who.id, who.email});
-      }
-      if (record) (void)usage::RecordFigures(figuresPath(), who.id, status.limits, now);
-    }
+    if (!lerr && writer.held())
+      (void)usage::RecordFigures(figuresPath(), who.id, status.limits, now);
   }
 
   std::vector<std::string> parts;

@@ -99,25 +99,6 @@ std::string encodeFigures(const Figures& f) {
          ", \"seen\": " + std::to_string(f.seen.sec) + "}";
 }
 
-// The remembered sessions, each with its place in the order they came.
-struct Remembered {
-  SeenAccount account;
-  double order = 0;
-};
-
-std::map<std::string, Remembered> loadSessions(const std::string& path) {
-  std::map<std::string, Remembered> out;
-  auto [text, err] = fs::readFile(path);
-  if (err) return out;
-  for (const auto& [id, raw] : objectOf(text)) {
-    json::ObjectView entry = objectOf(raw);
-    Remembered r{{stringOf(member(entry, "account")), stringOf(member(entry, "email"))},
-                 numberOf(member(entry, "order")).value_or(0)};
-    if (!r.account.id.empty() || !r.account.email.empty()) out[id] = r;
-  }
-  return out;
-}
-
 }  // namespace
 
 bool HasReset(const Window& w, const timeutil::Time& now) {
@@ -170,39 +151,14 @@ Result<bool> RecordFigures(const std::string& path, const std::string& id, const
   return {true, {}};
 }
 
-std::optional<SeenAccount> FindSession(const std::string& path, const std::string& sessionId) {
-  if (sessionId.empty()) return std::nullopt;
-  std::map<std::string, Remembered> all = loadSessions(path);
-  auto it = all.find(sessionId);
-  if (it == all.end()) return std::nullopt;
-  return it->second.account;
-}
-
-Error RememberSession(const std::string& path, const std::string& sessionId,
-                      const SeenAccount& account) {
-  if (sessionId.empty()) return {};
-  std::map<std::string, Remembered> all = loadSessions(path);
-  double last = 0;
-  for (const auto& [id, r] : all) last = std::max(last, r.order);
-  all[sessionId] = {account, last + 1};
-  while (all.size() > kMaxSessions) {
-    auto oldest = all.begin();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-      if (it->second.order < oldest->second.order) oldest = it;
-    }
-    all.erase(oldest);
+bool FiguresOfAnother(const std::map<std::string, Figures>& kept, const std::string& id,
+                      const Limits& limits) {
+  // Without a reset time figures tell no window apart.
+  if (limits.fiveHour.resetsAt.zero && limits.sevenDay.resetsAt.zero) return false;
+  for (const auto& [account, f] : kept) {
+    if (account != id && f.limits == limits) return true;
   }
-  std::string text = "{\n";
-  bool first = true;
-  for (const auto& [id, r] : all) {
-    if (!first) text += ",\n";
-    first = false;
-    text += "  " + json::encodeString(id) + ": {\"account\": " + json::encodeString(r.account.id) +
-            ", \"email\": " + json::encodeString(r.account.email) +
-            ", \"order\": " + number(r.order) + "}";
-  }
-  text += "\n}\n";
-  return atomicfile::WriteCopy(path, text, 0600);
+  return false;
 }
 
 }  // namespace yav::usage

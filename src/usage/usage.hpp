@@ -1,6 +1,5 @@
 // How much of each account's usage limits is used: what Claude Code hands
-// its status line, the latest figures kept per account, and which account a
-// Claude Code session runs as.
+// its status line, and the latest figures kept per account.
 //
 // Claude Code runs the status line command after every message, perhaps in
 // several terminals at once, so everything here is quick, writes
@@ -69,20 +68,10 @@ std::map<std::string, Figures> LoadFigures(const std::string& path);
 Result<bool> RecordFigures(const std::string& path, const std::string& id, const Limits& limits,
                            const timeutil::Time& now);
 
-// The account a Claude Code session was first seen running as.
-struct SeenAccount {
-  std::string id;
-  std::string email;
-};
-
-// How many sessions are remembered; the oldest go first.
-constexpr std::size_t kMaxSessions = 300;
-
-// The account remembered for a session id; nullopt when it is new.
-std::optional<SeenAccount> FindSession(const std::string& path, const std::string& sessionId);
-
-// Remembers the account of a new session.
-Error RememberSession(const std::string& path, const std::string& sessionId,
-                      const SeenAccount& account);
+// Whether limits are exactly the figures kept for an account other than
+// id: a reset time names one account's window, so figures that match
+// another account's to the second and the percent came from its tokens.
+bool FiguresOfAnother(const std::map<std::string, Figures>& kept, const std::string& id,
+                      const Limits& limits);
 
 }  // namespace yav::usage

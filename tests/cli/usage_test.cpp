@@ -97,10 +97,10 @@ TEST_F(Usage, TheLineNamesTheSessionsAccount) {
     EXPECT_EQ(r.err, "");
   }
 
-  // A switch made while a session runs does not relabel it; a session that
-  // starts after it is the new account's.
+  // Claude Code on the live files follows a switch at its next request, and
+  // so does the line of a session that ran before it.
   ASSERT_EQ(yav({"work"}).status, 0);
-  EXPECT_EQ(statusline(input("s1")).out, "home \u00b7 Pro\n");
+  EXPECT_EQ(statusline(input("s1")).out, "work \u00b7 Pro\n");
   EXPECT_EQ(statusline(input("s3")).out, "work \u00b7 Pro\n");
 
   // An account without a profile shows its e-mail; no login at all says so.
@@ -108,7 +108,7 @@ TEST_F(Usage, TheLineNamesTheSessionsAccount) {
   EXPECT_EQ(statusline(input("s4")).out, "stranger@example.com\n");
   std::remove(credentialsPath().c_str());
   EXPECT_EQ(statusline(input("s5")).out, "not logged in\n");
-  EXPECT_EQ(statusline(input("s4")).out, "stranger@example.com\n");
+  EXPECT_EQ(statusline(input("s4")).out, "not logged in\n");
 }
 
 TEST_F(Usage, UsageAndResetTimesInEitherFormOrNotAtAll) {
@@ -198,6 +198,33 @@ TEST_F(Usage, FiguresAreKeptPerAccountAndWrittenOnlyWhenTheyChange) {
   if (yavtest::kHasModes) {
     EXPECT_EQ(yavtest::fileMode(figures()), 0600u);
   }
+}
+
+// A session on the live files keeps handing over the figures of its last
+// answer until the next one: after a switch those are the previous
+// account's, and must not be kept or shown as the new account's.
+TEST_F(Usage, FiguresFromBeforeASwitchStayTheirAccounts) {
+  const Reset reset = inAnHour();
+  const std::string before = limits("42", std::to_string(reset.sec), "13");
+  ASSERT_EQ(statusline(input("s", before)).status, 0);
+  const std::string kept = readFile(figures());
+
+  ASSERT_EQ(yav({"work"}).status, 0);
+  RunResult r = statusline(input("s", before));
+  EXPECT_EQ(r.out, "work \u00b7 Pro\n");
+  EXPECT_EQ(readFile(figures()), kept);
+  auto [all, err] = yav::json::decodeObject(kept);
+  ASSERT_FALSE(err) << kept;
+  EXPECT_EQ(all.count("uuid-work"), 0u);
+
+  // The first answer as work brings work's own figures.
+  const std::string after = limits("7", std::to_string(reset.sec + 600), "2");
+  r = statusline(input("s", after));
+  EXPECT_TRUE(r.out.starts_with("work \u00b7 Pro \u00b7 5h 7% ")) << r.out;
+  auto [now, nerr] = yav::json::decodeObject(readFile(figures()));
+  ASSERT_FALSE(nerr);
+  EXPECT_EQ(now.count("uuid-work"), 1u);
+  EXPECT_EQ(now.at("uuid-home"), all.at("uuid-home"));
 }
 
 TEST_F(Usage, LsShowsUsageOnlyOnceThereIsSome) {
