@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "base/fs.hpp"
 #include "base/json.hpp"
 #include "claude/session.hpp"
 #include "support/background.hpp"
@@ -155,6 +156,34 @@ TEST_F(Sessions, RunsTheAccountBesideTheLiveOneAndBringsItsTokensHome) {
   projects = decode(config["projects"]);
   EXPECT_EQ(projects.size(), 2u);
   EXPECT_EQ(decode(projects["/v"]), (yav::json::Object{{"hasTrustDialogAccepted", "true"}}));
+}
+
+// Where a claude folder holds Claude Code's older config, .config.json,
+// that file is the config: the main folder's is what a session carries
+// over, and a session folder's own is the session's.
+TEST_F(Sessions, TheOlderConfigIsTheOneOnEitherSide) {
+  writeFile(home.at(".claude/.config.json"),
+            "{\"oauthAccount\": " + mine.account + ", \"theme\": \"light\"}");
+  writeFile(configPath(), "{\"oauthAccount\": " + mine.account + ", \"theme\": \"dark\"}");
+  const std::string older = folder("work") + (yavtest::kWindows ? "\\" : "/") + ".config.json";
+  yavtest::makeDirs(folder("work"));
+  writeFile(older, "{\"theme\": \"dark\"}");
+
+  RunResult r = yav({"run", "work", "refresh", "work2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectTokens("work", work2);
+  yav::json::Object config = decode(readFile(older));
+  EXPECT_EQ(yav::claude::ParseAccount(config["oauthAccount"]).UUID, "uuid-work");
+  EXPECT_EQ(config["theme"], "\"dark\"");
+  EXPECT_FALSE(fileExists(home.at(".yavhome/sessions/work/.claude.json")));
+
+  // A fresh folder takes the person's answers from the older main config.
+  yav::fs::removeAll(folder("work"));
+  r = yav({"run", "work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  config = decode(readFile(home.at(".yavhome/sessions/work/.claude.json")));
+  EXPECT_EQ(config["theme"], "\"light\"");
+  EXPECT_FALSE(fileExists(older));
 }
 
 TEST_F(Sessions, TheLiveAccountRunsOnTheLiveFiles) {
