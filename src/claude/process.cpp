@@ -86,8 +86,8 @@ std::vector<std::string> splitProcArgs(std::string_view raw, std::size_t& rest) 
   return argv;
 }
 
-std::string_view valueOf(const std::vector<std::string>& environ, std::string_view name) {
-  for (const std::string& entry : environ) {
+std::string_view valueOf(const std::vector<std::string>& vars, std::string_view name) {
+  for (const std::string& entry : vars) {
     std::string_view e = entry;
     if (e.size() > name.size() && e.starts_with(name) && e[name.size()] == '=') {
       return e.substr(name.size() + 1);
@@ -117,17 +117,17 @@ std::vector<std::string> procEnv(std::string_view raw) {
   return env;
 }
 
-bool usesFolder(const std::vector<std::string>& environ, std::string_view cwd,
+bool usesFolder(const std::vector<std::string>& vars, std::string_view cwd,
                 const std::string& folder) {
-  if (environ.empty()) return false;
-  std::string theirs(valueOf(environ, "CLAUDE_CONFIG_DIR"));
+  if (vars.empty()) return false;
+  std::string theirs(valueOf(vars, "CLAUDE_CONFIG_DIR"));
   if (!theirs.empty()) {
     // Only the POSIX layers read other processes' environments.
     if (theirs.front() != '/') {
       if (cwd.empty()) return true;
       theirs = fs::join({cwd, theirs});
     }
-  } else if (std::string_view home = valueOf(environ, "HOME"); !home.empty()) {
+  } else if (std::string_view home = valueOf(vars, "HOME"); !home.empty()) {
     theirs = fs::join({home, ".claude"});
   } else {
     return true;

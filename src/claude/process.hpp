@@ -73,7 +73,7 @@ bool scanProcesses(const Context& ctx, const std::string& procRoot, long self,
 // whose environment names neither counts, since Claude Code then asks the
 // user database, and one whose environment could not be read at all (empty:
 // another user's) does not.
-bool usesFolder(const std::vector<std::string>& environ, std::string_view cwd,
+bool usesFolder(const std::vector<std::string>& vars, std::string_view cwd,
                 const std::string& folder);
 
 // --- Pure helpers, portable so that both builds test them. ---
