@@ -210,7 +210,9 @@ class ModelRun {
     if (randomInt(0, 9) == 0) plantAbandonedLock();
     // Now and then the person damages the live credentials or Claude Code's
     // config by hand.
-    if (randomInt(0, 19) == 0) damageCredentials();
+    // (Not while the config names another account: whose the damaged text
+    // is could not be told.)
+    if (!misnamed_ && randomInt(0, 19) == 0) damageCredentials();
     if (randomInt(0, 19) == 0) loseAccount();
     // Or moves them into a dotfiles folder and links them back.
     if (randomInt(0, 29) == 0) linkLiveFiles();
@@ -259,6 +261,8 @@ class ModelRun {
   // The .claude.json that Claude Code does not read while .config.json
   // exists; "" when there is none.
   std::string decoy_;
+  // The account the config names while the live tokens are another's.
+  std::optional<int> misnamed_;
   std::string originalMembers_;
   std::string last_;
   std::string before_;
@@ -373,7 +377,40 @@ class ModelRun {
       last_ = "(mark the config)";
       return markConfig();
     }
+    if (pick == 2) return misnameAccount();
     claudeSavesConfig();
+  }
+
+  // The config with id's account, every other member as on disk, as Claude
+  // Code writes it.
+  void writeConfigNaming(int id) {
+    std::string config =
+        yavtest::fileExists(configPath()) ? withoutMark(yavtest::readFile(configPath())) : "{}";
+    auto [members, err] = yav::json::decodeObject(config);
+    EXPECT_FALSE(err) << "the config is no JSON object";
+    members["oauthAccount"] = accountText(id);
+    std::string text = "{";
+    for (const auto& [name, raw] : members) {
+      if (text.size() > 1) text += ",";
+      text += yav::json::encodeString(name) + ":" + raw;
+    }
+    auto [laid, lerr] = yav::json::layout(text + "}", 0);
+    EXPECT_FALSE(lerr);
+    yavtest::writeFile(configTarget(), laid + "\n");
+  }
+
+  // The config names another account than the live tokens, which are byte
+  // for byte one profile's: an old config put back by hand, or a switch
+  // whose second write never came. Those bytes tell whose the tokens are.
+  void misnameAccount() {
+    last_ = "(the config names another account)";
+    if (!model_.live || !model_.ownerKnown || misnamed_) return;
+    auto found = model_.findByUUID(*model_.live);
+    if (!found || model_.profiles[*found].creds != model_.liveCreds) return;
+    int other = (*model_.live + randomInt(1, kAccounts - 1)) % kAccounts;
+    last_ = "(the config names " + email(other) + ", the tokens are " + email(*model_.live) + ")";
+    writeConfigNaming(other);
+    misnamed_ = other;
   }
 
   // `claude auth logout` run by the person: the tokens go by their hand.
@@ -388,6 +425,7 @@ class ModelRun {
     model_.live.reset();
     model_.liveCreds.clear();
     model_.ownerKnown = true;
+    misnamed_.reset();
     // Claude Code deletes a linked credentials file's link itself.
     credsLink_.clear();
     rebaseline();
@@ -579,6 +617,22 @@ class ModelRun {
     return std::atoi(creds.c_str() + at + std::strlen("\"test-refresh-acc"));
   }
 
+  // Tokens by whose and which they are, never by their text.
+  static std::string whose(const std::string& creds) {
+    int id = ownerOf(creds);
+    std::size_t at = creds.find("-g", creds.find("\"test-refresh-acc"));
+    if (id < 0 || at == std::string::npos) {
+      return emptyText(creds) ? "no text" : "text that is no login";
+    }
+    int gen = std::atoi(creds.c_str() + at + 2);
+    std::string text = "tokens of " + email(id) + ", generation " + std::to_string(gen);
+    return creds == credentials(id, gen) ? text : text + ", other bytes";
+  }
+  static void expectSameTokens(const std::string& got, const std::string& want,
+                               const std::string& where) {
+    EXPECT_TRUE(got == want) << where << " holds " << whose(got) << ", not " << whose(want);
+  }
+
   static bool emptyText(const std::string& creds) {
     return creds.find_first_not_of(" \t\r\n") == std::string::npos;
   }
@@ -618,6 +672,7 @@ class ModelRun {
       yavtest::writeFile(configPath(), withoutAccount());
     }
     model_.ownerKnown = false;
+    misnamed_.reset();
   }
 
   // Links are where the system can make them (not under Wine).
@@ -644,6 +699,12 @@ class ModelRun {
     if (!liveIsLogin()) return;
     model_.liveCreds = model_.issue(*model_.live);
     writeLive(model_.liveCreds);
+    // Claude Code asks for the account's profile too, and puts it in the
+    // config.
+    if (misnamed_) {
+      writeConfigNaming(*model_.live);
+      misnamed_.reset();
+    }
   }
 
   // The save-back before a switch; false when the live account has no
@@ -748,6 +809,7 @@ class ModelRun {
     model_.live = next;
     model_.liveCreds = fresh;
     model_.ownerKnown = true;
+    misnamed_.reset();
     // The stand-in writes a whole config of its own.
     membersGone_ = false;
     originalMembers_ = otherMembers(configWith(next));
@@ -771,6 +833,7 @@ class ModelRun {
     credsLink_.clear();
     model_.live.reset();
     model_.liveCreds.clear();
+    misnamed_.reset();
     // Logging out may revoke the tokens: the user chose to give them up.
     model_.tracked.erase(id);
   }
@@ -853,7 +916,7 @@ class ModelRun {
     std::string profilesDir = home_.at(".yavhome/profiles");
     for (const auto& [name, p] : model_.profiles) {
       std::string dir = profilesDir + "/" + name;
-      EXPECT_EQ(yavtest::readFile(dir + "/credentials.json"), p.creds) << "profile " << name;
+      expectSameTokens(yavtest::readFile(dir + "/credentials.json"), p.creds, "profile " + name);
       // The account text travels as Claude Code's config holds it: laid out
       // anew once yav has rewritten that file, with the same tokens.
       EXPECT_EQ(laidOut(yavtest::readFile(dir + "/account.json")), laidOut(accountText(p.id)))
@@ -868,14 +931,22 @@ class ModelRun {
     EXPECT_EQ(live.has_value(), model_.live.has_value());
     std::string config = yavtest::fileExists(configPath()) ? yavtest::readFile(configPath()) : "{}";
     if (model_.live) {
-      EXPECT_EQ(live.value_or("(none)"), model_.liveCreds);
+      expectSameTokens(live.value_or("(none)"), model_.liveCreds, "the live credentials");
     }
     // Where the Keychain holds the tokens, yav never leaves them in a file.
     if (keychain_) {
       EXPECT_FALSE(yavtest::fileExists(credsPath()));
     }
     if (model_.live && model_.ownerKnown) {
-      EXPECT_NE(config.find("\"uuid-" + std::to_string(*model_.live) + "\""), std::string::npos);
+      bool named =
+          config.find("\"uuid-" + std::to_string(*model_.live) + "\"") != std::string::npos;
+      // Until a command of yav's puts the tokens' own account back.
+      if (misnamed_ && !named) {
+        named = config.find("\"uuid-" + std::to_string(*misnamed_) + "\"") != std::string::npos;
+      } else {
+        misnamed_.reset();
+      }
+      EXPECT_TRUE(named) << "the config does not name " << email(*model_.live);
     }
     EXPECT_EQ(otherMembers(config), originalMembers_) << "the config lost or changed a member";
     // yav never makes a .config.json, and leaves alone the .claude.json that
@@ -923,7 +994,7 @@ class ModelRun {
       std::optional<std::string> tokens = readTokens(sessionFolder(name));
       EXPECT_EQ(tokens.has_value(), holds) << "session " << name;
       if (!tokens) continue;
-      EXPECT_EQ(*tokens, session.creds) << "session " << name;
+      expectSameTokens(*tokens, session.creds, "session " + name);
       held.push_back(*tokens);
       ++refreshable[ownerOf(*tokens)];
     }
