@@ -25,6 +25,9 @@ if [ "$what" = test ] || [ "$what" = fuzz ]; then
   # and so does Zig, which builds the macOS programs.
   want_cmd node nodejs
   want_cmd npm npm
+  # The Windows Claude Code runs under Wine in a network namespace of its own,
+  # whose loopback is brought up with ip.
+  want_cmd ip iproute2
   # make dist packs the Windows build with zip; its test reads the archive back.
   want_cmd zip zip
   want_cmd unzip unzip

@@ -5,6 +5,8 @@
 #   lockdir  the folder with the package.json and package-lock.json to install
 #   dest     the folder to install into
 #   works    a function that tells whether a folder holds a working install
+# and may set:
+#   npm_ci_args  an array of further arguments to `npm ci`
 # install_pinned then installs into dest unless a working install is there.
 # Only the lockfile's packages come in, each checked against its sha512, and
 # no package scripts run.
@@ -24,7 +26,7 @@ install_pinned() {
   trap 'exit 143' TERM
   cp "$lockdir/package.json" "$lockdir/package-lock.json" "$work/"
   echo "Installing $label into $dest" >&2
-  (cd "$work" && npm ci --ignore-scripts --no-audit --no-fund >&2)
+  (cd "$work" && npm ci --ignore-scripts --no-audit --no-fund ${npm_ci_args[@]+"${npm_ci_args[@]}"} >&2)
   if ! works "$work"; then
     echo "$me: the installed $label does not work" >&2
     exit 1

@@ -1,7 +1,5 @@
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "support/real_claude.hpp"
 #include "support/support.hpp"
 
@@ -28,25 +26,24 @@ bool canUnshareNetwork() {
 
 }  // namespace
 
-std::string realClaude() {
-  const char* real = std::getenv("YAV_REAL_CLAUDE");
-  return real == nullptr ? "" : real;
-}
-
 bool writeRealClaudeWrapper(const std::string& real, const std::string& bin) {
   makeDirs(bin);
-  // Proxies on a closed port make any request that gets past the missing
-  // network fail at once instead of waiting for a time-out.
-  std::string script =
-      "#!/bin/sh\n"
-      "export DISABLE_AUTOUPDATER=1 DISABLE_TELEMETRY=1 DISABLE_ERROR_REPORTING=1\n"
-      "export CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1\n"
-      "export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9\n"
-      "export https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9\n";
+  std::string script = "#!/bin/sh\n";
+  for (const auto& [name, value] : offlineClaudeEnv()) {
+    script += "export " + name + "=" + shellQuote(value) + "\n";
+  }
   script += std::string("exec ") + (canUnshareNetwork() ? "unshare -n " : "") + shellQuote(real) +
             " \"$@\"\n";
-  writeFile(bin + "/claude", script);
-  return ::chmod((bin + "/claude").c_str(), 0755) == 0;
+  writeFile(realClaudeWrapper(bin), script);
+  return ::chmod(realClaudeWrapper(bin).c_str(), 0755) == 0;
+}
+
+std::string realClaudeWrapper(const std::string& bin) {
+  return bin + "/claude";
+}
+
+bool setMode(const std::string& path, unsigned mode) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 }  // namespace yavtest

@@ -1,0 +1,126 @@
+// yav against the real Claude Code (on Windows, its claude.exe under Wine):
+// what yav writes must be what Claude Code itself reads back, and
+// `yav logout` must drive Claude Code's own logout. Claude Code runs cut off
+// from the network, so the made-up tokens never leave the machine. Each run
+// of the Windows Claude Code under Wine takes seconds, so every test here
+// asks it as little as it can.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "base/fs.hpp"
+#include "base/json.hpp"
+#include "claude/session.hpp"
+#include "support/real_claude.hpp"
+#include "support/support.hpp"
+
+namespace {
+
+using yavtest::RealLogin;
+using yavtest::RunResult;
+
+class RealClaude : public yavtest::RealClaudeHome {};
+
+TEST_F(RealClaude, ClaudeCodeSeesEachSwitch) {
+  ASSERT_NO_FATAL_FAILURE(saveBoth());
+  // There and back: the second switch starts from a config that Claude Code
+  // itself rewrote on its run after the first.
+  for (const RealLogin* to : {&bob, &alice}) {
+    SCOPED_TRACE("to " + to->who);
+    std::map<std::string, std::string> kept = membersBesideAccount();
+    RunResult r = yav({to->who});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(yavtest::readFile(credentialsPath()), to->credentials);
+    EXPECT_EQ(yavtest::readFile(credentialsPath()),
+              yavtest::readFile(profileFile(*to, "credentials.json")));
+    if (yavtest::kHasModes) {
+      EXPECT_EQ(yavtest::fileMode(credentialsPath()), 0600u);
+    }
+    EXPECT_EQ(liveUuid(), to->uuid);
+    // Members that Claude Code added on its last run are kept as well.
+    EXPECT_EQ(membersBesideAccount(), kept);
+
+    yavtest::AuthStatus st = authStatus();
+    EXPECT_TRUE(st.loggedIn);
+    EXPECT_EQ(st.email, to->email());
+    expectOwnMembersKept("after the switch and Claude Code's own run");
+  }
+}
+
+// A session hands Claude Code a folder of the account's own: Claude Code
+// finds the account's login there, while the live files keep the other's.
+TEST_F(RealClaude, ClaudeCodeInASessionIsTheSessionsAccount) {
+  ASSERT_NO_FATAL_FAILURE(saveBoth());
+  const std::string folder = inHome(".yavhome/sessions/" + bob.email());
+  RunResult r = yav({"run", "bob", "auth", "status", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto [s, err] = yav::json::decodeObject(r.out);
+  ASSERT_FALSE(err) << "auth status in the session: " << r.out << r.err;
+  EXPECT_EQ(s["loggedIn"], "true");
+  EXPECT_EQ(yav::json::decodeString(s["email"]).value_or(""), bob.email());
+  EXPECT_EQ(yav::json::decodeString(s["configDirectory"]).value_or(""), folder);
+  EXPECT_EQ(authStatus().email, alice.email());
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), alice.credentials);
+  // Once the session is over its folder holds no tokens, and Claude Code
+  // started there by hand finds no login.
+  EXPECT_FALSE(yavtest::fileExists(yav::fs::join({folder, ".credentials.json"})));
+  EXPECT_EQ(yavtest::readFile(profileFile(bob, "credentials.json")), bob.credentials);
+}
+
+TEST_F(RealClaude, LogoutGoesThroughClaudeCodesOwnLogout) {
+  ASSERT_NO_FATAL_FAILURE(saveBoth());
+  std::string bobCredentials = yavtest::readFile(profileFile(bob, "credentials.json"));
+  std::string bobAccount = yavtest::readFile(profileFile(bob, "account.json"));
+
+  RunResult r = yav({"logout"}, "y\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Logged out alice@example.com."), std::string::npos) << r.out;
+  EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
+  EXPECT_EQ(config().count("oauthAccount"), 0u);
+  EXPECT_FALSE(yavtest::fileExists(inHome(".yavhome/profiles/" + alice.email())));
+  EXPECT_EQ(yavtest::readFile(profileFile(bob, "credentials.json")), bobCredentials);
+  EXPECT_EQ(yavtest::readFile(profileFile(bob, "account.json")), bobAccount);
+  EXPECT_FALSE(authStatus().loggedIn);
+  expectOwnMembersKept("after the logout");
+}
+
+// Where the claude folder holds .config.json, Claude Code takes that file
+// for its config and leaves ~/.claude.json as it is. yav must read and
+// write the account where Claude Code does, and must neither merge, move
+// nor delete either file.
+TEST_F(RealClaude, ClaudeCodesOlderConfigIsWhereTheAccountGoes) {
+  ASSERT_NO_FATAL_FAILURE(logIn(bob));
+  RunResult added = yav({"add"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  // alice logged in where the older config is, beside a config naming bob.
+  yavtest::writeFile(credentialsPath(), alice.credentials);
+  ASSERT_TRUE(yavtest::setMode(credentialsPath(), 0600));
+  yavtest::writeFile(olderConfigPath(), configWith(alice));
+  const std::string usual = yavtest::readFile(configPath());
+  ASSERT_EQ(authStatus().email, alice.email()) << "Claude Code no longer prefers .config.json";
+
+  added = yav({"add"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+  EXPECT_EQ(yav::claude::ParseAccount(yavtest::readFile(profileFile(alice, "account.json"))).UUID,
+            alice.uuid);
+  EXPECT_EQ(yavtest::readFile(profileFile(bob, "credentials.json")), bob.credentials);
+
+  // Claude Code's run above added members of its own; they stay too.
+  std::map<std::string, std::string> kept = membersBesideAccount(olderConfigPath());
+  RunResult r = yav({bob.who});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
+  EXPECT_EQ(liveUuid(olderConfigPath()), bob.uuid);
+  EXPECT_EQ(membersBesideAccount(olderConfigPath()), kept);
+  EXPECT_EQ(yavtest::readFile(configPath()), usual);
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+
+  yavtest::AuthStatus st = authStatus();
+  EXPECT_TRUE(st.loggedIn);
+  EXPECT_EQ(st.email, bob.email());
+  EXPECT_EQ(yavtest::readFile(configPath()), usual);
+}
+
+}  // namespace
