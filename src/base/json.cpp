@@ -572,7 +572,8 @@ class MemberSink {
       first_ = tok;
       firstByte_ = s_[begin];
     }
-    if (first_ != Tok::BeginObject || level != 1) return;
+    // An array's elements come as members without names.
+    if ((first_ != Tok::BeginObject && first_ != Tok::BeginArray) || level != 1) return;
     switch (tok) {
       case Tok::Key:
         key_ = s_.substr(begin, end - begin);
@@ -834,6 +835,19 @@ Result<Members> decodeMembers(std::string_view text) {
   return {{},
           newError(std::string("cannot decode ") + kindName(sink.first(), sink.firstByte()) +
                    " into an object")};
+}
+
+Result<std::vector<std::string_view>> decodeElements(std::string_view text) {
+  MemberSink sink(text);
+  if (Error err = walk(text, sink)) return {{}, err};
+  if (sink.first() != Tok::BeginArray) {
+    return {{},
+            newError(std::string("cannot decode ") + kindName(sink.first(), sink.firstByte()) +
+                     " into an array")};
+  }
+  std::vector<std::string_view> elements;
+  for (const auto& [name, raw] : sink.take()) elements.push_back(raw);
+  return {std::move(elements), {}};
 }
 
 std::optional<std::string> decodeString(std::string_view raw) {

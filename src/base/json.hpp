@@ -70,6 +70,9 @@ Error skimMembers(std::string_view text,
 // with decodeObject's rules for null and for what is not an object.
 using Members = std::vector<std::pair<std::string_view, std::string_view>>;
 Result<Members> decodeMembers(std::string_view text);
+// The elements of an array as written, views into text; an error for text
+// that is no array.
+Result<std::vector<std::string_view>> decodeElements(std::string_view text);
 
 // The decoded text of a raw JSON string token, or nullopt when raw is not a
 // valid string. raw must be the token alone, without white space around it.

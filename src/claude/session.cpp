@@ -138,8 +138,37 @@ Result<Session> ReadSession(const Paths& paths) {
   return {std::move(live.session), {}};
 }
 
+bool IsUsableLogin(std::string_view credentials) {
+  // Names as JSON.parse reads them: exact, and the last of repeats wins.
+  auto last = [](std::string_view object, std::string_view name) {
+    std::string_view found;
+    auto [members, err] = json::decodeMembers(object);
+    for (const auto& [raw, value] : members) {
+      if (json::decodeString(raw) == name) found = value;
+    }
+    return found;
+  };
+  std::string_view oauth = last(text::trimSpace(credentials), "claudeAiOauth");
+  if (json::kindOf(oauth) != json::Kind::Object) return false;
+  std::string_view token = last(oauth, "accessToken");
+  if (json::kindOf(token) != json::Kind::String || json::decodeString(token) == "") return false;
+  auto [scopes, err] = json::decodeElements(last(oauth, "scopes"));
+  for (std::string_view scope : scopes) {
+    if (json::decodeString(scope) == "user:inference") return true;
+  }
+  return false;
+}
+
+Result<Session> ReadUsableSession(const Paths& paths) {
+  auto [session, err] = ReadSession(paths);
+  if (err) return {{}, err};
+  if (!IsUsableLogin(session.Credentials)) return {{}, ErrNotLoggedIn};
+  return {std::move(session), {}};
+}
+
 Account LiveAccount(const Paths& paths) {
-  if (!HasCredentials(paths)) return {};
+  auto [credentials, rerr] = ReadCredentials(paths);
+  if (rerr || !credentials || !IsUsableLogin(*credentials)) return {};
   fs::Bytes bytes;
   auto [data, err] = readConfigText(paths.Config, bytes);
   if (err) return {};

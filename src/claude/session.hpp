@@ -53,8 +53,15 @@ struct Live {
 Result<Live> ReadLive(const Paths& paths);
 
 Result<Session> ReadSession(const Paths& paths);
+// Whether Claude Code takes these credentials for a claude.ai login: its
+// claudeAiOauth object holds an access token and the user:inference scope.
+// It reports anything less, damaged text included, as not logged in.
+bool IsUsableLogin(std::string_view credentials);
+// The login as Claude Code sees it, for showing: ReadSession, and
+// ErrNotLoggedIn also where Claude Code would not use the credentials.
+Result<Session> ReadUsableSession(const Paths& paths);
 // The id of the account logged in, read quickly and only for looking: ""
-// when there is no login or the files cannot be read.
+// when there is no login Claude Code would use or the files cannot be read.
 std::string LiveAccountId(const Paths& paths);
 // The same, the whole account.
 Account LiveAccount(const Paths& paths);

@@ -51,7 +51,7 @@ Error App::cmdList(const std::string& format) {
 Error App::cmdCurrent(const std::string& format) {
   if (format == "--json") return printCurrentJSON();
   if (!format.empty()) return fail(msgErrUnknownFlag, {format});
-  auto [live, err] = claude::ReadSession(paths);
+  auto [live, err] = claude::ReadUsableSession(paths);
   if (err) return err;
   claude::Account account = live.AccountInfo();
   auto [found, ferr] = store.FindByUUID(account.UUID);

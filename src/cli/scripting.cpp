@@ -65,7 +65,7 @@ Error App::printProfilesJSON(const std::vector<profile::Profile>& profiles) {
 }
 
 Error App::printCurrentJSON() {
-  auto [live, err] = claude::ReadSession(paths);
+  auto [live, err] = claude::ReadUsableSession(paths);
   if (isError(err, claude::ErrNotLoggedIn)) {
     writeln("{\n  \"loggedIn\": false\n}");
     return {};

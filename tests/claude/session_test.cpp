@@ -309,6 +309,42 @@ TEST(ReadSession, NotLoggedInAndLoggedInCases) {
   EXPECT_EQ(ErrNotLoggedIn.message(), "not logged in to Claude Code");
 }
 
+// As the real Claude Code's `auth status` judged each of these texts: only
+// an access token with the user:inference scope is a claude.ai login.
+TEST(IsUsableLogin, OnlyWhatClaudeCodeTakesForALogin) {
+  struct Case {
+    const char* credentials;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"x", false},
+      {"null", false},
+      {"{}", false},
+      {"[]", false},
+      {R"({"claudeAiOauth":null})", false},
+      {R"({"claudeAiOauth":{}})", false},
+      {R"({"claudeAiOauth":{"accessToken":"t"}})", false},
+      {R"({"claudeAiOauth":{"refreshToken":"r"}})", false},
+      {R"({"claudeAiOauth":{"accessToken":"t","refreshToken":"r","expiresAt":1}})", false},
+      {R"({"claudeAiOauth":{"accessToken":"","scopes":["user:inference"]}})", false},
+      {R"({"claudeAiOauth":{"accessToken":"t","scopes":[]}})", false},
+      {R"({"claudeAiOauth":{"accessToken":"t","scopes":["user:profile"]}})", false},
+      {R"({"other":1,"claudeAiOauth":{"accessToken":"t","scopes":["user:inference"]}})", true},
+      {R"( {"claudeAiOauth":{"scopes":["user:profile","user:inference"],"accessToken":"t"}} )",
+       true},
+      // JSON.parse keeps the last of repeated names, and reads them exactly.
+      {R"({"claudeAiOauth":{"accessToken":"t","scopes":["user:inference"]},"claudeAiOauth":{}})",
+       false},
+      {R"({"ClaudeAiOauth":{"accessToken":"t","scopes":["user:inference"]}})", false},
+      {R"({"claudeAiOauth":{"accessToken":"t","scopes":[["user:inference"]]}})", false},
+      {R"({"claudeAiOauth":{"accessToken":"t","scopes":["user:inference"])", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUsableLogin(c.credentials), c.usable) << c.credentials;
+  }
+}
+
 TEST(ReadSession, EmptyCredentialsGiveNoTokenFacts) {
   ClaudeFiles f;
   f.put("", "{\"oauthAccount\":{}}");

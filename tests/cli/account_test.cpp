@@ -27,7 +27,8 @@ Login makeLogin(const std::string& who, const std::string& plan = "max",
   std::string g = std::to_string(generation);
   return {"{\"claudeAiOauth\":{\"accessToken\":\"test-access-" + who + "-" + g +
               "\",\"refreshToken\":\"test-refresh-" + who + "-" + g +
-              "\",\"refreshTokenExpiresAt\":" + expiresMs + ",\"subscriptionType\":\"pro\"}}\n",
+              "\",\"refreshTokenExpiresAt\":" + expiresMs +
+              ",\"scopes\":[\"user:inference\"],\"subscriptionType\":\"pro\"}}\n",
           "{\"accountUuid\": \"uuid-" + who + "\",  \"emailAddress\": \"" + who +
               "@example.com\", \"planDisplayName\": \"" + plan + "\"}"};
 }

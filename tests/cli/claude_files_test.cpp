@@ -147,6 +147,24 @@ TEST_F(OlderConfig, ADamagedOneIsNamedAndNothingChanges) {
   expectProfile("work", work);
 }
 
+// Credentials Claude Code would not use are no login to show, whatever the
+// config names; they are still kept by every command that replaces them.
+TEST_F(OlderConfig, CredentialsClaudeCodeWouldNotUseShowAsNotLoggedIn) {
+  Login home1 = makeLogin("home");
+  saveProfile(home1);
+  writeFile(configPath(), configOf(home1));
+  for (const char* credentials : {"", "{\"claudeAiOauth\": ", "{\"claudeAiOauth\": {}}"}) {
+    SCOPED_TRACE(credentials);
+    writeFile(credentialsPath(), credentials);
+    RunResult r = yav({"current"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "yav: Not logged in to Claude Code; run 'yav login [email]' or 'yav <name>'\n");
+    EXPECT_EQ(yav({"current", "--json"}).out, "{\n  \"loggedIn\": false\n}\n");
+    EXPECT_EQ(yav({"ls"}).out.find("\u2502 * \u2502"), std::string::npos);
+  }
+}
+
 // With CLAUDE_CONFIG_DIR the older file sits in that folder.
 TEST_F(OlderConfig, InAConfigFolder) {
   Login home1 = makeLogin("home"), work = makeLogin("work");

@@ -27,7 +27,8 @@ class Locks : public ::testing::Test {
 
   static std::string credentials(const std::string& who) {
     return "{\"claudeAiOauth\":{\"accessToken\":\"test-access-" + who +
-           "\",\"refreshToken\":\"test-refresh-" + who + "\",\"subscriptionType\":\"pro\"}}";
+           "\",\"refreshToken\":\"test-refresh-" + who +
+           "\",\"scopes\":[\"user:inference\"],\"subscriptionType\":\"pro\"}}";
   }
   static std::string account(const std::string& who) {
     return "{\"accountUuid\":\"uuid-" + who + "\",\"emailAddress\":\"" + who + "@example.com\"}";

@@ -48,7 +48,9 @@ struct TableHarness {
   }
 
   void setLive(const std::string& oauthAccount) {
-    yavtest::writeFile(app.paths.Credentials, R"({"claudeAiOauth":{"subscriptionType":"max"}})");
+    yavtest::writeFile(
+        app.paths.Credentials,
+        R"({"claudeAiOauth":{"accessToken":"test-access","scopes":["user:inference"],"subscriptionType":"max"}})");
     yavtest::writeFile(app.paths.Config, R"({"theme":"dark","oauthAccount":)" + oauthAccount + "}");
   }
 };
