@@ -69,7 +69,7 @@ TEST(ClaudeJudge, ClaudeCodeAndYavNameTheSameAccount) {
   yavtest::TempDir scratch;
   yavtest::ModelOptions options;
   options.realClaudeBin = scratch.at("bin");
-  options.realClaudeProgram = scratch.at("bin/claude");
+  options.realClaudeProgram = yavtest::realClaudeWrapper(options.realClaudeBin);
   ASSERT_TRUE(yavtest::writeRealClaudeWrapper(real, options.realClaudeBin));
 
   // A `claude auth status` takes about half a second here and five under
