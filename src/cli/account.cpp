@@ -29,8 +29,12 @@ Error App::cmdList(const std::string& format) {
   }
   auto [profiles, err] = store.List();
   if (format == "--names") {
-    // Read by shell completion while the person types: quiet, whatever.
-    for (const profile::Profile& p : profiles) writeln(p.Name);
+    // Read by shell completion while the person types: quiet, whatever. A
+    // folder made by hand can bear any name, and a shell may expand what it
+    // is offered, so only names yav itself would give a profile are listed.
+    for (const profile::Profile& p : profiles) {
+      if (!profile::ValidateName(p.Name)) writeln(p.Name);
+    }
     return {};
   }
   if (err) return err;

@@ -13,6 +13,8 @@ class ShellCompletion : public yavtest::ClaudeHome {
     ClaudeHome::SetUp();
     saveProfile(yavtest::makeLogin("home"));
     saveProfile(yavtest::makeLogin("work"));
+    // A folder made by hand whose name a shell would run if it expanded it.
+    saveProfile(yavtest::makeLogin("evil"), "$(touch${IFS}PWNED)");
     writeFile(home.at("yav.bash"), yav({"completion", "bash"}).out);
     writeFile(home.at("yav.zsh"), yav({"completion", "zsh"}).out);
     writeFile(home.at("yav.fish"), yav({"completion", "fish"}).out);
@@ -22,13 +24,17 @@ class ShellCompletion : public yavtest::ClaudeHome {
   }
 
   // Runs a shell's script text in that shell, the way a person's would.
+  // The shell starts in the home, where a name that was run leaves PWNED.
   yavtest::RunResult shell(const std::string& program, const std::vector<std::string>& args) {
     yavtest::RunOptions opts;
     opts.args = args;
+    opts.args.back() = "cd \"$HOME\" || exit 8; " + opts.args.back();
     opts.env = {{"HOME", home.path()},
                 {"PATH", yav::fs::dir(yavtest::yavPath()) + ":/usr/bin:/bin"},
                 {"YAV_LANG", "en"}};
-    return yavtest::runProgram(program, opts);
+    yavtest::RunResult r = yavtest::runProgram(program, opts);
+    EXPECT_FALSE(yavtest::fileExists(home.at("PWNED"))) << "a profile's name was run";
+    return r;
   }
 };
 
