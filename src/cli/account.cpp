@@ -24,9 +24,7 @@ sync::NameCheck App::nameCheck() const {
 }
 
 Error App::cmdList(const std::string& format) {
-  if (!format.empty() && format != "--json" && format != "--names") {
-    return fail(msgErrUnknownFlag, {format});
-  }
+  if (!format.empty() && format != "--json" && format != "--names") return badFlag("ls", format);
   auto [profiles, err] = store.List();
   if (format == "--names") {
     // Read by shell completion while the person types: quiet, whatever. A
@@ -54,7 +52,7 @@ Error App::cmdList(const std::string& format) {
 
 Error App::cmdCurrent(const std::string& format) {
   if (format == "--json") return printCurrentJSON();
-  if (!format.empty()) return fail(msgErrUnknownFlag, {format});
+  if (!format.empty()) return badFlag("current", format);
   auto [live, err] = claude::ReadUsableSession(paths);
   if (err) return err;
   claude::Account account = live.AccountInfo();

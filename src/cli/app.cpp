@@ -241,6 +241,12 @@ std::string App::argLabel(const command& cmd) const {
   return label;
 }
 
+Error App::badFlag(std::string_view name, const std::string& arg) const {
+  const command* cmd = findCommand(name);
+  if (cmd == nullptr || arg.starts_with('-')) return fail(msgErrUnknownFlag, {arg});
+  return fail(msgErrArgCount, {usageLine(*cmd), cmd->name});
+}
+
 std::string App::usageLine(const command& cmd) const {
   return std::string(text::trimSpace("yav " + cmd.name + " " + argLabel(cmd)));
 }

@@ -144,6 +144,9 @@ class App {
                                      const std::vector<std::string>& rest) const;
   std::string argLabel(const command& cmd) const;
   std::string usageLine(const command& cmd) const;
+  // The error for arg behind command name, which takes only flags: an
+  // unknown flag for a dash-word, else one argument too many.
+  Error badFlag(std::string_view name, const std::string& arg) const;
 
   // Prompts. Once ctx is cancelled (Ctrl+C at the prompt or before it) a
   // prompt ends at once with the empty answer, and a yes/no question counts

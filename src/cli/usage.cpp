@@ -121,7 +121,7 @@ App::SessionAccount App::accountOfSession() {
 
 Error App::cmdStatusline(const std::string& arg) {
   if (arg == "--install") return installStatusline();
-  if (!arg.empty()) return fail(msgErrUnknownFlag, {arg});
+  if (!arg.empty()) return badFlag("statusline", arg);
   // The status line must never break: whatever goes wrong below, the best
   // line there is gets printed, and the run ends well.
   std::string input;
