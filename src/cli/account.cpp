@@ -6,6 +6,7 @@ namespace yav::cli {
 
 Error App::checkProfileName(const std::string& name) const {
   if (Error err = profile::ValidateName(name)) return err;
+  if (profile::IsDeviceName(name)) return makeError<profile::InvalidNameError>(name, true);
   // A profile named like a command could never be reached as `yav <name>`.
   if (isCommandName(name)) return fail(msgErrReservedName, {name});
   return {};

@@ -64,7 +64,9 @@ std::string App::formatError(const Error& err) const {
   if (isError(err, claude::ErrNotLoggedIn)) return t(msgErrNotLoggedIn);
   if (isError(err, claude::ErrCLINotFound)) return t(msgErrCLINotFound);
   if (auto e = asKind<profile::NotFoundError>(err)) return t(msgErrNoProfile, {e->Name});
-  if (auto e = asKind<profile::InvalidNameError>(err)) return t(msgErrInvalidName, {e->Name});
+  if (auto e = asKind<profile::InvalidNameError>(err)) {
+    return t(e->Device ? msgErrDeviceName : msgErrInvalidName, {e->Name});
+  }
   if (auto e = asKind<profile::AmbiguousNameError>(err)) {
     return t(msgErrAmbiguous, {e->Input, text::join(e->Matches, ", ")});
   }

@@ -121,6 +121,7 @@ enum msgKey : int {
   msgLangEnvOverrides,
   msgErrNotLoggedIn,
   msgErrNoProfile,
+  msgErrDeviceName,
   msgErrInvalidName,
   msgErrAmbiguous,
   msgErrCLINotFound,

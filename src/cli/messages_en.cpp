@@ -155,6 +155,7 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgLangEnvOverrides, "Note: YAV_LANG=%s overrides this setting."},
     {msgErrNotLoggedIn, "Not logged in to Claude Code; run 'yav login [email]' or 'yav <name>'"},
     {msgErrNoProfile, "No such profile %q; see 'yav ls'"},
+    {msgErrDeviceName, "Invalid name %q: Windows keeps it for a device; choose another"},
     {msgErrInvalidName,
      "Invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -"},
     {msgErrAmbiguous, "%q matches several profiles (%s); type more characters"},

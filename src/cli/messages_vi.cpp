@@ -151,6 +151,7 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgLangEnvOverrides, "Lưu ý: biến YAV_LANG=%s đang được ưu tiên hơn thiết lập này."},
     {msgErrNotLoggedIn, "Chưa đăng nhập Claude Code; chạy 'yav login [email]' hoặc 'yav <tên>'"},
     {msgErrNoProfile, "Không có profile %q; xem danh sách bằng 'yav ls'"},
+    {msgErrDeviceName, "Tên %q không hợp lệ: Windows dành tên này cho thiết bị; hãy chọn tên khác"},
     {msgErrInvalidName,
      "Tên %q không hợp lệ: tối đa 64 ký tự gồm chữ, số hoặc . _ - @ +, không bắt đầu bằng -"},
     {msgErrAmbiguous, "%q khớp nhiều profile (%s); hãy gõ dài hơn"},

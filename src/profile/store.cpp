@@ -32,11 +32,21 @@ bool validName(std::string_view name) {
 
 }  // namespace
 
+bool IsDeviceName(std::string_view name) {
+  std::string stem = text::toLower(name.substr(0, name.find('.')));
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+         stem[3] >= '0' && stem[3] <= '9';
+}
+
 std::string NotFoundError::message() const {
   return text::format("no such profile %q", {Name});
 }
 
 std::string InvalidNameError::message() const {
+  if (Device) {
+    return text::format("invalid name %q: Windows keeps it for a device; choose another", {Name});
+  }
   return text::format(
       "invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -", {Name});
 }

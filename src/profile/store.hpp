@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -18,7 +19,9 @@ struct NotFoundError : ErrorValue {
 
 struct InvalidNameError : ErrorValue {
   std::string Name;
-  explicit InvalidNameError(std::string name) : Name(std::move(name)) {}
+  bool Device = false;  // a name Windows keeps for a device, such as nul
+  explicit InvalidNameError(std::string name, bool device = false)
+      : Name(std::move(name)), Device(device) {}
   std::string message() const override;
 };
 
@@ -37,6 +40,11 @@ struct Profile {
 };
 
 Error ValidateName(const std::string& name);
+// Whether Windows keeps name for a device in every folder (con, nul, com1,
+// ...), whatever the letter case and whatever follows a dot. No new profile
+// gets such a name on any build, so that profiles stay portable; one made
+// before is still used.
+bool IsDeviceName(std::string_view name);
 
 class Store {
  public:

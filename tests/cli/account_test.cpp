@@ -169,6 +169,11 @@ TEST_F(AccountCommands, AddRefusesAndWritesNothing) {
        "yav: Invalid name \"a/b\": use up to 64 letters, digits or . _ - @ +, not starting "
        "with -\n",
        "a"},
+      {"a Windows device name",
+       [&](Home& t) { t.setLive(alice); },
+       {"add", "Com1"},
+       "yav: Invalid name \"Com1\": Windows keeps it for a device; choose another\n",
+       "Com1"},
       {"e-mail that is no valid name",
        [&](Home& t) { t.setLive(oddEmail); },
        {"add"},

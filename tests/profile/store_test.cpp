@@ -279,10 +279,21 @@ TEST(ValidateName, Rules) {
   }
 }
 
+TEST(IsDeviceName, WhateverTheCaseOrExtension) {
+  for (const char* name : {"nul", "CON", "com1", "Lpt9.old", "aux.x.y", "prn", "COM0"}) {
+    EXPECT_TRUE(IsDeviceName(name)) << name;
+  }
+  for (const char* name : {"com", "com10", "nulled", "con@example.com", "xnul", "lpt"}) {
+    EXPECT_FALSE(IsDeviceName(name)) << name;
+  }
+}
+
 TEST(ProfileErrors, Texts) {
   EXPECT_EQ(makeError<NotFoundError>("wo\"rk").message(), "no such profile \"wo\\\"rk\"");
   EXPECT_EQ(ValidateName("a/b").message(),
             "invalid name \"a/b\": use up to 64 letters, digits or . _ - @ +, not starting with -");
+  EXPECT_EQ(InvalidNameError("Nul", true).message(),
+            "invalid name \"Nul\": Windows keeps it for a device; choose another");
   EXPECT_EQ(makeError<AmbiguousNameError>("w", std::vector<std::string>{"work", "work2"}).message(),
             "\"w\" matches several profiles (work, work2); type more characters");
 }
