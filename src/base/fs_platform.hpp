@@ -27,8 +27,9 @@ class InFile {
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
 
-  // Opens path. sizeHint gets the file's size where its status tells one
-  // (not for /proc files or pipes), else 0.
+  // Opens path, which must be a file (on POSIX anything else is an error at
+  // once, never a wait). sizeHint gets the file's size where its status
+  // tells one (not for /proc files), else 0.
   Error open(const std::string& path, std::size_t& sizeHint);
   // Reads up to n bytes into buf; 0 at the end of the file.
   Result<std::size_t> read(char* buf, std::size_t n);

@@ -171,14 +171,19 @@ InFile::~InFile() {
 
 Error InFile::open(const std::string& path, std::size_t& sizeHint) {
   path_ = path;
-  int fd = retryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  // Opening a FIFO waits for a writer unless told not to; for a regular
+  // file the flag changes nothing.
+  int fd = retryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) return pathError("open", path, errno);
   h_ = fd;
   struct stat st;
   sizeHint = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    sizeHint = static_cast<std::size_t>(st.st_size);
-  }
+  if (::fstat(fd, &st) != 0) return pathError("stat", path, errno);
+  // Whatever is not a file (a FIFO, a device, a socket) could make a read
+  // wait for ever, and holds nothing yav could use.
+  if (S_ISDIR(st.st_mode)) return pathError("read", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) return makeError<PathError>("open", path, "not a regular file", false);
+  if (st.st_size > 0) sizeHint = static_cast<std::size_t>(st.st_size);
   return {};
 }
 
