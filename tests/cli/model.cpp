@@ -237,7 +237,9 @@ class ModelRun {
     else if (pick < 90)
       menu();
     else if (pick < 95)
-      expectStatus(run({"current"}), model_.live && model_.ownerKnown ? 0 : 1);
+      // Damaged credentials are no login to Claude Code, whatever the config
+      // names, and so none to show.
+      expectStatus(run({"current"}), model_.live && model_.ownerKnown && liveIsWhole() ? 0 : 1);
     else
       expectStatus(run({"ls"}), 0);
     checkFiles();
@@ -639,6 +641,13 @@ class ModelRun {
   // Whether the live credentials are a login Claude Code can refresh.
   bool liveIsLogin() const {
     return model_.live && model_.liveCreds == model_.newest.at(*model_.live);
+  }
+
+  // Whether the live credentials are a login as this test writes them all,
+  // rather than text the person damaged.
+  bool liveIsWhole() const {
+    const std::string& c = model_.liveCreds;
+    return c.starts_with("{\"claudeAiOauth\":{") && c.ends_with("}}");
   }
 
   // The person breaks the credentials file: yav must never let that text
