@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,18 +165,26 @@ TEST(FsFiles, ReadFileGivesExactBytes) {
 }
 
 #ifndef _WIN32
-// A pipe tells no size up front, so the buffer has to grow as it reads.
+// A /proc file tells no size up front, so the buffer has to grow as it reads.
 TEST(FsFiles, ReadFileOfUnknownSizeGrows) {
+  const std::string path = "/proc/self/mountinfo";
+  std::ifstream in(path, std::ios::binary);
+  std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(expected.size(), 512u) << "too small to make the buffer grow";
+  auto [data, err] = yav::fs::readFile(path);
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_TRUE(data == expected) << data.size() << " bytes read";
+}
+
+// A FIFO would make a read wait for a writer, perhaps for ever: it is no
+// file, and says so at once.
+TEST(FsFiles, AFifoIsRefusedAtOnce) {
   TempDir t;
   const std::string fifo = t.at("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::string content(100000, 'p');
-  for (std::size_t i = 0; i < content.size(); i += 997) content[i] = static_cast<char>(i % 256);
-  std::thread writer([&] { yavtest::writeFile(fifo, content); });
   auto [data, err] = yav::fs::readFile(fifo);
-  writer.join();
-  ASSERT_FALSE(err) << err.message();
-  EXPECT_TRUE(data == content) << data.size() << " bytes read";
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "open " + fifo + ": not a regular file");
 }
 #endif
 
