@@ -21,9 +21,11 @@ ClaudeProcess::ClaudeProcess(const std::string& bin, const std::string& home) {
   std::string homeVar = "HOME=" + home;
   char* env[] = {homeVar.data(), nullptr};
   if (::posix_spawn(&pid_, copy.c_str(), nullptr, nullptr, argv, env) != 0) pid_ = 0;
-  // Until exec has happened, the child still shows our own name.
+  // Until exec has happened, the child still shows our own name, and for a
+  // moment after its name changes, exec has yet to lay out its environment.
+  const std::string proc = "/proc/" + std::to_string(pid_);
   for (int i = 0; i < 200 && pid_ != 0; ++i) {
-    if (readFile("/proc/" + std::to_string(pid_) + "/comm") == "claude\n") break;
+    if (readFile(proc + "/comm") == "claude\n" && !readFile(proc + "/environ").empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
