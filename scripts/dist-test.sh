@@ -63,7 +63,8 @@ got=$(unzip -Zs "$a/$zipfile" | awk '$3 == "unx" {print $1, $NF}')
 t=$work/shipped
 mkdir -p "$t/home/.claude" "$t/bin"
 tar -xzf "$a/$tarball" -C "$t"
-printf '%s' '{"claudeAiOauth":{"subscriptionType":"pro"}}' > "$t/home/.claude/.credentials.json"
+printf '%s' '{"claudeAiOauth":{"accessToken":"test-access","scopes":["user:inference"]}}' \
+  > "$t/home/.claude/.credentials.json"
 printf '%s' '{"oauthAccount":{"accountUuid":"u1","emailAddress":"ann@example.com"}}' \
   > "$t/home/.claude.json"
 printf '#!/bin/sh\n: > "%s/security-ran"\nexit 44\n' "$t" > "$t/bin/security"
