@@ -14,6 +14,10 @@ keychain::Item keychainItem(const std::string& configDir) {
   return {KeychainService(configDir), detail::keychainAccount()};
 }
 
+std::string olderConfigIn(const std::string& folder) {
+  return fs::join({folder, ".config.json"});
+}
+
 }  // namespace
 
 std::string KeychainService(const std::string& configDir) {
@@ -32,13 +36,17 @@ void ChooseConfig(Paths& paths, const std::string& folder, const std::string& us
   paths.PassedOverConfig.clear();
   // Seen of Claude Code: an empty older file gives way to a usual one, and a
   // folder or a dangling link by that name counts as no file at all.
-  std::string older = fs::join({folder, ".config.json"});
+  std::string older = olderConfigIn(folder);
   std::optional<std::uint64_t> size = fs::fileSize(older);
   if (!size) return;
   bool usualThere = fs::exists(usual);
   if (*size == 0 && usualThere) return;
   paths.Config = older;
   if (usualThere) paths.PassedOverConfig = usual;
+}
+
+bool UsesOlderConfig(const Paths& paths) {
+  return paths.Config == olderConfigIn(fs::dir(paths.Credentials));
 }
 
 Paths PathsIn(const std::string& folder) {

@@ -39,6 +39,10 @@ Paths PathsIn(const std::string& folder);
 // PassedOverConfig.
 void ChooseConfig(Paths& paths, const std::string& folder, const std::string& usual);
 
+// Whether the config of paths is the older layout's .config.json, which
+// Claude Code uses only while it is there, so that yav must never make one.
+bool UsesOlderConfig(const Paths& paths);
+
 // The Keychain item Claude Code keeps its tokens in: "Claude
 // Code-credentials", and for a CLAUDE_CONFIG_DIR the same with "-" and the
 // first eight hex digits of the SHA-256 of the folder's name added.

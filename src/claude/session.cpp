@@ -200,8 +200,7 @@ bool LogoutUnderway(const Paths& paths) {
 Result<Staged> StageSession(const Paths& paths, const Session& login) {
   // Claude Code takes the older layout's config only while it is there, so
   // yav never makes one: one gone meanwhile stops the change.
-  if (fs::join({fs::dir(paths.Credentials), ".config.json"}) == paths.Config &&
-      !fs::fileSize(paths.Config)) {
+  if (UsesOlderConfig(paths) && !fs::fileSize(paths.Config)) {
     return {{}, makeError<PathError>("open", paths.Config, "the file is gone", true)};
   }
   // Everything that can fail without touching a file comes first, so that a
