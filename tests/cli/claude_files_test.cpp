@@ -175,12 +175,8 @@ TEST_F(OlderConfig, InAConfigFolder) {
   writeFile(dir + "/.credentials.json", home1.credentials);
   writeFile(dir + "/.config.json", configOf(home1));
 
-  yavtest::RunOptions opts;
-  opts.args = {"work"};
-  opts.env = claude.env();
-  for (auto& [k, v] : yavtest::homeEnv(home.path())) opts.env[k] = v;
+  yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, {"work"});
   opts.env["CLAUDE_CONFIG_DIR"] = dir;
-  opts.env["YAV_LANG"] = "en";
   RunResult r = yavtest::runYav(opts);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(dir + "/.config.json"), rewrittenConfigOf(work));
