@@ -148,8 +148,9 @@ Error App::cmdStatusline(const std::string& arg) {
     // writes; the others leave it to the next message rather than wait.
     auto [writer, lerr] =
         lock::TryRun(fs::join({store.Root(), "statusline.lock"}), lock::Share::Exclusive);
-    if (!lerr && writer.held())
+    if (!lerr && writer.held()) {
       (void)usage::RecordFigures(figuresPath(), who.id, status.limits, now);
+    }
   }
 
   std::vector<std::string> parts;
