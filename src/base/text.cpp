@@ -205,10 +205,10 @@ std::string_view trimSpace(std::string_view s) {
   return s.substr(start, end - start);
 }
 
-std::string quote(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out.push_back('"');
+namespace {
+
+// The escaping of quote() and visible(); quoting also escapes `"` and `\`.
+void appendEscaped(std::string& out, std::string_view s, bool quoting) {
   for (std::size_t i = 0; i < s.size();) {
     Rune r = decodeRune(s, i);
     if (r.cp == kReplacement && r.size == 1) {
@@ -219,7 +219,7 @@ std::string quote(std::string_view s) {
     }
     i += r.size;
     char32_t cp = r.cp;
-    if (cp == '"' || cp == '\\') {
+    if (quoting && (cp == '"' || cp == '\\')) {
       out.push_back('\\');
       out.push_back(static_cast<char>(cp));
       continue;
@@ -263,7 +263,23 @@ std::string quote(std::string_view s) {
         }
     }
   }
+}
+
+}  // namespace
+
+std::string quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
   out.push_back('"');
+  appendEscaped(out, s, true);
+  out.push_back('"');
+  return out;
+}
+
+std::string visible(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  appendEscaped(out, s, false);
   return out;
 }
 

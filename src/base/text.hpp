@@ -60,6 +60,11 @@ std::string_view trimSpace(std::string_view s);
 // \UHHHHHHHH, invalid bytes as \xHH.
 std::string quote(std::string_view s);
 
+// s as a terminal shows it safely: what quote() escapes, except `"` and `\`,
+// which stay as they are so that Windows paths read naturally. The result
+// holds only printable characters, so visible(visible(s)) == visible(s).
+std::string visible(std::string_view s);
+
 // A value given to format().
 class Arg {
  public:

@@ -24,9 +24,29 @@ std::string App::t(msgKey key) const {
   return std::string(s);
 }
 
+namespace {
+
+// Names, e-mail addresses and paths come from files anyone may have written;
+// in a text for people their control characters show as escapes rather
+// than reach the terminal.
+std::vector<text::Arg> visibleArgs(const std::vector<text::Arg>& args) {
+  std::vector<text::Arg> out;
+  out.reserve(args.size());
+  for (const text::Arg& a : args) {
+    if (auto s = std::get_if<std::string>(&a.value())) {
+      out.emplace_back(text::visible(*s));
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string App::t(msgKey key, const std::vector<text::Arg>& args) const {
   if (args.empty()) return t(key);
-  return text::format(t(key), args);
+  return text::format(t(key), visibleArgs(args));
 }
 
 Error App::fail(msgKey key, const std::vector<text::Arg>& args) const {
@@ -44,7 +64,7 @@ void App::writeln(std::string_view line) const {
 }
 
 void App::writef(std::string_view fmt, const std::vector<text::Arg>& args) const {
-  out->write(text::format(fmt, args));
+  out->write(text::format(fmt, visibleArgs(args)));
 }
 
 void App::printVersion() const {
@@ -317,7 +337,8 @@ int Main(const std::vector<std::string>& args, const std::string& version) {
   int status = app.exitStatus;
   if (err) {
     std::string line = startErr ? err.message() : app.formatError(err);
-    io::stderrWriter().write("yav: " + line + "\n");
+    // Errors of every layer can carry such texts, and none spans lines.
+    io::stderrWriter().write("yav: " + text::visible(line) + "\n");
     status = 1;
   }
   // The window of a double-click start stays open until Enter; other yav

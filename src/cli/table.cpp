@@ -48,7 +48,14 @@ std::string tableRow(const std::vector<std::size_t>& widths,
 }
 
 void renderTable(io::Writer& out, const std::vector<std::string>& header,
-                 const std::vector<std::vector<std::string>>& rows) {
+                 const std::vector<std::vector<std::string>>& given) {
+  // Escaped before measuring, so that the columns fit what is shown.
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(given.size());
+  for (const auto& row : given) {
+    std::vector<std::string>& shown = rows.emplace_back();
+    for (const std::string& cell : row) shown.push_back(text::visible(cell));
+  }
   std::vector<std::size_t> widths;
   widths.reserve(header.size());
   for (const std::string& h : header) widths.push_back(text::runeCount(h));

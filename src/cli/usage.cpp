@@ -168,7 +168,7 @@ Error App::cmdStatusline(const std::string& arg) {
   if (status.limits.sevenDay.used) {
     parts.push_back(t(msgUsageWeek, {percent(*status.limits.sevenDay.used)}));
   }
-  writeln(text::join(parts, " \u00b7 "));
+  writeln(text::visible(text::join(parts, " \u00b7 ")));
   return {};
 }
 

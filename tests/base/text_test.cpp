@@ -466,6 +466,36 @@ TEST(TextQuote, EscapesEachClass) {
   }
 }
 
+// What a terminal is given: quote's escapes without its quotes, and `"` and
+// `\` as themselves, so that a Windows path reads as it is; escaping what
+// was shown already changes nothing.
+TEST(TextVisible, EscapesWhatQuoteEscapesButQuotesAndBackslashes) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", ""},
+      {"windows path", R"(C:\Users\An "B")", R"(C:\Users\An "B")"},
+      {"controls", std::string("e\x1b[31m\n\a\r\x7f") + '\0', R"(e\x1b[31m\n\a\r\x7f\x00)"},
+      {"C1 control sequence introducer",
+       "\xc2\x9b"
+       "31m",
+       R"(\u009b31m)"},
+      {"invalid bytes", "a\xff\xc3", R"(a\xff\xc3)"},
+      {"right-to-left override",
+       "\xe2\x80\xae"
+       "moc",
+       R"(\u202emoc)"},
+      {"vietnamese", "Nguy\xe1\xbb\x85n Th\xe1\xbb\x8b", "Nguy\xe1\xbb\x85n Th\xe1\xbb\x8b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(visible(c.in), c.out);
+    EXPECT_EQ(visible(visible(c.in)), c.out);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Formatting
 

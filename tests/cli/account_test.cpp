@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -327,6 +328,60 @@ TEST_F(AccountCommands, CurrentPrintsOneTabSeparatedLine) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "yav: Not logged in to Claude Code; run 'yav login [email]' or 'yav <name>'\n");
+}
+
+// Names and addresses come from files anyone can write. Whatever control
+// bytes they hold reach no terminal: every text for people shows them as
+// escapes, with the table's columns fitted to what is shown, while the JSON
+// forms carry the exact text.
+TEST_F(AccountCommands, ControlCharactersFromFilesShowAsEscapes) {
+  const std::string email =
+      "tr\xe1\xba\xa7n\x1b[2J\n\a\xc2\x9b"
+      "31m@x.com";
+  const std::string shown = "tr\xe1\xba\xa7n\\x1b[2J\\n\\a\\u009b31m@x.com";
+  Login eve = makeLogin("eve", "m\x1b]0;x\x07");
+  eve.account =
+      "{\"accountUuid\": \"uuid-eve\", \"emailAddress\": " + yav::json::encodeString(email) +
+      ", \"planDisplayName\": \"m\\u001b]0;x\\u0007\"}";
+  Login alice = makeLogin("alice");
+  saveProfile("work", eve);
+  saveProfile("home", alice);
+  setLive(alice);
+
+  RunResult r = yav({"ls"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "2 saved accounts:\n"
+            "┌───┬─────────┬────────────────────────────────┬─────────────┬───────────────┐\n"
+            "│   │ Profile │ Email                          │ Plan        │ Login expires │\n"
+            "├───┼─────────┼────────────────────────────────┼─────────────┼───────────────┤\n"
+            "│ * │ home    │ alice@example.com              │ Max         │ -             │\n"
+            "│   │ work    │ " +
+                shown +
+                " │ M\\x1b]0;x\\a │ -             │\n"
+                "└───┴─────────┴────────────────────────────────┴─────────────┴───────────────┘\n"
+                "(*) Active\n");
+
+  r = yav({"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Switched to \"work\" (" + shown + ")\n");
+  r = yav({"current"});
+  EXPECT_EQ(r.out, "work\t" + shown + "\tM\\x1b]0;x\\a\n");
+  r = yav({"current", "--json"});
+  EXPECT_NE(r.out.find("\"email\": " + yav::json::encodeString(email) + ","), std::string::npos)
+      << r.out;
+  r = yav({"ls", "--json"});
+  EXPECT_NE(r.out.find("\"email\": " + yav::json::encodeString(email) + ","), std::string::npos)
+      << r.out;
+
+  // The messages of errors, from any part of yav, as well.
+  std::remove(profileFile("work", "credentials.json").c_str());
+  std::remove(profileFile("work", "account.json").c_str());
+  r = yav({"home"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "yav: The logged-in account (" + shown +
+                ") is not saved; run 'yav add <name>' first so you do not lose that login\n");
 }
 
 TEST_F(AccountCommands, RemoveAsksAboutTheFullNameAndDeletesOnlyOnYes) {
