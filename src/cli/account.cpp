@@ -1,6 +1,7 @@
 // Saving, listing, showing and removing profiles.
 #include "claude/session.hpp"
 #include "cli/app.hpp"
+#include "cli/table.hpp"
 
 namespace yav::cli {
 
@@ -61,7 +62,7 @@ Error App::cmdCurrent(const std::string& format) {
   if (ferr) return ferr;
   std::string first = found.found ? found.name : t(msgNotSaved);
   // Tab-separated so that scripts can cut the fields apart.
-  writef("%s\t%s\t%s\n", {first, account.Email, capitalize(account.Plan)});
+  writef("%s\t%s\t%s\n", {first, account.Email, planText(account, live.TokenInfo())});
   return {};
 }
 

@@ -74,8 +74,7 @@ Error App::printCurrentJSON() {
   claude::Account account = live.AccountInfo();
   auto [found, ferr] = store.FindByUUID(account.UUID);
   if (ferr) return ferr;
-  std::string plan = capitalize(account.Plan);
-  if (plan.empty()) plan = capitalize(live.TokenInfo().Subscription);
+  std::string plan = planText(account, live.TokenInfo());
   std::string out =
       "{\"loggedIn\": true, \"name\": " +
       (found.found ? jsonText(found.name) : std::string("null")) +

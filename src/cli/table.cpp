@@ -75,9 +75,13 @@ void renderTable(io::Writer& out, const std::vector<std::string>& header,
   put(border(widths, "\u2514", "\u2534", "\u2518"));
 }
 
+std::string planText(const claude::Account& account, const claude::Token& token) {
+  if (!account.Plan.empty()) return capitalize(account.Plan);
+  return capitalize(token.Subscription);
+}
+
 std::string planOf(const profile::Profile& p) {
-  if (!p.Account.Plan.empty()) return capitalize(p.Account.Plan);
-  return capitalize(p.Token.Subscription);
+  return planText(p.Account, p.Token);
 }
 
 std::string App::activeUUID() const {

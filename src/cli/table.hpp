@@ -24,7 +24,9 @@ std::string border(const std::vector<std::size_t>& widths, std::string_view left
 // One row line: each cell padded to its column's width in code points.
 std::string tableRow(const std::vector<std::size_t>& widths, const std::vector<std::string>& cells);
 
-// The plan to show: the saved plan, else the token's subscription, capitalised.
+// The plan to show, the same in every output: the account's plan, else the
+// token's subscription, capitalised.
+std::string planText(const claude::Account& account, const claude::Token& token);
 std::string planOf(const profile::Profile& p);
 
 }  // namespace yav::cli

@@ -310,8 +310,8 @@ TEST_F(AccountCommands, CurrentPrintsOneTabSeparatedLine) {
        "(Not saved)\talice@example.com\tMax\n"},
       {"not saved, Vietnamese", makeLogin("alice", "max"), false, "vi",
        "(Chưa lưu)\talice@example.com\tMax\n"},
-      // No fall-back to the credentials' subscription here, unlike the table.
-      {"empty plan", makeLogin("alice", ""), true, "en", "work\talice@example.com\t\n"},
+      // The credentials' subscription stands in, as in the table and the JSON.
+      {"empty plan", makeLogin("alice", ""), true, "en", "work\talice@example.com\tPro\n"},
   };
   for (const Case& c : cases) {
     Home t;
@@ -321,6 +321,17 @@ TEST_F(AccountCommands, CurrentPrintsOneTabSeparatedLine) {
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
+    // Every form shows the plan alike.
+    const std::string plan =
+        c.out.substr(c.out.rfind('\t') + 1, c.out.size() - c.out.rfind('\t') - 2);
+    EXPECT_NE(t.yav({"current", "--json"}).out.find("\"plan\": \"" + plan + "\""),
+              std::string::npos)
+        << c.name;
+    if (c.saved) {
+      EXPECT_NE(t.yav({"ls", "--json"}).out.find("\"plan\": \"" + plan + "\""), std::string::npos)
+          << c.name;
+      EXPECT_NE(t.yav({"ls"}).out.find("│ " + plan + " "), std::string::npos) << c.name;
+    }
     EXPECT_FALSE(t.hasBackup()) << c.name;
   }
 

@@ -118,7 +118,7 @@ TEST_F(Locks, ChangingCommandsWaitForAnotherYavRun) {
 
   RunResult ls = yav({"current"});
   EXPECT_EQ(ls.status, 0);
-  EXPECT_EQ(ls.out, "alice\talice@example.com\t\n");
+  EXPECT_EQ(ls.out, "alice\talice@example.com\tPro\n");
 
   // Long enough for yav to start and wait past its notice, even when the
   // machine is busy.
