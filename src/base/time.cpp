@@ -170,4 +170,11 @@ std::string utcISO(const Time& t) {
   return utcDate(t) + clock;
 }
 
+bool inFourDigitYears(const Time& t) {
+  // 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z.
+  constexpr std::int64_t kFirst = -62'167'219'200;
+  constexpr std::int64_t kLast = 253'402'300'799;
+  return t.sec >= kFirst && t.sec <= kLast;
+}
+
 }  // namespace yav::timeutil

@@ -57,6 +57,11 @@ std::string utcDate(const Time& t);
 // t in UTC as ISO 8601 to the second: "YYYY-MM-DDTHH:MM:SSZ".
 std::string utcISO(const Time& t);
 
+// Whether t falls in the years 0000 to 9999, the only ones ISO 8601 writes
+// without an agreement between the parties; a figure outside them is no
+// time anyone meant.
+bool inFourDigitYears(const Time& t);
+
 // The "YYYY-MM-DD" text of a calendar date.
 std::string formatDate(std::int64_t year, int month, int day);
 

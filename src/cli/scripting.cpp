@@ -18,7 +18,7 @@ std::string jsonText(const std::string& s) {
 }
 
 std::string jsonTime(const timeutil::Time& t) {
-  return t.zero ? "null" : jsonText(timeutil::utcISO(t));
+  return t.zero || !timeutil::inFourDigitYears(t) ? "null" : jsonText(timeutil::utcISO(t));
 }
 
 std::string jsonNumber(double v) {

@@ -90,7 +90,7 @@ std::string App::activeUUID() const {
 }
 
 std::string App::expiryOf(const timeutil::Time& expires, const timeutil::Time& now) const {
-  if (expires.zero) return "-";
+  if (expires.zero || !timeutil::inFourDigitYears(expires)) return "-";
   std::string date = timeutil::localDate(expires);
   if (timeutil::after(now, expires)) return t(msgExpired, {date});
   // Whole 24-hour periods, not calendar days: 23 hours ahead is still "today"

@@ -36,9 +36,9 @@ std::optional<double> numberOf(std::string_view raw) {
 }
 
 // Whole seconds are all a reset time is ever shown with, and figures
-// compare equal when they are.
+// compare equal when they are. A time no calendar can show is unknown.
 timeutil::Time wholeSeconds(std::optional<timeutil::Time> t) {
-  if (!t) return {};
+  if (!t || !timeutil::inFourDigitYears(*t)) return {};
   return {t->sec, 0, false};
 }
 

@@ -124,6 +124,38 @@ TEST_F(Scripting, LsJsonHasTheDocumentedShapeInEveryLanguage) {
   EXPECT_EQ(held->wait().status, 0);
 }
 
+// A figure far outside any calendar, as a damaged or hostile file may hold,
+// is no time: JSON gives null rather than a text no reader takes, and the
+// table shows no date for it.
+TEST_F(Scripting, TimesOutsideTheCalendarAreNull) {
+  writeFile(home.at(".yavhome/usage.json"),
+            "{\"uuid-work\": {\"fiveHour\": {\"used\": 42.5, \"resetsAt\": -1e15}, \"sevenDay\": "
+            "{\"used\": 13, \"resetsAt\": 1e15}, \"seen\": -99999999999999}}");
+  Login far{"far",
+            "{\"claudeAiOauth\": {\"accessToken\": \"test-access-far\", \"refreshToken\": "
+            "\"test-refresh-far\", \"refreshTokenExpiresAt\": 9000000000000000000, "
+            "\"scopes\": [\"user:inference\"], \"subscriptionType\": \"max\"}}",
+            "{\"accountUuid\":\"uuid-far\",\"emailAddress\":\"far@example.com\"}"};
+  saveProfile(far);
+
+  RunResult r = yav({"ls", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> profiles = elements(decode(r.out)["profiles"]);
+  ASSERT_EQ(profiles.size(), 4u);
+  EXPECT_EQ(decode(profiles[0])["name"], "\"far\"");
+  EXPECT_EQ(decode(profiles[0])["loginExpires"], "null");
+  yav::json::Object use = decode(decode(profiles[3])["usage"]);
+  EXPECT_EQ(decode(use["fiveHour"]),
+            (yav::json::Object{{"used", "42.5"}, {"resetsAt", "null"}, {"reset", "false"}}));
+  EXPECT_EQ(decode(use["sevenDay"])["resetsAt"], "null");
+  EXPECT_EQ(use["seen"], "null");
+
+  r = yav({"ls"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("│ far     │ far@example.com  │ Max  │ -     "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("│ 5h 43% · week 13% │"), std::string::npos) << r.out;
+}
+
 TEST_F(Scripting, CurrentJsonAndItsLoggedOutForm) {
   RunResult r = yav({"current", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
