@@ -126,7 +126,14 @@ std::string App::formatError(const Error& err) const {
   }
   if (auto e = asKind<sync::NameTakenError>(err)) return t(msgErrNameTaken, {e->Name});
   if (auto e = asKind<sync::NoAccountIdError>(err)) return t(msgErrNoAccountId, {e->Email});
-  if (auto e = asKind<lock::BusyError>(err)) return t(msgErrLockBusy, {e->Path});
+  if (auto e = asKind<lock::BusyError>(err)) {
+    using Found = lock::BusyError::Found;
+    msgKey msg = e->What == Found::file         ? msgErrLockFile
+                 : e->What == Found::fullFolder ? msgErrLockFull
+                 : e->What == Found::oldFolder  ? msgErrLockOld
+                                                : msgErrLockBusy;
+    return t(msg, {e->Path});
+  }
   if (auto e = asKind<atomicfile::FolderInTheWayError>(err)) {
     return t(msgErrFolderInTheWay, {e->Path});
   }

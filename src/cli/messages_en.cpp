@@ -178,7 +178,16 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgWaitingForClaude, "Waiting for Claude Code to finish writing its login..."},
     {msgErrLockBusy,
      "Claude Code has held the lock %s for over 10 seconds; if no Claude Code is running, delete "
-     "that folder and try again"},
+     "that empty folder and try again"},
+    {msgErrLockOld,
+     "Claude Code's lock %s was left behind by a program that has ended, and yav cannot remove "
+     "it; delete that empty folder and try again"},
+    {msgErrLockFile,
+     "A file is where Claude Code keeps its lock folder %s, so neither Claude Code nor yav can "
+     "lock there; see what that file is, move it elsewhere and try again"},
+    {msgErrLockFull,
+     "The folder %s, where Claude Code keeps a lock, holds files, so it is no lock of Claude "
+     "Code's; see what is in it, move it elsewhere and try again"},
     {msgNextStep1Unix, "  1. Open a new terminal window."},
     {msgErrNoAccountId,
      "The logged-in account (%s) has no account id in Claude Code's config, so yav could never "

@@ -174,7 +174,16 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgWaitingForClaude, "Đang chờ Claude Code ghi xong thông tin đăng nhập..."},
     {msgErrLockBusy,
      "Claude Code đã giữ khóa %s hơn 10 giây; nếu không có Claude Code nào đang chạy, hãy xóa "
-     "thư mục đó rồi thử lại"},
+     "thư mục trống đó rồi thử lại"},
+    {msgErrLockOld,
+     "Khóa %s của Claude Code do một chương trình đã kết thúc để lại, và yav không xóa được; hãy "
+     "xóa thư mục trống đó rồi thử lại"},
+    {msgErrLockFile,
+     "Có một tệp nằm ở chỗ Claude Code đặt thư mục khóa %s, nên cả Claude Code lẫn yav đều không "
+     "khóa được ở đó; hãy xem tệp đó là gì, chuyển nó đi nơi khác rồi thử lại"},
+    {msgErrLockFull,
+     "Thư mục %s, nơi Claude Code đặt một khóa, đang chứa tệp, nên đó không phải khóa của Claude "
+     "Code; hãy xem bên trong có gì, chuyển nó đi nơi khác rồi thử lại"},
     {msgNextStep1Unix, "  1. Mở một cửa sổ terminal mới."},
     {msgErrNoAccountId,
      "Tài khoản đang đăng nhập (%s) không có mã tài khoản trong cấu hình của Claude Code, nên yav "

@@ -15,6 +15,16 @@ namespace yav::lock {
 const Error ErrCanceled = newError("canceled while waiting for a lock");
 
 std::string BusyError::message() const {
+  switch (What) {
+    case Found::oldFolder:
+      return text::format("lock %s was left behind and cannot be removed", {Path});
+    case Found::file:
+      return text::format("lock %s is not a folder", {Path});
+    case Found::fullFolder:
+      return text::format("lock %s is a folder that is not empty", {Path});
+    case Found::held:
+      break;
+  }
   return text::format("lock %s is still held", {Path});
 }
 
@@ -146,6 +156,19 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
   return {Attempt::taken, {}};
 }
 
+// What kept a lock folder busy, so that the person is told what to do
+// about it: only an empty folder can be a lock, and only a lock is theirs
+// to remove.
+BusyError::Found whatIsAt(const Folder& f) {
+  using Found = BusyError::Found;
+  if (fs::exists(f.path) && !fs::isDir(f.path)) return Found::file;
+  auto [entries, lerr] = fs::readDir(f.path);
+  if (!lerr && !entries.empty()) return Found::fullFolder;
+  auto [when, serr] = detail::stampOf(f.path);
+  if (!serr && abandoned(when, f.stale)) return Found::oldFolder;
+  return Found::held;
+}
+
 }  // namespace
 
 Held::~Held() {
@@ -215,6 +238,7 @@ Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
   for (const Folder& f : folders) {
     bool skipped = false;
     if (Error err = waitFor(wait, f.path, [&] { return tryFolder(f, skipped, held); })) {
+      if (asKind<BusyError>(err)) return {{}, makeError<BusyError>(f.path, whatIsAt(f))};
       return {{}, err};
     }
     if (!skipped) held.paths_.push_back(f.path);

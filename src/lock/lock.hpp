@@ -27,10 +27,18 @@ namespace yav::lock {
 // "canceled while waiting for a lock": Ctrl+C during a wait.
 extern const Error ErrCanceled;
 
-// A lock folder that stayed held past the wait's limit.
+// A lock folder that stayed held past the wait's limit, and what is there.
 struct BusyError : ErrorValue {
+  enum class Found {
+    held,        // an empty folder whose stamp its holder keeps fresh
+    oldFolder,   // an empty folder left by a holder that is gone, which yav could not remove
+    file,        // something other than a folder
+    fullFolder,  // a folder that holds something, which no lock does
+  };
   std::string Path;
-  explicit BusyError(std::string path) : Path(std::move(path)) {}
+  Found What = Found::held;
+  explicit BusyError(std::string path, Found what = Found::held)
+      : Path(std::move(path)), What(what) {}
   std::string message() const override;
 };
 

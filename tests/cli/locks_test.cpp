@@ -92,11 +92,53 @@ TEST_F(Locks, ALockHeldPastTheLimitStopsTheSwitchAndNamesIt) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Waiting for Claude Code to finish writing its login...\n");
   EXPECT_EQ(r.err, "yav: Claude Code has held the lock " + lock +
-                       " for over 10 seconds; if no Claude Code is running, delete that folder "
-                       "and try again\n");
+                       " for over 10 seconds; if no Claude Code is running, delete that empty "
+                       "folder and try again\n");
   EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
   EXPECT_EQ(yavtest::readFile(configPath()), configBefore);
   expectNoLocksBut(lock);
+}
+
+// What stands where a lock folder should be and is no lock that Claude
+// Code holds: yav says what it found, and never advises deleting anything
+// but an empty folder. Each case waits out the limit.
+TEST_F(Locks, WhatBlocksALockIsNamedForWhatItIs) {
+  const std::string lock = home.at(".claude/.storage-write.lock");
+  const std::string file = "yav: A file is where Claude Code keeps its lock folder " + lock +
+                           ", so neither Claude Code nor yav can lock there; see what that file "
+                           "is, move it elsewhere and try again\n";
+  const std::string full = "yav: The folder " + lock +
+                           ", where Claude Code keeps a lock, holds files, so it is no lock of "
+                           "Claude Code's; see what is in it, move it elsewhere and try again\n";
+  struct Case {
+    const char* name;
+    bool folder;
+    bool holdsAFile;
+    int age;
+    std::string err;
+  } cases[] = {
+      {"a file", false, false, 0, file},
+      {"an old file", false, false, 120, file},
+      {"a folder with a file in it", true, true, 0, full},
+      {"an old folder with a file in it", true, true, 120, full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.folder) {
+      yavtest::makeDirs(lock);
+      if (c.holdsAFile) yavtest::writeFile(lock + "/notes.txt", "mine");
+    } else {
+      yavtest::writeFile(lock, "mine");
+    }
+    if (c.age > 0) yavtest::ageFolder(lock, c.age);
+    RunResult r = yav({"bob"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
+    EXPECT_EQ(c.holdsAFile ? yavtest::readFile(lock + "/notes.txt") : yavtest::readFile(lock),
+              "mine");
+    yav::fs::removeAll(lock);
+  }
 }
 
 TEST_F(Locks, ALockLeftByAClaudeCodeThatDiedIsTakenOver) {
