@@ -88,6 +88,11 @@ bool isDir(const std::string& path);
 // The size of the file at path (through links on POSIX); nullopt when
 // nothing is there or it is a folder or some other kind of thing.
 std::optional<std::uint64_t> fileSize(const std::string& path);
+
+// The permission bits of what is at path (following links); on Windows
+// 0444 for a file with the read-only attribute, else 0666. nullopt when its
+// status cannot be read.
+std::optional<unsigned> modeOf(const std::string& path);
 // Whether a and b name the same file or folder, by its identity on the
 // system, whatever the paths (links, letter case) look like. False when
 // either cannot be found.

@@ -251,6 +251,12 @@ bool isDir(const std::string& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::optional<unsigned> modeOf(const std::string& path) {
+  DWORD attrs = GetFileAttributesW(widenPath(path).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return (attrs & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u;
+}
+
 std::optional<std::uint64_t> fileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA info;
   if (!GetFileAttributesExW(widenPath(path).c_str(), GetFileExInfoStandard, &info) ||

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "base/text.hpp"
+
 namespace yav::json {
 
 namespace {
@@ -944,6 +946,94 @@ Error emitLayout(std::string& buf, std::string_view raw, int depth, const Emit& 
   LayoutSink sink(raw, depth, buf, &emit);
   if (Error err = walk(raw, sink)) return err;
   return sink.emitError();
+}
+
+namespace {
+
+// How a hand-written object lays out its members.
+struct Style {
+  std::string newline;  // "" for an object on one line
+  std::string indent;   // one level
+  std::string colon;    // between a name and its value
+  std::string comma;    // between members of an object on one line
+};
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// raw, a valid value, as it would be written at depth in style.
+std::string styled(std::string_view raw, const Style& style, int depth) {
+  Kind kind = kindOf(raw);
+  if (kind != Kind::Object && kind != Kind::Array) return std::string(raw);
+  std::vector<std::string> parts;
+  if (kind == Kind::Object) {
+    for (const auto& [name, value] : decodeMembers(raw).value) {
+      parts.push_back(std::string(name) + style.colon + styled(value, style, depth + 1));
+    }
+  } else {
+    for (std::string_view value : decodeElements(raw).value) {
+      parts.push_back(styled(value, style, depth + 1));
+    }
+  }
+  const char* brackets = kind == Kind::Object ? "{}" : "[]";
+  std::string out(1, brackets[0]);
+  if (!parts.empty() && style.newline.empty()) {
+    out += text::join(parts, style.comma);
+  } else if (!parts.empty()) {
+    const std::string inner = style.newline + repeat(style.indent, depth + 1);
+    out += inner + text::join(parts, "," + inner) + style.newline + repeat(style.indent, depth);
+  }
+  out += brackets[1];
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> appendMember(std::string_view text, std::string_view name,
+                                 std::string_view raw) {
+  if (Error err = validate(raw)) return {{}, err};
+  auto [members, err] = decodeMembers(text);
+  if (err) return {{}, err};
+  // null, which reads as an empty object, is written as one.
+  const std::size_t open = text.find_first_of("{n");
+  const bool null = text[open] == 'n';
+  auto offset = [&](std::string_view part) {
+    return static_cast<std::size_t>(part.data() - text.data());
+  };
+  auto between = [&](std::size_t from, std::size_t to) {
+    return std::string(text.substr(from, to - from));
+  };
+
+  Style style{text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n", "  ", ": ", ", "};
+  std::string out;
+  std::size_t resume;
+  if (members.empty()) {
+    out = between(0, open) + "{" + style.newline + style.indent + encodeString(name) + style.colon +
+          styled(raw, style, 1) + style.newline + "}";
+    resume = null ? open + 4 : text.rfind('}') + 1;
+  } else {
+    const auto& [firstName, firstValue] = members.front();
+    const std::size_t firstEnd = offset(firstValue) + firstValue.size();
+    const std::string lead = between(open + 1, offset(firstName));
+    style.colon = between(offset(firstName) + firstName.size(), offset(firstValue));
+    const std::string sep =
+        members.size() > 1 ? between(firstEnd, offset(members[1].first)) : "," + lead;
+    const std::size_t lastLine = lead.rfind('\n');
+    if (lastLine == std::string::npos) {
+      style.newline.clear();
+      style.comma = sep;
+    } else {
+      style.indent = lead.substr(lastLine + 1);
+    }
+    const std::string_view lastValue = members.back().second;
+    resume = offset(lastValue) + lastValue.size();
+    out = between(0, resume) + sep + encodeString(name) + style.colon + styled(raw, style, 1);
+  }
+  out.append(text.substr(resume));
+  return {std::move(out), {}};
 }
 
 }  // namespace yav::json

@@ -99,6 +99,15 @@ std::string encodeString(std::string_view text);
 // exactly one valid JSON value.
 Result<std::string> layout(std::string_view raw, int depth);
 
+// text, a JSON object as a person may have written it, with the member
+// name: raw added after its last member in the text's own layout (its
+// indentation, line ends and spacing), raw laid out the same way, and every
+// other byte as it was. An empty object or null, which show no layout, get
+// the member on its own line indented by two spaces. An error when text is
+// not exactly one JSON object or null.
+Result<std::string> appendMember(std::string_view text, std::string_view name,
+                                 std::string_view raw);
+
 // Takes a text made in pieces, in order; an error stops the making.
 using Emit = std::function<Error(std::string_view piece)>;
 

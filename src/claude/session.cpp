@@ -95,6 +95,15 @@ Result<json::Object> readConfig(const std::string& path) {
   return {json::Object(members.begin(), members.end()), {}};
 }
 
+Result<std::string> withSetting(std::string_view fileText, std::string_view name,
+                                std::string_view raw) {
+  const bool marked = fileText.starts_with(kByteOrderMark);
+  if (marked) fileText.remove_prefix(kByteOrderMark.size());
+  auto [text, err] = json::appendMember(fileText, name, raw);
+  if (err) return {{}, err};
+  return {(marked ? std::string(kByteOrderMark) : std::string()) + text, {}};
+}
+
 Shape ShapeOf(std::string_view credentials) {
   std::string_view trimmed = text::trimSpace(credentials);
   if (trimmed.empty()) return Shape::Empty;

@@ -199,6 +199,7 @@ enum msgKey : int {
   msgStatusNoAccount,
   msgStatusResets,
   msgErrStatusLineTaken,
+  msgErrSettingsReadOnly,
   msgSettingsBackedUp,
   msgStatusLineInstalled,
   msgNextReasonKnown,

@@ -289,6 +289,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgErrStatusLineTaken,
      "%s already has a status line of yours, so yav leaves it; to see yav's line too, run 'yav "
      "statusline' from your own command, or remove yours and try again"},
+    {msgErrSettingsReadOnly,
+     "%s is read-only, so yav leaves it as it is; make it writable and try again, or add yav's "
+     "status line to it yourself"},
     {msgSettingsBackedUp, "Backed up Claude Code's settings to %s"},
     {msgStatusLineInstalled,
      "Claude Code's status line now shows the account and its usage (%s); it starts with the "

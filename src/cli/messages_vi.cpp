@@ -289,6 +289,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgErrStatusLineTaken,
      "%s đã có status line riêng của bạn nên yav không đụng tới; muốn thấy cả dòng của yav, hãy "
      "gọi 'yav statusline' trong lệnh của bạn, hoặc bỏ status line đó rồi thử lại"},
+    {msgErrSettingsReadOnly,
+     "%s chỉ cho phép đọc, nên yav để nguyên nó; hãy cho phép ghi rồi thử lại, hoặc tự thêm dòng "
+     "trạng thái của yav vào đó"},
     {msgSettingsBackedUp, "Đã sao lưu settings của Claude Code vào %s"},
     {msgStatusLineInstalled,
      "Status line của Claude Code giờ hiện tài khoản và mức dùng (%s); có hiệu lực từ tin nhắn "

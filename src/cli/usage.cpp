@@ -183,9 +183,14 @@ Error App::installStatusline() {
   if (auto it = config.find("statusLine"); it != config.end()) {
     return fail(msgErrStatusLineTaken, {settings});
   }
-  config["statusLine"] =
+  // A read-only file says its owner wants it left as it is.
+  const std::optional<unsigned> mode = existed ? fs::modeOf(settings) : std::nullopt;
+  if (mode && (*mode & 0222) == 0) return fail(msgErrSettingsReadOnly, {settings});
+  const std::string member =
       "{\"type\": \"command\", \"command\": " + json::encodeString(statusLineCommand()) + "}";
-  auto [text, eerr] = claude::encodeJSON(config);
+  // People edit this file by hand, so the member goes in as they would have
+  // written it.
+  auto [text, eerr] = claude::withSetting(existed ? before : "{}\n", "statusLine", member);
   if (eerr) return eerr;
   if (existed) {
     auto [kept, kerr] = store.KeepSettings(before);
@@ -193,7 +198,7 @@ Error App::installStatusline() {
     writeln(t(msgSettingsBackedUp, {kept}));
   }
   if (Error merr = fs::mkdirAll(fs::dir(settings), 0700)) return merr;
-  if (Error werr = atomicfile::Write(settings, text, 0600)) return werr;
+  if (Error werr = atomicfile::Write(settings, text, mode ? *mode & 0777 : 0600)) return werr;
   writeln(t(msgStatusLineInstalled, {settings}));
   return {};
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "base/fs.hpp"
@@ -320,9 +321,9 @@ TEST_F(Usage, InstallAddsTheStatusLineAndKeepsEveryOtherByte) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string command = yavtest::yavPath() + " statusline";
   EXPECT_EQ(readFile(settings),
-            "{\n  \"model\": \"opus\",\n  \"n\": 1.0e+2,\n  \"s\": \"\\u00e9\",\n"
-            "  \"statusLine\": {\n    \"type\": \"command\",\n    \"command\": " +
-                yav::json::encodeString(command) + "\n  }\n}\n");
+            "{\"model\":\"opus\", \"n\": 1.0e+2, \"s\": \"\\u00e9\", "
+            "\"statusLine\":{\"type\":\"command\", \"command\":" +
+                yav::json::encodeString(command) + "}}");
   // The file as it was is kept, and named.
   std::string keptDir = home.at(".yavhome/kept");
   auto [entries, err] = yav::fs::readDir(keptDir);
@@ -349,6 +350,85 @@ TEST_F(Usage, InstallAddsTheStatusLineAndKeepsEveryOtherByte) {
             "    \"command\": " +
                 yav::json::encodeString(command) + "\n  }\n}\n");
   EXPECT_EQ(yav({"statusline", "--bogus"}).status, 1);
+}
+
+// People write this file by hand: the one member goes in as they would have
+// written it, after their last, and every other byte stays as it was.
+TEST_F(Usage, InstallWritesTheStatusLineInTheFilesOwnStyle) {
+  const std::string settings = home.at(".claude/settings.json");
+  const std::string c = yav::json::encodeString(yavtest::yavPath() + " statusline");
+  const std::string bom = "\xEF\xBB\xBF";
+  auto pretty = [&](const std::string& nl, const std::string& in) {
+    return "{" + nl + in + "\"statusLine\": {" + nl + in + in + "\"type\": \"command\"," + nl + in +
+           in + "\"command\": " + c + nl + in + "}";
+  };
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"compact", "{\"z\":1,\"a\":[1,2]}",
+       "{\"z\":1,\"a\":[1,2],\"statusLine\":{\"type\":\"command\",\"command\":" + c + "}}"},
+      {"one line with spaces", "{ \"z\": 1, \"a\": {\"b\": 2} }",
+       "{ \"z\": 1, \"a\": {\"b\": 2}, \"statusLine\": {\"type\": \"command\", \"command\": " + c +
+           "} }"},
+      {"two spaces", "{\n  \"z\": 1,\n  \"a\": {\n    \"b\": true\n  }\n}\n",
+       "{\n  \"z\": 1,\n  \"a\": {\n    \"b\": true\n  },\n  \"statusLine\": {\n    \"type\": "
+       "\"command\",\n    \"command\": " +
+           c + "\n  }\n}\n"},
+      {"four spaces", "{\n    \"z\": 1\n}",
+       "{\n    \"z\": 1,\n    \"statusLine\": {\n        \"type\": \"command\",\n        "
+       "\"command\": " +
+           c + "\n    }\n}"},
+      {"tabs", "{\n\t\"z\": 1\n}\n",
+       "{\n\t\"z\": 1,\n\t\"statusLine\": {\n\t\t\"type\": \"command\",\n\t\t\"command\": " + c +
+           "\n\t}\n}\n"},
+      {"CRLF", "{\r\n  \"z\" : 1\r\n}\r\n",
+       "{\r\n  \"z\" : 1,\r\n  \"statusLine\" : {\r\n    \"type\" : \"command\",\r\n    "
+       "\"command\" : " +
+           c + "\r\n  }\r\n}\r\n"},
+      {"byte order mark", bom + "{\n  \"z\": 1\n}\n",
+       bom + "{\n  \"z\": 1,\n" + pretty("\n", "  ").substr(2) + "\n}\n"},
+      {"duplicate members", "{\"a\": 1, \"a\": 2}",
+       "{\"a\": 1, \"a\": 2, \"statusLine\": {\"type\": \"command\", \"command\": " + c + "}}"},
+      {"empty object", "{}\n", pretty("\n", "  ") + "\n}\n"},
+      {"empty object over lines, CRLF", "{\r\n}\r\n", pretty("\r\n", "  ") + "\r\n}\r\n"},
+      {"null", "null", pretty("\n", "  ") + "\n}"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile(settings, k.before);
+    RunResult r = yav({"statusline", "--install"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(settings), k.after);
+    EXPECT_FALSE(yav::json::validate(
+        std::string_view(readFile(settings)).substr(k.after.starts_with(bom) ? bom.size() : 0)));
+  }
+}
+
+// A read-only file says its owner wants it left as it is.
+TEST_F(Usage, InstallLeavesAReadOnlySettingsFileAlone) {
+  namespace stdfs = std::filesystem;
+  const std::string settings = home.at(".claude/settings.json");
+  const std::string before = "{\n  \"model\": \"opus\"\n}\n";
+  writeFile(settings, before);
+  const auto readOnly =
+      stdfs::perms::owner_read | stdfs::perms::group_read | stdfs::perms::others_read;
+  stdfs::permissions(settings, readOnly);
+  RunResult r = yav({"statusline", "--install"});
+  stdfs::permissions(settings, readOnly | stdfs::perms::owner_write);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "yav: " + settings +
+                       " is read-only, so yav leaves it as it is; make it writable and try again, "
+                       "or add yav's status line to it yourself\n");
+  EXPECT_EQ(readFile(settings), before);
+  EXPECT_FALSE(yav::fs::isDir(home.at(".yavhome/kept")));
+
+  // A writable one keeps the permissions it had.
+  stdfs::permissions(settings, readOnly | stdfs::perms::owner_write);
+  EXPECT_EQ(yav({"statusline", "--install"}).status, 0);
+  EXPECT_EQ(stdfs::status(settings).permissions() & stdfs::perms::all,
+            readOnly | stdfs::perms::owner_write);
 }
 
 }  // namespace
