@@ -297,7 +297,7 @@ class ModelRun {
     return yav::claude::KeychainService(folder);
   }
   std::string sessionFolder(const std::string& name) const {
-    return home_.at(".yavhome/sessions/" + name);
+    return home_.at(".yavhome/sessions/" + name + "/claude");
   }
 
   // The tokens of the live login (folder "") or of a session folder.

@@ -34,7 +34,7 @@ class SessionSignals : public yavtest::ClaudeHome {
   }
 
   std::string sessionCredentials() const {
-    return home.at(".yavhome/sessions/work/.credentials.json");
+    return home.at(".yavhome/sessions/work/claude/.credentials.json");
   }
 
   // Starts yav with args in a process group of its own, as a terminal's job.
