@@ -113,17 +113,21 @@ std::string freeName(const std::string& path, std::string_view suffix) {
 }
 
 // Moves the idle session folder of profile name from the earlier layout
-// one level down, with all its history. Its tokens go home first: the
-// Keychain names them by the folder's path. The move goes through a name
-// no profile can have, so that one cut off is finished by the next run.
-// A running session of the earlier layout stays where it is.
+// one level down, with all its history. Tokens in a file move with it, and
+// go home from there: in place, Claude Code's lock would be the folder of
+// a profile called name.lock. Tokens in the Keychain, which names them by
+// the folder's path, go home first. The move goes through a name no
+// profile can have, so that one cut off is finished by the next run. A
+// running session of the earlier layout stays where it is.
 Error moveDown(const sync::Files& files, const std::string& name, const sync::NameCheck& check) {
   const std::string home = Home(files.store, name);
   const std::string moving = home + std::string(kMoving);
   if (!fs::exists(moving)) {
     if (!OlderLayout(files.store, name) || busy(home) || fs::isLink(home)) return {};
     if (!linkIn(files.store, name, home).empty()) return {};
-    if (Error err = sync::Retire(filesIn(files, home), name, check)) return err;
+    if (claude::InKeychain(claude::PathsIn(home))) {
+      if (Error err = sync::Retire(filesIn(files, home), name, check)) return err;
+    }
     if (Error err = fs::rename(home, moving)) return err;
   }
   const std::string folder = Folder(files.store, name);
@@ -503,6 +507,7 @@ Error Leave(Member member, const sync::Files& files, const sync::NameCheck& chec
 }
 
 Result<Recovered> Recover(const sync::Files& files, const sync::NameCheck& check) {
+  moveAll(files, check);
   Recovered done;
   for (const std::string& name : folderNames(files.store)) {
     std::string folder = claudeFolder(files.store, name);
@@ -520,7 +525,6 @@ Result<Recovered> Recover(const sync::Files& files, const sync::NameCheck& check
     std::string kept = asKind<lock::BusyError>(err) ? std::string() : setAside(files, folder);
     done.damaged.push_back(makeError<DamagedError>(name, folder, kept, err));
   }
-  moveAll(files, check);
   return {done, {}};
 }
 
