@@ -98,6 +98,15 @@ std::optional<unsigned> modeOf(const std::string& path);
 // either cannot be found.
 bool sameFile(const std::string& a, const std::string& b);
 
+// Whether path itself is a link of any kind, which the system would follow
+// elsewhere: a symbolic link, or on Windows any reparse point (a junction
+// too). Not followed; false when nothing is there.
+bool isLink(const std::string& path);
+
+// path made absolute against the current folder, cleaned; links are not
+// resolved. Empty when the current folder can't be told.
+std::string absolute(const std::string& path);
+
 // Makes the folder and every missing parent with mode (ignored on Windows).
 Error mkdirAll(const std::string& path, unsigned mode);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <new>
 
@@ -235,6 +236,19 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string absolute(const std::string& path) {
+  if (path.starts_with('/')) return clean(path);
+  std::string here(PATH_MAX, '\0');
+  if (::getcwd(here.data(), here.size()) == nullptr) return {};
+  here.resize(here.find('\0'));
+  return join({here, path});
 }
 
 Error detail::mkdirOne(const std::string& path, unsigned mode) {

@@ -284,6 +284,26 @@ bool sameFile(const std::string& a, const std::string& b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+bool isLink(const std::string& path) {
+  DWORD attrs = GetFileAttributesW(widenPath(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string absolute(const std::string& path) {
+  const std::wstring w = widenPath(path);
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  DWORD m = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  if (m == 0 || m >= n) return {};
+  full.resize(m);
+  if (full.starts_with(L"\\\\?\\UNC\\"))
+    full = L"\\\\" + full.substr(8);
+  else if (full.starts_with(L"\\\\?\\"))
+    full = full.substr(4);
+  return clean(win::narrow(full));
+}
+
 Error detail::mkdirOne(const std::string& path, unsigned) {
   if (!CreateDirectoryW(widenPath(path).c_str(), nullptr)) {
     return pathError("mkdir", path, GetLastError());

@@ -142,6 +142,14 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<session::FolderError>(err)) {
     return t(msgErrSessionFolder, {e->Path, formatError(e->Err)});
   }
+  if (auto e = asKind<session::LinkError>(err)) return t(msgErrSessionLink, {e->Path});
+  if (auto e = asKind<session::DamagedError>(err)) {
+    const std::string why = formatError(e->Err);
+    if (e->Kept.empty()) {
+      return t(msgSessionDamagedNothingKept, {e->Folder, e->Name, why, e->Name, e->Name, e->Name});
+    }
+    return t(msgSessionDamaged, {e->Folder, e->Name, why, e->Kept, e->Name, e->Name, e->Name});
+  }
   if (isError(err, lock::ErrCanceled)) return t(msgCanceled);
   return capitalize(err.message());
 }
@@ -182,8 +190,10 @@ Error App::recoverSessions() {
   // for a yav run outside.
   if (!sessionName.empty() || !session::NeedsRecovery(store)) return {};
   if (Error err = takeRunLock()) return err;
-  auto [names, err] = session::Recover(files(), nameCheck());
-  for (const std::string& name : names) writeln(t(msgRecoveredSession, {name}));
+  auto [done, err] = session::Recover(files(), nameCheck());
+  for (const std::string& name : done.names) writeln(t(msgRecoveredSession, {name}));
+  // One damaged folder must not stop commands that have nothing to do with it.
+  for (const Error& damaged : done.damaged) writeln(formatError(damaged));
   return err;
 }
 

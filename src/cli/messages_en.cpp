@@ -261,6 +261,18 @@ constexpr Catalog messagesEN = makeCatalog({
      "This terminal runs Claude Code as %q (a yav session); run this command in another "
      "terminal"},
     {msgErrSessionFolder, "Cannot prepare the session folder %s: %s"},
+    {msgErrSessionLink,
+     "%s is a link, and yav writes nothing through one: remove the link (what it leads to "
+     "stays) and try again"},
+    {msgSessionDamaged,
+     "The session folder %s of %q could not be put right (%s); its tokens are kept in %s. If %q "
+     "no longer works, run 'yav login %s' to log in again, or 'yav rm %s'"},
+    {msgSessionDamagedNothingKept,
+     "The session folder %s of %q could not be put right (%s), and it held no tokens to keep. If "
+     "%q no longer works, run 'yav login %s' to log in again, or 'yav rm %s'"},
+    {msgSessionLoggedOut,
+     "The session of %q ended logged out. The profile still holds its tokens from before, which "
+     "the logout may have revoked: run 'yav login %s' to log in again, or 'yav rm %s'"},
     {msgNextShort, "Switch to the saved account with the most room"},
     {msgNextLong,
      "Switches, as 'yav <name>' does, to the saved account with the lowest 5-hour use, then the "

@@ -262,6 +262,18 @@ constexpr Catalog messagesVI = makeCatalog({
      "Terminal này đang chạy Claude Code bằng %q (một phiên của yav); hãy chạy lệnh này trong "
      "terminal khác"},
     {msgErrSessionFolder, "Không chuẩn bị được thư mục phiên %s: %s"},
+    {msgErrSessionLink,
+     "%s là một liên kết, và yav không ghi gì qua liên kết: hãy xóa liên kết đó (nơi nó trỏ tới "
+     "vẫn còn nguyên) rồi thử lại"},
+    {msgSessionDamaged,
+     "Không sửa được thư mục phiên %s của %q (%s); token của nó được giữ lại trong %s. Nếu %q "
+     "không còn dùng được, hãy chạy 'yav login %s' để đăng nhập lại, hoặc 'yav rm %s'"},
+    {msgSessionDamagedNothingKept,
+     "Không sửa được thư mục phiên %s của %q (%s), và trong đó không có token nào để giữ lại. Nếu "
+     "%q không còn dùng được, hãy chạy 'yav login %s' để đăng nhập lại, hoặc 'yav rm %s'"},
+    {msgSessionLoggedOut,
+     "Phiên của %q đã kết thúc ở trạng thái đăng xuất. Profile vẫn giữ token cũ, có thể đã bị "
+     "thu hồi khi đăng xuất: hãy chạy 'yav login %s' để đăng nhập lại, hoặc 'yav rm %s'"},
     {msgNextShort, "Chuyển sang tài khoản đã lưu còn nhiều hạn mức nhất"},
     {msgNextLong,
      "Chuyển, như 'yav <tên>', sang tài khoản có mức dùng 5 giờ thấp nhất, rồi đến mức dùng tuần "

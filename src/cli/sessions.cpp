@@ -41,7 +41,12 @@ Error App::runInSession(const std::string& name, const std::string& program,
   // runs on a context of its own.
   ctx = Context();
   if (Error xerr = takeRunLock()) return xerr;
+  const bool loggedOut = session::LoggedOut(member);
   Error leaveErr = session::Leave(std::move(member), files(), nameCheck());
+  // The tokens the profile holds may have been revoked with the logout.
+  if (!leaveErr && loggedOut && !session::Running(store, full)) {
+    writeln(t(msgSessionLoggedOut, {full, full, full}));
+  }
   return serr ? serr : leaveErr;
 }
 

@@ -21,7 +21,24 @@ std::string FolderError::message() const {
   return text::format("cannot prepare the session folder %s: %s", {Path, Err.message()});
 }
 
+std::string LinkError::message() const {
+  return text::format(
+      "%s is a link, and yav writes nothing through one: remove the link (what it leads to stays) "
+      "and try again",
+      {Path});
+}
+
+std::string DamagedError::message() const {
+  return text::format("the session folder %s could not be put right: %s", {Folder, Err.message()});
+}
+
 namespace {
+
+// The session's Claude Code folder inside the session's folder.
+constexpr std::string_view kClaudeFolder = "claude";
+// Added to a session folder's name while it moves into the current layout;
+// no profile name has the character.
+constexpr std::string_view kMoving = "~moving";
 
 constexpr std::string_view kLockFile = ".yav-session.lock";
 // The version of the main config last carried over into the folder.
@@ -50,10 +67,113 @@ std::vector<std::string> folderNames(const profile::Store& store) {
   return names;
 }
 
+// The first of the session's folders and login files that is a link; ""
+// when none is. folder is the session's Claude Code folder.
+std::string linkIn(const profile::Store& store, const std::string& name,
+                   const std::string& folder) {
+  const claude::Paths paths = claude::PathsIn(folder);
+  for (const std::string& path :
+       {Root(store), Home(store, name), folder, fs::join({folder, ".claude.json"}),
+        fs::join({folder, ".config.json"}), paths.Config, paths.Credentials}) {
+    if (fs::isLink(path)) return path;
+  }
+  return {};
+}
+
+Error refuseLinks(const profile::Store& store, const std::string& name, const std::string& folder) {
+  std::string link = linkIn(store, name, folder);
+  return link.empty() ? Error{} : makeError<LinkError>(link);
+}
+
+// A session of the earlier layout held its lock in the session's folder
+// itself.
+bool inUse(const profile::Store& store, const std::string& name) {
+  return busy(Folder(store, name)) || busy(Home(store, name));
+}
+
+// The Claude Code folder a session of profile name has now.
+std::string claudeFolder(const profile::Store& store, const std::string& name) {
+  return OlderLayout(store, name) ? Home(store, name) : Folder(store, name);
+}
+
 sync::Files filesIn(const sync::Files& main, const std::string& folder) {
   sync::Files files = main;
   files.paths = claude::PathsIn(folder);
   return files;
+}
+
+// A name beside path, with suffix and a number if need be, that nothing
+// has; "" when there is none.
+std::string freeName(const std::string& path, std::string_view suffix) {
+  for (int n = 1; n < 100; ++n) {
+    std::string name = path + std::string(suffix) + (n == 1 ? "" : "-" + std::to_string(n));
+    if (!fs::exists(name) && !fs::isLink(name)) return name;
+  }
+  return {};
+}
+
+// Moves the idle session folder of profile name from the earlier layout
+// one level down, with all its history. Tokens in a file move with it, and
+// go home from there: in place, Claude Code's lock would be the folder of
+// a profile called name.lock. Tokens in the Keychain, which names them by
+// the folder's path, go home first. The move goes through a name no
+// profile can have, so that one cut off is finished by the next run. A
+// running session of the earlier layout stays where it is.
+Error moveDown(const sync::Files& files, const std::string& name, const sync::NameCheck& check) {
+  const std::string home = Home(files.store, name);
+  const std::string moving = home + std::string(kMoving);
+  if (!fs::exists(moving)) {
+    if (!OlderLayout(files.store, name) || busy(home) || fs::isLink(home)) return {};
+    if (!linkIn(files.store, name, home).empty()) return {};
+    if (claude::InKeychain(claude::PathsIn(home))) {
+      if (Error err = sync::Retire(filesIn(files, home), name, check)) return err;
+    }
+    if (Error err = fs::rename(home, moving)) return err;
+  }
+  const std::string folder = Folder(files.store, name);
+  if (fs::exists(folder)) return {};
+  if (Error err = fs::mkdirAll(home, 0700)) return err;
+  return fs::rename(moving, folder);
+}
+
+// Claude Code's lock folder beside the folder of a running session of the
+// earlier layout, which looks like a session folder of its own.
+bool olderLock(const profile::Store& store, const std::string& name) {
+  constexpr std::string_view suffix = ".lock";
+  if (!name.ends_with(suffix) || name.size() == suffix.size()) return false;
+  return busy(Home(store, name.substr(0, name.size() - suffix.size())));
+}
+
+// Moves every idle session folder of the earlier layout into the current
+// one. One that can't be moved now is tried again by a later run, and is
+// used where it is until then.
+void moveAll(const sync::Files& files, const sync::NameCheck& check) {
+  auto [entries, err] = fs::readDir(Root(files.store));
+  if (err) return;
+  for (const fs::DirEntry& e : entries) {
+    std::string name = e.name;
+    if (name.ends_with(kMoving)) name.resize(name.size() - kMoving.size());
+    if (!e.isDir || profile::ValidateName(name) || olderLock(files.store, name)) continue;
+    (void)moveDown(files, name, check);
+  }
+}
+
+// Keeps what can be kept of the tokens of an idle folder whose login could
+// not go home: a copy of their bytes beside the other kept logins, or,
+// where they can't be read, the file moved aside in the folder, so that
+// later runs don't trip over it again.
+std::string setAside(const sync::Files& files, const std::string& folder) {
+  const claude::Paths paths = claude::PathsIn(folder);
+  if (auto [credentials, rerr] = claude::ReadCredentials(paths); !rerr && credentials) {
+    auto [kept, kerr] = files.store.Keep(*credentials);
+    if (kerr) return {};
+    // Their bytes are in the kept copy now.
+    (void)claude::RemoveCredentials(paths);
+    return kept;
+  }
+  if (claude::InKeychain(paths) || !fs::exists(paths.Credentials)) return {};
+  std::string aside = freeName(paths.Credentials, ".damaged");
+  return aside.empty() || fs::rename(paths.Credentials, aside) ? std::string() : aside;
 }
 
 // Adds to the session config's member (an object) each entry of the main
@@ -150,21 +270,70 @@ Error writeConfig(const claude::Paths& session, const json::ObjectView& mainConf
   return atomicfile::Write(session.Config, text, 0600);
 }
 
-// Links each of the person's settings that the folder lacks. What is there
-// already, even a link whose target is gone, is left as it is.
+// The settings yav shared into a folder as links, one name a line: only
+// those are made again when they stop being the person's own.
+constexpr std::string_view kSharedFile = ".yav-shared";
+
+// Moves a session's own copy of a setting out of the way, unless it holds
+// just what the person's own does; false when it could not be moved.
+bool keepOwnCopy(const std::string& source, const std::string& dest) {
+  if (!fs::isDir(dest) && fs::readFile(dest).value == fs::readFile(source).value &&
+      fs::exists(source)) {
+    return !fs::removeFile(dest);
+  }
+  std::string aside = freeName(dest, ".session");
+  return !aside.empty() && !fs::rename(dest, aside);
+}
+
+// Links each of the person's settings that the folder lacks, by its
+// absolute path. One that yav linked and that is no longer the person's
+// own (a link that leads nowhere, a hard link that a rename of the
+// person's file broke) is linked again; a link the person made elsewhere
+// is theirs.
 Error shareSettings(const std::string& mainFolder, const std::string& folder) {
+  // A relative link is read from the folder it lies in.
+  const std::string main = fs::absolute(mainFolder);
+  if (main.empty()) return {};
   auto [entries, err] = fs::readDir(folder);
   if (err) return err;
   std::set<std::string> present;
   for (const fs::DirEntry& e : entries) present.insert(e.name);
-  for (const std::string& name : SharedSettings()) {
-    if (present.count(name) != 0) continue;
-    std::string source = fs::join({mainFolder, name});
-    if (!fs::exists(source)) continue;
-    auto [made, serr] = detail::shareSetting(source, fs::join({folder, name}), fs::isDir(source));
-    (void)made;
-    if (serr) return serr;
+  const std::string record = fs::join({folder, kSharedFile});
+  std::set<std::string> linked;
+  const std::string listed = fs::readFile(record).value;
+  for (std::size_t at = 0, end; at < listed.size(); at = end + 1) {
+    end = listed.find('\n', at);
+    if (end == std::string::npos) end = listed.size();
+    if (end > at) linked.insert(listed.substr(at, end - at));
   }
+  const std::set<std::string> before = linked;
+  for (const std::string& name : SharedSettings()) {
+    std::string source = fs::join({main, name});
+    std::string dest = fs::join({folder, name});
+    if (!fs::exists(source)) continue;
+    if (present.count(name) != 0) {
+      if (fs::sameFile(source, dest)) continue;
+      bool ours = linked.count(name) != 0;
+      if (fs::isLink(dest) && (ours || !fs::exists(dest))) {
+        // Only the link goes, never what it leads to.
+        if (fs::removeAll(dest)) continue;
+      } else if (!ours || !keepOwnCopy(source, dest)) {
+        continue;
+      }
+    }
+    auto [made, serr] = detail::shareSetting(source, dest, fs::isDir(source));
+    if (serr) return serr;
+    if (made == detail::Made::Copy) {
+      linked.erase(name);
+    } else {
+      linked.insert(name);
+    }
+  }
+  if (linked == before) return {};
+  std::string lines;
+  for (const std::string& name : linked) lines += name + "\n";
+  // Only a hint: without it, only links that lead nowhere are made again.
+  (void)atomicfile::WriteCopy(record, lines, 0600);
   return {};
 }
 
@@ -205,35 +374,59 @@ std::string Root(const profile::Store& store) {
   return fs::join({store.Root(), "sessions"});
 }
 
-std::string Folder(const profile::Store& store, const std::string& name) {
+std::string Home(const profile::Store& store, const std::string& name) {
   return fs::join({Root(store), name});
+}
+
+std::string Folder(const profile::Store& store, const std::string& name) {
+  return fs::join({Home(store, name), kClaudeFolder});
+}
+
+bool OlderLayout(const profile::Store& store, const std::string& name) {
+  const std::string home = Home(store, name);
+  const std::string folder = Folder(store, name);
+  return fs::isDir(home) && !fs::exists(folder) && !fs::isLink(folder);
 }
 
 std::string NameOf(const profile::Store& store, const std::string& dir) {
   if (dir.empty()) return {};
-  std::string clean = fs::clean(dir);
-  std::string root = fs::clean(Root(store));
-  if (fs::dir(clean) != root || clean.size() <= root.size() + 1) return {};
-  std::string name = clean.substr(root.size() + 1);
-  return profile::ValidateName(name) ? std::string() : name;
+  const std::string root = fs::clean(Root(store));
+  const std::string clean = fs::clean(dir);
+  for (const std::string& home : {clean, fs::dir(clean)}) {
+    if (fs::dir(home) != root || home.size() <= root.size() + 1) continue;
+    std::string name = home.substr(root.size() + 1);
+    if (profile::ValidateName(name)) continue;
+    if (clean == Folder(store, name) || clean == Home(store, name)) return name;
+  }
+  // The same folder may be named through a link, relative to the current
+  // folder, or in other letter case.
+  for (const std::string& name : folderNames(store)) {
+    for (const std::string& folder : {Folder(store, name), Home(store, name)}) {
+      if (fs::sameFile(dir, folder)) return name;
+    }
+  }
+  return {};
 }
 
 bool Running(const profile::Store& store, const std::string& name) {
-  return busy(Folder(store, name));
+  return inUse(store, name);
 }
 
 std::vector<std::string> RunningNames(const profile::Store& store) {
   std::vector<std::string> running;
   for (const std::string& name : folderNames(store)) {
-    if (busy(Folder(store, name))) running.push_back(name);
+    if (inUse(store, name)) running.push_back(name);
   }
   return running;
 }
 
 bool NeedsRecovery(const profile::Store& store) {
   for (const std::string& name : folderNames(store)) {
-    std::string folder = Folder(store, name);
-    if (!busy(folder) && claude::HasCredentials(claude::PathsIn(folder))) return true;
+    std::string folder = claudeFolder(store, name);
+    if (!linkIn(store, name, folder).empty() || inUse(store, name)) continue;
+    if (folder != Folder(store, name) || claude::HasCredentials(claude::PathsIn(folder))) {
+      return true;
+    }
   }
   return false;
 }
@@ -271,10 +464,15 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
             makeError<sync::DamagedProfileError>(
                 fs::join({files.store.profileDir(name), "account.json"}), verr)};
   }
+  if (Error err = moveDown(files, name, check)) {
+    return {{}, makeError<FolderError>(Home(files.store, name), err)};
+  }
+  if (OlderLayout(files.store, name)) return {{}, makeError<RunningError>(name)};
+  if (Error err = refuseLinks(files.store, name, member.folder)) return {{}, err};
   if (Error err = fs::mkdirAll(member.folder, 0700)) {
     return {{}, makeError<FolderError>(member.folder, err)};
   }
-  for (const std::string& dir : {Root(files.store), member.folder}) {
+  for (const std::string& dir : {Root(files.store), Home(files.store, name), member.folder}) {
     if (Error err = fs::tighten(dir, 0700)) return {{}, makeError<FolderError>(dir, err)};
   }
   std::string path = lockPath(member.folder);
@@ -296,20 +494,36 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
   return {std::move(member), {}};
 }
 
+bool LoggedOut(const Member& member) {
+  return !member.live && !claude::HasCredentials(claude::PathsIn(member.folder));
+}
+
 Error Leave(Member member, const sync::Files& files, const sync::NameCheck& check) {
   if (member.live) return {};
   member.hold = {};
   if (busy(member.folder)) return {};
+  if (Error err = refuseLinks(files.store, member.name, member.folder)) return err;
   return sync::Retire(filesIn(files, member.folder), member.name, check);
 }
 
-Result<std::vector<std::string>> Recover(const sync::Files& files, const sync::NameCheck& check) {
-  std::vector<std::string> done;
+Result<Recovered> Recover(const sync::Files& files, const sync::NameCheck& check) {
+  moveAll(files, check);
+  Recovered done;
   for (const std::string& name : folderNames(files.store)) {
-    std::string folder = Folder(files.store, name);
-    if (busy(folder) || !claude::HasCredentials(claude::PathsIn(folder))) continue;
-    if (Error err = sync::Retire(filesIn(files, folder), name, check)) return {done, err};
-    done.push_back(name);
+    std::string folder = claudeFolder(files.store, name);
+    // A planted link would have the live login, or another account's,
+    // saved as this one's; the session's own start refuses it.
+    if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name)) continue;
+    if (!claude::HasCredentials(claude::PathsIn(folder))) continue;
+    Error err = sync::Retire(filesIn(files, folder), name, check);
+    if (!err) {
+      done.names.push_back(name);
+      continue;
+    }
+    if (isError(err, lock::ErrCanceled)) return {done, err};
+    // Claude Code's lock held: the tokens may be in use yet.
+    std::string kept = asKind<lock::BusyError>(err) ? std::string() : setAside(files, folder);
+    done.damaged.push_back(makeError<DamagedError>(name, folder, kept, err));
   }
   return {done, {}};
 }

@@ -42,12 +42,43 @@ struct FolderError : ErrorValue {
   Error cause() const override { return Err; }
 };
 
-// The folder of all session folders, and the one of profile name.
+// A session folder, or a login file in it, is a link (on Windows any
+// reparse point, a junction too): what yav would write there would land
+// wherever it leads, beside another account's login.
+struct LinkError : ErrorValue {
+  std::string Path;
+  explicit LinkError(std::string path) : Path(std::move(path)) {}
+  std::string message() const override;
+};
+
+// An idle session folder's login could not be saved into its profile; what
+// yav could keep of its tokens is in Kept (a copy of their bytes, or the
+// damaged file moved aside in the folder), "" when nothing was there to keep.
+struct DamagedError : ErrorValue {
+  std::string Name;
+  std::string Folder;
+  std::string Kept;
+  Error Err;
+  DamagedError(std::string name, std::string folder, std::string kept, Error cause)
+      : Name(std::move(name)),
+        Folder(std::move(folder)),
+        Kept(std::move(kept)),
+        Err(std::move(cause)) {}
+  std::string message() const override;
+  Error cause() const override { return Err; }
+};
+
+// The folder of all session folders; the folder of profile name's session
+// in it; and the Claude Code folder of that session, one level down, so
+// that the lock folder Claude Code makes beside it ("claude.lock") lies in
+// the session's own folder and can never be another profile's.
 std::string Root(const profile::Store& store);
+std::string Home(const profile::Store& store, const std::string& name);
 std::string Folder(const profile::Store& store, const std::string& name);
 
-// The profile whose session folder dir is ("" when it is none of them):
-// how a yav started inside a session knows it is there.
+// The profile whose session folder dir is ("" when it is none of them),
+// by the folder's identity, whatever path names it: how a yav started
+// inside a session knows it is there.
 std::string NameOf(const profile::Store& store, const std::string& dir);
 
 // Whether a session of profile name runs. An unreadable lock counts as
@@ -82,14 +113,30 @@ struct Member {
 Result<Member> Enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check);
 
+// Whether the member's session folder holds no login: Claude Code in it
+// logged out.
+bool LoggedOut(const Member& member);
+
 // Under yav's run lock: ends the member's part; the last one out saves the
 // folder's tokens into the profile and takes them out of the folder.
 Error Leave(Member member, const sync::Files& files, const sync::NameCheck& check);
 
-// Under yav's run lock: saves the tokens of every idle session folder that
-// still holds some, and takes them out of it. Gives the profiles whose
-// folders it put right.
-Result<std::vector<std::string>> Recover(const sync::Files& files, const sync::NameCheck& check);
+// What Recover did: the profiles whose folders it put right, and one
+// DamagedError for each folder it could not.
+struct Recovered {
+  std::vector<std::string> names;
+  std::vector<Error> damaged;
+};
+
+// Under yav's run lock: moves idle session folders of the earlier layout
+// (the Claude Code folder was the session's folder itself) into the
+// current one, and saves the tokens of every idle session folder that
+// still holds some, and takes them out of it. A folder that cannot be put
+// right keeps what tokens it can and stops no other.
+Result<Recovered> Recover(const sync::Files& files, const sync::NameCheck& check);
+
+// Whether the session folder of profile name has the earlier layout.
+bool OlderLayout(const profile::Store& store, const std::string& name);
 
 // The person's interactive shell, for a session of its own.
 Result<std::string> PersonsShell();

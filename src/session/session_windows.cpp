@@ -56,21 +56,6 @@ struct MountPointHead {
 // The part of the buffer that dataLength does not count.
 constexpr std::size_t kReparseHeader = 8;
 
-// The full Win32 path of path, without the "\\?\" prefix that widenPath
-// may have given it; empty when the system can't make one.
-std::wstring fullPath(const std::string& path) {
-  const std::wstring w = win::widenPath(path);
-  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return {};
-  std::wstring full(n, L'\0');
-  DWORD m = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
-  if (m == 0 || m >= n) return {};
-  full.resize(m);
-  if (startsWith(full, L"\\\\?\\UNC\\")) return L"\\\\" + full.substr(8);
-  if (startsWith(full, L"\\\\?\\")) return full.substr(4);
-  return full;
-}
-
 // The NT path the system follows a junction by.
 std::wstring ntPath(const std::wstring& full) {
   if (startsWith(full, L"\\\\")) return L"\\??\\UNC\\" + full.substr(2);
@@ -80,7 +65,7 @@ std::wstring ntPath(const std::wstring& full) {
 // Makes the empty folder at dest a junction to source; false when that
 // can't be done.
 bool makeJunction(const std::string& source, const std::string& dest) {
-  const std::wstring print = fullPath(source);
+  const std::wstring print = win::widen(fs::absolute(source));
   if (print.empty()) return false;
   const std::wstring substitute = ntPath(print);
   const std::size_t subBytes = substitute.size() * sizeof(wchar_t);

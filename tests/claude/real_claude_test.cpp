@@ -52,7 +52,7 @@ TEST_F(RealClaude, ClaudeCodeSeesEachSwitch) {
 // finds the account's login there, while the live files keep the other's.
 TEST_F(RealClaude, ClaudeCodeInASessionIsTheSessionsAccount) {
   ASSERT_NO_FATAL_FAILURE(saveBoth());
-  const std::string folder = inHome(".yavhome/sessions/" + bob.email());
+  const std::string folder = inHome(".yavhome/sessions/" + bob.email() + "/claude");
   RunResult r = yav({"run", "bob", "auth", "status", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto [s, err] = yav::json::decodeObject(r.out);
@@ -66,6 +66,27 @@ TEST_F(RealClaude, ClaudeCodeInASessionIsTheSessionsAccount) {
   // started there by hand finds no login.
   EXPECT_FALSE(yavtest::fileExists(yav::fs::join({folder, ".credentials.json"})));
   EXPECT_EQ(yavtest::readFile(profileFile(bob, "credentials.json")), bob.credentials);
+}
+
+// Claude Code's own logout in a session leaves the profile with tokens
+// that may have been revoked: the person is told, and what to do.
+TEST_F(RealClaude, ALogoutInASessionIsTold) {
+  ASSERT_NO_FATAL_FAILURE(saveBoth());
+  std::string bobCredentials = yavtest::readFile(profileFile(bob, "credentials.json"));
+  RunResult r = yav({"run", "bob", "auth", "logout"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string told =
+      "The session of \"" + bob.email() +
+      "\" ended logged out. The profile still holds its tokens from before, which the logout "
+      "may have revoked: run 'yav login " +
+      bob.email() + "' to log in again, or 'yav rm " + bob.email() + "'\n";
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), told.size())), told) << r.out;
+  EXPECT_EQ(yavtest::readFile(profileFile(bob, "credentials.json")), bobCredentials);
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), alice.credentials);
+
+  // A session that ends logged in says nothing of the kind.
+  r = yav({"run", "bob", "auth", "status"});
+  EXPECT_EQ(r.out.find("ended logged out"), std::string::npos) << r.out;
 }
 
 TEST_F(RealClaude, LogoutGoesThroughClaudeCodesOwnLogout) {

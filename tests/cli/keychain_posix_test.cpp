@@ -201,7 +201,7 @@ TEST_F(InKeychain, ASessionUsesTheItemOfItsFolderAndSavesItsRefreshOnTheWayOut) 
 
   RunResult r = run({"run", "work", "refresh", "w"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string folder = home.at(".yavhome/sessions/work");
+  const std::string folder = home.at(".yavhome/sessions/work/claude");
   ASSERT_EQ(claude.configDirs(), std::vector<std::string>{folder});
   // The fake claude named the folder's item with sha256sum; yav found the
   // refreshed tokens there, saved them, and took the item away.

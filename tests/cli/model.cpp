@@ -168,6 +168,7 @@ class ModelRun {
  public:
   ModelRun(std::uint64_t seed, const ModelOptions& options)
       : rng_(seed),
+        folderRng_(seed),
         layout_(options.layout),
         realBin_(options.realClaudeBin),
         realProgram_(options.realClaudeProgram),
@@ -216,6 +217,8 @@ class ModelRun {
     if (randomInt(0, 19) == 0) loseAccount();
     // Or moves them into a dotfiles folder and links them back.
     if (randomInt(0, 29) == 0) linkLiveFiles();
+    // Or links an idle session's login to the live one.
+    if (folderChance(30)) plantSessionLink();
     int pick = std::uniform_int_distribution<int>(0, 119)(rng_);
     // Claude Code (or the person through it) changes its files by itself.
     if (judged() && randomInt(0, 5) == 0)
@@ -255,6 +258,10 @@ class ModelRun {
   std::optional<yavtest::StandinKeychain> keychain_;
   Model model_;
   std::mt19937_64 rng_;
+  // The session-folder traps draw from their own sequence, so that they
+  // leave every other step of a seed as it was.
+  std::mt19937_64 folderRng_;
+  bool folderChance(int in) { return std::uniform_int_distribution<int>(1, in)(folderRng_) == 1; }
   Layout layout_;
   std::string realBin_, realProgram_;
   // Whether the config is .config.json still: deleting that file sends
@@ -297,13 +304,15 @@ class ModelRun {
     return yav::claude::KeychainService(folder);
   }
   std::string sessionFolder(const std::string& name) const {
-    return home_.at(".yavhome/sessions/" + name);
+    return home_.at(".yavhome/sessions/" + name + "/claude");
   }
 
   // The tokens of the live login (folder "") or of a session folder.
   std::optional<std::string> readTokens(const std::string& folder) const {
     if (keychain_) return keychain_->get(itemOf(folder), kUser);
     std::string path = folder.empty() ? credsPath() : folder + "/.credentials.json";
+    // A link planted in a session folder holds none of the session's own.
+    if (!folder.empty() && std::filesystem::is_symlink(path)) return std::nullopt;
     if (!yavtest::fileExists(path)) return std::nullopt;
     return yavtest::readFile(path);
   }
@@ -479,7 +488,12 @@ class ModelRun {
                     : it->first.substr(0, static_cast<std::size_t>(
                                               randomInt(1, static_cast<int>(it->first.size()))));
     }
-    if (coin()) return kCustomNames[static_cast<std::size_t>(randomInt(0, 3))];
+    if (coin()) {
+      std::string name = kCustomNames[static_cast<std::size_t>(randomInt(0, 3))];
+      // The session folder of "work" once had its Claude Code lock beside
+      // it under this name.
+      return name == "work" && folderChance(2) ? "work.lock" : name;
+    }
     return email(randomInt(0, kAccounts - 1));
   }
 
@@ -606,6 +620,31 @@ class ModelRun {
     leave(name, tag);
     Model::Session& session = model_.sessions[name];
     if (session.members.empty()) session.cutOff = true;
+  }
+
+  // A link planted where an idle session keeps its tokens, to the live
+  // ones: no command may take the live tokens for the session's through
+  // it, and the session's start refuses. The link goes again at the end.
+  void plantSessionLink() {
+    if (yavtest::kWindows || model_.profiles.empty()) return;
+    auto it = model_.profiles.begin();
+    std::advance(it, std::uniform_int_distribution<int>(
+                         0, static_cast<int>(model_.profiles.size()) - 1)(folderRng_));
+    const std::string name = it->first;
+    if (model_.inSession(name) || model_.sessions[name].cutOff) return;
+    const std::string link = sessionFolder(name) + "/.credentials.json";
+    if (yavtest::fileExists(link)) return;
+    yavtest::makeDirs(sessionFolder(name));
+    std::error_code ec;
+    std::filesystem::create_symlink(credsPath(), link, ec);
+    if (ec) return;
+    before_ += "(" + link + " links to the live tokens) ";
+    expectStatus(run({"ls"}), 0);
+    checkFiles();
+    bool live = model_.live == it->second.id && model_.ownerKnown;
+    expectStatus(run({"run", name, "exit", "0"}), live ? 0 : 1);
+    checkFiles();
+    std::filesystem::remove(link, ec);
   }
 
   void expectStatus(const yavtest::RunResult& r, int want) {

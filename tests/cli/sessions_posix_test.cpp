@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+
+#include "base/fs.hpp"
 
 #include "support/claude_home.hpp"
 
@@ -18,6 +21,7 @@ using yavtest::Login;
 using yavtest::makeLogin;
 using yavtest::readFile;
 using yavtest::RunResult;
+using yavtest::writeFile;
 
 class SessionSignals : public yavtest::ClaudeHome {
  protected:
@@ -34,7 +38,7 @@ class SessionSignals : public yavtest::ClaudeHome {
   }
 
   std::string sessionCredentials() const {
-    return home.at(".yavhome/sessions/work/.credentials.json");
+    return home.at(".yavhome/sessions/work/claude/.credentials.json");
   }
 
   // Starts yav with args in a process group of its own, as a terminal's job.
@@ -130,6 +134,98 @@ TEST_F(SessionSignals, AnEndedRunStillSavesTheTokens) {
     EXPECT_FALSE(fileExists(sessionCredentials()));
     std::remove(home.at("fakeclaude/started-held").c_str());
   }
+}
+
+// Session folders and login files that a link stands for: whatever it
+// leads to (the live login, another session), no command writes there or
+// takes tokens from there, and starting the session says what to do.
+class SessionLinks : public SessionSignals {
+ protected:
+  std::string session(const std::string& rel) const { return home.at(".yavhome/sessions/" + rel); }
+  std::map<std::string, std::string> logins() const {
+    std::map<std::string, std::string> all = {{"live credentials", readFile(credentialsPath())},
+                                              {"live config", readFile(configPath())}};
+    for (const std::string name : {"home", "work"}) {
+      all[name + " profile"] = readFile(profileFile(name, "credentials.json"));
+      all[name + " account"] = readFile(profileFile(name, "account.json"));
+    }
+    return all;
+  }
+};
+
+TEST_F(SessionLinks, APlantedLinkIsNeverFollowed) {
+  struct Case {
+    const char* name;
+    std::string link;    // in the session folders
+    std::string target;  // what it leads to
+  };
+  const Case cases[] = {
+      {"config to the live one", "work/claude/.claude.json", configPath()},
+      {"credentials to the live ones", "work/claude/.credentials.json", credentialsPath()},
+      {"older config to the live one", "work/claude/.config.json", configPath()},
+      {"Claude Code folder to the main one", "work/claude", home.at(".claude")},
+      {"session folder to another's", "work", session("home")},
+      {"all session folders elsewhere", "", home.at("elsewhere")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    yav::fs::removeAll(session(""));
+    yavtest::makeDirs(session("work/claude"));
+    yavtest::makeDirs(session("home/claude"));
+    yavtest::makeDirs(home.at("elsewhere/work/claude"));
+    const std::string link = c.link.empty() ? home.at(".yavhome/sessions") : session(c.link);
+    yav::fs::removeAll(link);
+    ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+    const auto before = logins();
+
+    // The live tokens beside the link: any command would have taken them
+    // for work's.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"ls"}, {"current"}}) {
+      RunResult r = yav(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+    }
+    RunResult r = yav({"run", "work", "refresh", "work2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(" is a link, and yav writes nothing through one: remove the link"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(link), std::string::npos) << r.err;
+    EXPECT_EQ(logins(), before);
+    EXPECT_TRUE(yav::fs::isLink(link));
+    EXPECT_FALSE(fileExists(home.at("elsewhere/work/claude/.credentials.json")));
+  }
+  EXPECT_EQ(claude.calls(), "");
+}
+
+// A yav inside a session knows it is there when the session's folder is
+// reached through a link to the home.
+TEST_F(SessionLinks, ASessionIsKnownThroughALinkedHome) {
+  ASSERT_EQ(yav({"run", "work", "exit", "0"}).status, 0);
+  const std::string alias = home.at("alias");
+  ASSERT_EQ(::symlink(home.path().c_str(), alias.c_str()), 0);
+  yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, {"home"});
+  opts.env["CLAUDE_CONFIG_DIR"] = alias + "/.yavhome/sessions/work/claude";
+  RunResult r = yavtest::runYav(opts);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "yav: This terminal runs Claude Code as \"work\" (a yav session); run this command "
+            "in another terminal\n");
+}
+
+// A link to a setting that leads nowhere, as an earlier yav made from a
+// relative CLAUDE_CONFIG_DIR, is made again, by an absolute path.
+TEST_F(SessionLinks, ASettingsLinkThatLeadsNowhereIsMadeAgain) {
+  writeFile(home.at(".claude/settings.json"), "{}\n");
+  yavtest::makeDirs(session("work/claude"));
+  const std::string shared = session("work/claude/settings.json");
+  ASSERT_EQ(::symlink(".claude/settings.json", shared.c_str()), 0);
+  ASSERT_EQ(yav({"run", "work", "exit", "0"}).status, 0);
+  EXPECT_TRUE(yav::fs::sameFile(shared, home.at(".claude/settings.json")));
+  char target[4096] = {};
+  ASSERT_GT(::readlink(shared.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(target[0], '/');
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ class Sessions : public yavtest::ClaudeHome {
     claude.refreshGives("work2", work2.credentials);
   }
 
-  std::string folder(const std::string& name) const { return home.at(".yavhome/sessions/" + name); }
+  std::string folder(const std::string& name) const {
+    return home.at(".yavhome/sessions/" + name + "/claude");
+  }
   std::string sessionCredentials(const std::string& name) const {
     return folder(name) + (yavtest::kWindows ? "\\" : "/") + ".credentials.json";
   }
@@ -115,7 +117,8 @@ TEST_F(Sessions, RunsTheAccountBesideTheLiveOneAndBringsItsTokensHome) {
   // What Claude Code needs to start there without its first-run questions,
   // answered as the person answered them, and nothing of the main folder's
   // own history.
-  yav::json::Object config = decode(readFile(home.at(".yavhome/sessions/work/.claude.json")));
+  yav::json::Object config =
+      decode(readFile(home.at(".yavhome/sessions/work/claude/.claude.json")));
   EXPECT_EQ(yav::claude::ParseAccount(config["oauthAccount"]).UUID, "uuid-work");
   EXPECT_EQ(config["hasCompletedOnboarding"], "true");
   EXPECT_EQ(config["theme"], "\"light\"");
@@ -125,11 +128,14 @@ TEST_F(Sessions, RunsTheAccountBesideTheLiveOneAndBringsItsTokensHome) {
   EXPECT_EQ(decode(decode(config["mcpServers"])["docs"])["command"], "\"docs-server\"");
 
   // The settings are the person's own, shared rather than copied.
-  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/settings.json")), "{\"model\": \"opus\"}\n");
-  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/commands/review.md")), "Review the change.\n");
+  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/claude/settings.json")),
+            "{\"model\": \"opus\"}\n");
+  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/claude/commands/review.md")),
+            "Review the change.\n");
   // Wine has no junctions, so a folder is copied there.
   if (!yavtest::underWine()) {
-    writeFile(home.at(".yavhome/sessions/work/commands/review.md"), "Changed in a session.\n");
+    writeFile(home.at(".yavhome/sessions/work/claude/commands/review.md"),
+              "Changed in a session.\n");
     EXPECT_EQ(readFile(home.at(".claude/commands/review.md")), "Changed in a session.\n");
   }
   if (yavtest::kHasModes) {
@@ -140,18 +146,19 @@ TEST_F(Sessions, RunsTheAccountBesideTheLiveOneAndBringsItsTokensHome) {
   // history Claude Code left in the folder is still there. A folder trusted
   // since in the main config is trusted there too, and the theme the
   // session chose stays.
-  writeFile(home.at(".yavhome/sessions/work/history.jsonl"), "{}\n");
+  writeFile(home.at(".yavhome/sessions/work/claude/history.jsonl"), "{}\n");
   writeFile(configPath(), "{\"oauthAccount\": " + mine.account +
                               ", \"theme\": \"light\", \"projects\": {\"/v\": "
                               "{\"hasTrustDialogAccepted\": true}}}");
   config["theme"] = "\"dark\"";
-  writeFile(home.at(".yavhome/sessions/work/.claude.json"), yav::claude::encodeJSON(config).value);
+  writeFile(home.at(".yavhome/sessions/work/claude/.claude.json"),
+            yav::claude::encodeJSON(config).value);
   claude.refreshGives("work3", makeLogin("work", 3).credentials);
   r = yav({"run", "work", "refresh", "work3"});
   EXPECT_EQ(r.status, 0) << r.err;
   expectTokens("work", makeLogin("work", 3));
-  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/history.jsonl")), "{}\n");
-  config = decode(readFile(home.at(".yavhome/sessions/work/.claude.json")));
+  EXPECT_EQ(readFile(home.at(".yavhome/sessions/work/claude/history.jsonl")), "{}\n");
+  config = decode(readFile(home.at(".yavhome/sessions/work/claude/.claude.json")));
   EXPECT_EQ(config["theme"], "\"dark\"");
   projects = decode(config["projects"]);
   EXPECT_EQ(projects.size(), 2u);
@@ -175,13 +182,13 @@ TEST_F(Sessions, TheOlderConfigIsTheOneOnEitherSide) {
   yav::json::Object config = decode(readFile(older));
   EXPECT_EQ(yav::claude::ParseAccount(config["oauthAccount"]).UUID, "uuid-work");
   EXPECT_EQ(config["theme"], "\"dark\"");
-  EXPECT_FALSE(fileExists(home.at(".yavhome/sessions/work/.claude.json")));
+  EXPECT_FALSE(fileExists(home.at(".yavhome/sessions/work/claude/.claude.json")));
 
   // A fresh folder takes the person's answers from the older main config.
   yav::fs::removeAll(folder("work"));
   r = yav({"run", "work"});
   EXPECT_EQ(r.status, 0) << r.err;
-  config = decode(readFile(home.at(".yavhome/sessions/work/.claude.json")));
+  config = decode(readFile(home.at(".yavhome/sessions/work/claude/.claude.json")));
   EXPECT_EQ(config["theme"], "\"light\"");
   EXPECT_FALSE(fileExists(older));
 }

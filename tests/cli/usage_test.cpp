@@ -87,7 +87,7 @@ TEST_F(Usage, TheLineNamesTheSessionsAccount) {
       {"a new session is the live account's", "s1", {}, "home \u00b7 Pro\n"},
       {"a yav session is its own account's",
        "s2",
-       {{"CLAUDE_CONFIG_DIR", home.at(".yavhome/sessions/work")}},
+       {{"CLAUDE_CONFIG_DIR", home.at(".yavhome/sessions/work/claude")}},
        "work \u00b7 Pro\n"},
   };
   for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(Usage, TheLineIsPrintedWhateverCannotBeWritten) {
 
 TEST_F(Usage, FiguresAreKeptPerAccountAndWrittenOnlyWhenTheyChange) {
   const std::map<std::string, std::string> inWork = {
-      {"CLAUDE_CONFIG_DIR", home.at(".yavhome/sessions/work")}};
+      {"CLAUDE_CONFIG_DIR", home.at(".yavhome/sessions/work/claude")}};
   ASSERT_EQ(statusline(input("s", limits("42", "4102444800", "13")), inWork).status, 0);
   ASSERT_TRUE(fileExists(figures()));
   const std::string kept = readFile(figures());
