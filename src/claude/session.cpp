@@ -6,6 +6,7 @@
 
 #include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
+#include "base/killpoint.hpp"
 #include "base/text.hpp"
 #include "claude/credentials.hpp"
 
@@ -265,6 +266,7 @@ Error CommitSession(const Staged& staged, const std::optional<std::string>& prev
     atomicfile::Discard(staged.config);
     return cerr;
   }
+  killpoint::At("between-renames");
   Error err = atomicfile::Commit(staged.config);
   if (!err) return {};
   // The new credentials beside the old account would be saved into the

@@ -55,6 +55,7 @@ Error App::cmdList(const std::string& format) {
 Error App::cmdCurrent(const std::string& format) {
   if (format == "--json") return printCurrentJSON();
   if (!format.empty()) return badFlag("current", format);
+  if (!cutOff.empty()) return fail(msgCutOffPending, {cutOff});
   auto [live, err] = claude::ReadUsableSession(paths);
   if (err) return err;
   claude::Account account = live.AccountInfo();

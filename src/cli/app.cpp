@@ -197,6 +197,23 @@ Error App::recoverSessions() {
   return err;
 }
 
+void App::settleCutOff(bool finish) {
+  cutOff = sync::CutOffSwitch(files());
+  // A session's folder is never switched.
+  if (cutOff.empty() || !finish || !sessionName.empty()) return;
+  if (!runLock.held()) {
+    auto [run, err] = lock::TryRun(fs::join({store.Root(), "yav.lock"}), lock::Share::Exclusive);
+    if (!err && run.held()) runLock = std::move(run);
+  }
+  if (runLock.held()) {
+    // A run that only looks must not wait for Claude Code either.
+    sync::Files now = files();
+    now.wait.limit = std::chrono::milliseconds(1);
+    now.wait.notice = nullptr;
+    if (!sync::FinishCutOff(now)) cutOff = sync::CutOffSwitch(now);
+  }
+}
+
 void App::tellNotice(const sync::Notice& n) const {
   using Kind = sync::Notice::Kind;
   switch (n.kind) {
@@ -217,6 +234,9 @@ void App::tellNotice(const sync::Notice& n) const {
       return;
     case Kind::KeptCutOff:
       writeln(t(msgKeptCutOff, {n.name, n.path}));
+      return;
+    case Kind::StrayNote:
+      writeln(t(msgStrayNote, {n.path, n.name}));
       return;
   }
 }
@@ -241,6 +261,13 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
   bool touchesNoLogin = cmd != nullptr && (cmd->name == "help" || cmd->name == "version");
   if (!touchesNoLogin && !forPrograms) {
     if (Error err = recoverSessions()) return err;
+  }
+  if (!touchesNoLogin && (cmd == nullptr || cmd->name != "completion")) {
+    settleCutOff(!forPrograms);
+    // What changes the login finishes the switch itself, waiting as long as
+    // it must; `current` says it in its error, programs' output its own way.
+    bool onlyLooks = args.empty() || (cmd != nullptr && (cmd->name == "ls" || cmd->name == "lang"));
+    if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(t(msgCutOffPending, {cutOff}));
   }
   // Claude Code names both files on every run while both are there; what
   // shows or changes the login says which one it means.

@@ -104,6 +104,10 @@ class App {
   lock::RunLock runLock;
   // The profile whose session this yav runs in ("" outside any).
   std::string sessionName;
+  // The profile a switch cut off by an earlier run was going to, while it
+  // stands unfinished: until then the account the config names may not be
+  // the one whose tokens are live, so no account is named as logged in.
+  std::string cutOff;
   // The exit status of a run without error: a child's, for run and shell.
   int exitStatus = 0;
 
@@ -131,6 +135,9 @@ class App {
   Error takeRunLock();
   // Saves what sessions cut off by a killed yav left in their folders.
   Error recoverSessions();
+  // Notes a switch cut off by an earlier run in cutOff, after finishing it
+  // when asked to and that needs no waiting.
+  void settleCutOff(bool finish);
   sync::Files files() const;
   sync::NameCheck nameCheck() const;
   void tellNotice(const sync::Notice& n) const;

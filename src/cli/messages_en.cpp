@@ -230,6 +230,12 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgKeptCutOff,
      "Finished a switch to %s that was cut off; Claude Code had changed its login since, so that "
      "login was kept in %s"},
+    {msgStrayNote,
+     "The note of a switch at %s names no saved account (%q); nothing was installed from it, and "
+     "it was left for you to look at"},
+    {msgCutOffPending,
+     "A switch to %s was cut off halfway and Claude Code's files are busy; the next yav command "
+     "will finish it, and until then the logged-in account cannot be told"},
     {msgPathTypeLeftAlone,
      "  Your Path setting has a type yav does not change (%s); add %s to it yourself"},
     {msgSectionSessions, "SESSION COMMANDS"},
@@ -297,6 +303,7 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgAgeHours, "%d h ago"},
     {msgAgeDays, "%d days ago"},
     {msgStatusNoAccount, "not logged in"},
+    {msgStatusCutOff, "switch to %s cut off: run yav"},
     {msgStatusResets, "(resets %s)"},
     {msgErrStatusLineTaken,
      "%s already has a status line of yours, so yav leaves it; to see yav's line too, run 'yav "

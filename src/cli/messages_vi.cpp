@@ -229,6 +229,13 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgKeptCutOff,
      "Đã hoàn tất việc chuyển sang %s bị ngắt giữa chừng; Claude Code đã đổi đăng nhập sau đó, nên "
      "đăng nhập ấy được giữ lại trong %s"},
+    {msgStrayNote,
+     "Ghi chú chuyển tài khoản tại %s không chỉ tới tài khoản đã lưu nào (%q); không có gì được "
+     "cài "
+     "từ nó, và nó được để nguyên để bạn xem"},
+    {msgCutOffPending,
+     "Việc chuyển sang %s bị ngắt giữa chừng và các tệp của Claude Code đang bận; lệnh yav tiếp "
+     "theo sẽ hoàn tất nó, cho đến lúc đó không thể biết tài khoản nào đang đăng nhập"},
     {msgPathTypeLeftAlone,
      "  Thiết lập Path của bạn có kiểu mà yav không thay đổi (%s); hãy tự thêm %s vào đó"},
     {msgSectionSessions, "LỆNH PHIÊN RIÊNG"},
@@ -297,6 +304,7 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgAgeHours, "%d giờ trước"},
     {msgAgeDays, "%d ngày trước"},
     {msgStatusNoAccount, "chưa đăng nhập"},
+    {msgStatusCutOff, "chuyển sang %s bị ngắt: hãy chạy yav"},
     {msgStatusResets, "(đặt lại lúc %s)"},
     {msgErrStatusLineTaken,
      "%s đã có status line riêng của bạn nên yav không đụng tới; muốn thấy cả dòng của yav, hãy "

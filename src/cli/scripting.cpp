@@ -57,7 +57,7 @@ Error App::printProfilesJSON(const std::vector<profile::Profile>& profiles) {
            ", \"loginExpires\": " + jsonTime(p.Token.RefreshExpires) +
            ", \"inSession\": " + (inSession ? "true" : "false") + ", \"usage\": " + use + "}";
   }
-  out += "]}";
+  out += "], \"cutOffSwitch\": " + (cutOff.empty() ? std::string("null") : jsonText(cutOff)) + "}";
   auto [laid, err] = json::layout(out, 0);
   if (err) return err;
   writeln(laid);
@@ -65,22 +65,32 @@ Error App::printProfilesJSON(const std::vector<profile::Profile>& profiles) {
 }
 
 Error App::printCurrentJSON() {
-  auto [live, err] = claude::ReadUsableSession(paths);
-  if (isError(err, claude::ErrNotLoggedIn)) {
-    writeln("{\n  \"loggedIn\": false\n}");
-    return {};
+  std::string out;
+  if (!cutOff.empty()) {
+    // Claude Code holds a login, but whose cannot be told until the switch
+    // is finished.
+    out =
+        "{\"loggedIn\": true, \"name\": null, \"email\": null, \"plan\": null, "
+        "\"loginExpires\": null, \"session\": null, \"cutOffSwitch\": " +
+        jsonText(cutOff) + "}";
+  } else {
+    auto [live, err] = claude::ReadUsableSession(paths);
+    if (isError(err, claude::ErrNotLoggedIn)) {
+      writeln("{\n  \"loggedIn\": false\n}");
+      return {};
+    }
+    if (err) return err;
+    claude::Account account = live.AccountInfo();
+    auto [found, ferr] = store.FindByUUID(account.UUID);
+    if (ferr) return ferr;
+    std::string plan = planText(account, live.TokenInfo());
+    out = "{\"loggedIn\": true, \"name\": " +
+          (found.found ? jsonText(found.name) : std::string("null")) +
+          ", \"email\": " + jsonText(account.Email) + ", \"plan\": " + jsonText(plan) +
+          ", \"loginExpires\": " + jsonTime(live.TokenInfo().RefreshExpires) +
+          ", \"session\": " + (sessionName.empty() ? std::string("null") : jsonText(sessionName)) +
+          ", \"cutOffSwitch\": null}";
   }
-  if (err) return err;
-  claude::Account account = live.AccountInfo();
-  auto [found, ferr] = store.FindByUUID(account.UUID);
-  if (ferr) return ferr;
-  std::string plan = planText(account, live.TokenInfo());
-  std::string out =
-      "{\"loggedIn\": true, \"name\": " +
-      (found.found ? jsonText(found.name) : std::string("null")) +
-      ", \"email\": " + jsonText(account.Email) + ", \"plan\": " + jsonText(plan) +
-      ", \"loginExpires\": " + jsonTime(live.TokenInfo().RefreshExpires) +
-      ", \"session\": " + (sessionName.empty() ? std::string("null") : jsonText(sessionName)) + "}";
   auto [laid, lerr] = json::layout(out, 0);
   if (lerr) return lerr;
   writeln(laid);

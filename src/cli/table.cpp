@@ -86,6 +86,7 @@ std::string planOf(const profile::Profile& p) {
 
 std::string App::activeUUID() const {
   // Any failure (no login, unreadable files, broken JSON) just means no star.
+  if (!cutOff.empty()) return {};
   return claude::LiveAccountId(paths);
 }
 

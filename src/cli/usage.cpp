@@ -113,7 +113,10 @@ App::SessionAccount App::accountOfSession() {
     return who;
   }
   // A Claude Code on the live files reads them again before each request,
-  // so after a switch it already runs as the new account.
+  // so after a switch it already runs as the new account; after one cut
+  // off halfway, whose tokens it uses cannot be told, and its figures are
+  // no account's.
+  if (!cutOff.empty()) return who;
   claude::Account live = claude::LiveAccount(paths);
   fill(live.UUID, live.Email);
   return who;
@@ -155,7 +158,8 @@ Error App::cmdStatusline(const std::string& arg) {
 
   std::vector<std::string> parts;
   std::string label = !who.name.empty() ? who.name : who.email;
-  parts.push_back(label.empty() ? t(msgStatusNoAccount) : label);
+  if (label.empty()) label = cutOff.empty() ? t(msgStatusNoAccount) : t(msgStatusCutOff, {cutOff});
+  parts.push_back(label);
   if (!who.plan.empty()) parts.push_back(who.plan);
   const usage::Window& five = status.limits.fiveHour;
   if (five.used) {

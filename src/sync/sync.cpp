@@ -7,6 +7,7 @@
 #include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
 #include "base/json.hpp"
+#include "base/killpoint.hpp"
 #include "base/text.hpp"
 #include "claude/credentials.hpp"
 
@@ -221,10 +222,28 @@ Error removeRecord(const Files& files) {
   return isNotExist(err) ? Error{} : err;
 }
 
-// Finishes a switch that a killed run left noted. The credentials are
-// replaced first, so a split login has the new account's credentials
-// beside the old account's name; Claude Code may have refreshed them since.
+// What a note of a switch names as the switch's target, as it is written.
+std::string notedTarget(const std::string& record) {
+  if (auto [members, err] = json::decodeObject(record); !err) {
+    if (auto it = members.find("to"); it != members.end()) {
+      return json::decodeString(it->second).value_or("");
+    }
+  }
+  return {};
+}
+
+// Finishes or drops a switch that a killed run left noted, going by what is
+// on disk: the staged credentials still beside Claude Code's file show that
+// they never replaced it. Otherwise the credentials were replaced first, so
+// a split login has the new account's credentials beside the old account's
+// name; Claude Code may have refreshed them since.
 Error recover(const Files& files) {
+  const bool inKeychain = claude::InKeychain(files.paths);
+  std::optional<std::string> stagedCredentials;
+  if (!inKeychain) {
+    auto [staged, serr] = fs::readFile(atomicfile::TempPath(files.paths.Credentials));
+    if (!serr) stagedCredentials = std::move(staged);
+  }
   // With yav's own lock held, temporary files of Claude Code's are left by
   // a run that was killed while writing.
   for (const std::string& file : {files.paths.Credentials, files.paths.Config}) {
@@ -233,19 +252,20 @@ Error recover(const Files& files) {
   auto [record, err] = fs::readFile(SwitchRecord(files.paths));
   if (isNotExist(err)) return {};
   if (err) return err;
-  std::string name;
-  if (auto [members, jerr] = json::decodeObject(record); !jerr) {
-    if (auto it = members.find("to"); it != members.end()) {
-      name = json::decodeString(it->second).value_or("");
-    }
-  }
-  auto [to, lerr] = files.store.Load(name);
+  std::string name = notedTarget(record);
+  // A note is a file anyone who can write beside Claude Code's files can
+  // plant, so only a profile's name may lead to a login to install. Without
+  // that profile there is nothing to finish the switch with, and the note
+  // is for the person to look at.
+  Result<claude::Session> loaded =
+      profile::ValidateName(name)
+          ? Result<claude::Session>{{}, makeError<profile::NotFoundError>(name)}
+          : files.store.Load(name);
+  auto& [to, lerr] = loaded;
   if (lerr) {
-    // Without the profile there is nothing to finish the switch with.
-    if (asKind<profile::NotFoundError>(lerr) || asKind<profile::InvalidNameError>(lerr)) {
-      return removeRecord(files);
-    }
-    return lerr;
+    if (!asKind<profile::NotFoundError>(lerr)) return lerr;
+    files.tell({Notice::Kind::StrayNote, SwitchRecord(files.paths), name});
+    return {};
   }
   auto [live, rerr] = claude::ReadLive(files.paths);
   if (rerr) return rerr;
@@ -257,6 +277,13 @@ Error recover(const Files& files) {
       if (Error werr = claude::WriteSession(files.paths, to)) return werr;
       files.tell({Notice::Kind::FinishedSwitch, {}, name});
     }
+    return removeRecord(files);
+  }
+  if (stagedCredentials == to.Credentials && !accountIsTarget) {
+    // Nothing was replaced: the live login is still the one the switch was
+    // leaving, whole, and a refresh since was its own. Once it is safe the
+    // switch, which never told the person it was done, is dropped.
+    if (Error serr = secureLive(files, name, nullptr).err) return serr;
     return removeRecord(files);
   }
   auto [held, herr] = files.store.Holds(credentials);
@@ -274,6 +301,18 @@ Error recover(const Files& files) {
 }
 
 }  // namespace
+
+std::string CutOffSwitch(const Files& files) {
+  auto [record, err] = fs::readFile(SwitchRecord(files.paths));
+  if (err) return {};
+  std::string name = notedTarget(record);
+  if (profile::ValidateName(name) || files.store.Load(name).err) return {};
+  return name;
+}
+
+Error FinishCutOff(const Files& files) {
+  return takeLocks(files).err;
+}
 
 Error Backup(const Files& files) {
   auto [held, err] = takeLocks(files);
@@ -316,14 +355,17 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
     }
     auto [staged, terr] = claude::StageSession(files.paths, login);
     if (terr) return {false, terr};
+    killpoint::At("staged");
     std::string record = "{\"to\": " + json::encodeString(target) + "}\n";
     if (Error rerr = atomicfile::Write(SwitchRecord(files.paths), record, 0600)) {
       claude::DiscardSession(staged);
       return {false, rerr};
     }
+    killpoint::At("noted");
     Error cerr = claude::CommitSession(staged, out.credentials);
     // A login left split stays noted, for the next run to finish.
     if (asKind<claude::SplitError>(cerr)) return {false, cerr};
+    killpoint::At("replaced");
     if (Error rmerr = removeRecord(files); !cerr) cerr = rmerr;
     return {false, cerr};
   }

@@ -107,6 +107,8 @@ struct Notice {
     FinishedSwitch,  // name: the profile a cut-off switch was going to
     KeptCutOff,      // name: as FinishedSwitch; path: the copy of the login
                      // Claude Code had since refreshed, owner unknown
+    StrayNote,       // path: a note of a switch that names no profile of
+                     // yav's, left as it is; name: what it names
   };
   Kind kind;
   std::string path;
@@ -166,5 +168,15 @@ Result<Added> Add(const Files& files, const std::string& name, const NameCheck& 
 // credentials, so that a run killed between the two renames is finished by
 // the next one.
 std::string SwitchRecord(const claude::Paths& paths);
+
+// The profile a switch cut off by an earlier run was going to, "" when no
+// switch is noted (or the note names no profile, which a run that holds
+// yav's lock reports). Only reads; while it is not "", the account the
+// config names may not be the one whose tokens are live.
+std::string CutOffSwitch(const Files& files);
+
+// Takes Claude Code's locks and gives them back, for a caller with a journal
+// that only wants a cut-off switch put right.
+Error FinishCutOff(const Files& files);
 
 }  // namespace yav::sync

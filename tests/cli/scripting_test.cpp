@@ -82,7 +82,8 @@ TEST_F(Scripting, LsJsonHasTheDocumentedShapeInEveryLanguage) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.find("test-"), std::string::npos) << "a token in the output";
   yav::json::Object top = decode(r.out);
-  EXPECT_EQ(top.size(), 1u);
+  EXPECT_EQ(top.size(), 2u);
+  EXPECT_EQ(top["cutOffSwitch"], "null");
   std::vector<std::string> profiles = elements(top["profiles"]);
   ASSERT_EQ(profiles.size(), 3u);
 
@@ -165,7 +166,8 @@ TEST_F(Scripting, CurrentJsonAndItsLoggedOutForm) {
                                               {"email", "\"home@example.com\""},
                                               {"plan", "\"Pro\""},
                                               {"loginExpires", "\"2100-01-01T00:00:00Z\""},
-                                              {"session", "null"}}));
+                                              {"session", "null"},
+                                              {"cutOffSwitch", "null"}}));
 
   // An account without a profile has no name.
   setLive(makeLogin("stranger"));
