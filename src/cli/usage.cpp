@@ -188,8 +188,9 @@ Error App::installStatusline() {
     return fail(msgErrStatusLineTaken, {settings});
   }
   // A read-only file says its owner wants it left as it is.
-  const std::optional<unsigned> mode = existed ? fs::modeOf(settings) : std::nullopt;
-  if (mode && (*mode & 0222) == 0) return fail(msgErrSettingsReadOnly, {settings});
+  unsigned mode = 0600;
+  if (auto had = existed ? fs::modeOf(settings) : std::nullopt) mode = *had & 0777;
+  if ((mode & 0222) == 0) return fail(msgErrSettingsReadOnly, {settings});
   const std::string member =
       "{\"type\": \"command\", \"command\": " + json::encodeString(statusLineCommand()) + "}";
   // People edit this file by hand, so the member goes in as they would have
@@ -202,7 +203,7 @@ Error App::installStatusline() {
     writeln(t(msgSettingsBackedUp, {kept}));
   }
   if (Error merr = fs::mkdirAll(fs::dir(settings), 0700)) return merr;
-  if (Error werr = atomicfile::Write(settings, text, mode ? *mode & 0777 : 0600)) return werr;
+  if (Error werr = atomicfile::Write(settings, text, mode)) return werr;
   writeln(t(msgStatusLineInstalled, {settings}));
   return {};
 }
