@@ -177,6 +177,7 @@ enum msgKey : int {
   msgSessionLegend,
   msgRecoveredSession,
   msgErrSessionRunning,
+  msgErrLiveInSession,
   msgErrInsideSession,
   msgErrSessionFolder,
   msgNextShort,
