@@ -108,41 +108,6 @@ TEST_F(SessionSignals, AKilledRunsTokensAreSavedByTheNextCommand) {
   EXPECT_EQ(yav({"current"}).out, "home\thome@example.com\tPro\n");
 }
 
-// Windows, too, leaves a child running when its parent is killed. The
-// session lasts as long as its claude: the account stays in use, and the
-// folder keeps the tokens that claude goes on refreshing.
-TEST_F(SessionSignals, AKilledRunsClaudeKeepsItsSessionUntilItEnds) {
-  pid_t pid = start({"run", "work", "wait", "held", "refresh", "work2", "wait", "refreshed"});
-  ASSERT_TRUE(claude.started("held"));
-  kill(pid, SIGKILL);
-  waitFor(pid);
-  const std::string refused =
-      "yav: \"work\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
-      "first\n";
-  for (const char* tag : {"held", "refreshed"}) {
-    SCOPED_TRACE(tag);
-    RunResult ls = yav({"ls"});
-    EXPECT_NE(ls.out.find("\u2502 + \u2502 work"), std::string::npos) << ls.out;
-    RunResult r = yav({"work"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, refused);
-    EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
-    EXPECT_EQ(readFile(profileFile("work", "credentials.json")), work.credentials);
-    claude.release(tag);
-    if (std::string(tag) == "held") {
-      ASSERT_TRUE(claude.started("refreshed"));
-    }
-  }
-  EXPECT_EQ(readFile(sessionCredentials()), work2.credentials);
-  waitForIdle();
-  EXPECT_EQ(yav({"current"}).status, 0);
-  EXPECT_EQ(readFile(profileFile("work", "credentials.json")), work2.credentials);
-  EXPECT_FALSE(fileExists(sessionCredentials()));
-  RunResult r = yav({"work"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(readFile(credentialsPath()), work2.credentials);
-}
-
 // Ctrl+C in a session is claude's: yav neither ends claude nor stops
 // waiting, and still brings the tokens home when claude ends on its own.
 TEST_F(SessionSignals, CtrlCIsClaudes) {

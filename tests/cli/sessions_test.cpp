@@ -4,6 +4,7 @@
 // the live files, its session folder while a session runs, or its profile.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -242,6 +243,48 @@ TEST_F(Sessions, AnAccountInASessionIsLeftAlone) {
   EXPECT_EQ(claude.calls(), "wait held\n");
   claude.release("held");
   EXPECT_EQ(held->wait().status, 0);
+}
+
+// Neither POSIX nor Windows ends a child when its parent is killed. The
+// session lasts as long as its claude: the account stays in use, and the
+// folder keeps the tokens that claude goes on refreshing.
+TEST_F(Sessions, AKilledRunsClaudeKeepsItsSessionUntilItEnds) {
+  yavtest::RunOptions opts =
+      yavtest::yavOptions(home.path(), claude,
+                          {"run", "work", "wait", "held", "refresh", "work2", "wait", "refreshed"});
+  opts.pid = std::make_shared<std::atomic<long>>(0);
+  Background run(yavtest::yavPath(), opts);
+  ASSERT_TRUE(claude.started("held"));
+  yavtest::killNow(opts.pid->load());
+  const std::string refused =
+      "yav: \"work\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
+      "first\n";
+  for (const char* tag : {"held", "refreshed"}) {
+    SCOPED_TRACE(tag);
+    RunResult ls = yav({"ls"});
+    EXPECT_NE(ls.out.find("\u2502 + \u2502 work"), std::string::npos) << ls.out;
+    RunResult r = yav({"work"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, refused);
+    EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+    expectTokens("work", work);
+    claude.release(tag);
+    if (std::string(tag) == "held") {
+      ASSERT_TRUE(claude.started("refreshed"));
+    }
+  }
+  // Its output ends with the claude, which held it.
+  run.wait();
+  EXPECT_EQ(readFile(sessionCredentials("work")), work2.credentials);
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("The session of \"work\" ended without yav; its login is saved back "
+                        "into the profile\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_EQ(readFile(credentialsPath()), work2.credentials);
+  EXPECT_FALSE(fileExists(sessionCredentials("work")));
 }
 
 // Claude Code run as the live account through yav works on the live files:
