@@ -5,6 +5,7 @@
 // in process.cpp.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +52,12 @@ struct EnvChange {
 // and a request to end yav (SIGTERM, SIGHUP; a closed console) is passed on
 // to the child, so that yav is still there when the child ends. Gives the
 // child's exit status; a POSIX child ended by a signal gives 128 plus the
-// signal's number, as shells do.
+// signal's number, as shells do. The child also gets the files or handles
+// in inherit (file descriptors, or Windows handles), and gives them on to
+// its own children as they see fit; no other of ours.
 Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
-                          const std::vector<EnvChange>& env);
+                          const std::vector<EnvChange>& env,
+                          const std::vector<std::intptr_t>& inherit = {});
 
 // Whether a Claude Code process runs on the login files of the claude
 // folder `folder` (~/.claude or a CLAUDE_CONFIG_DIR). Where the system lets

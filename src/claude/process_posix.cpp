@@ -152,7 +152,8 @@ int exitStatus(int status) {
 }  // namespace
 
 Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
-                          const std::vector<EnvChange>& env) {
+                          const std::vector<EnvChange>& env,
+                          const std::vector<std::intptr_t>& inherit) {
   std::vector<char*> argv = posix::argvOf(path, args);
   std::vector<std::string> envText = changedEnvironment(env);
   std::vector<char*> envp;
@@ -176,9 +177,17 @@ Result<int> runHandedOver(const std::string& path, const std::vector<std::string
   onChild.sa_flags = SA_RESTART;
   ::sigaction(SIGCHLD, &onChild, &savedChild);
 
+  // Copies without close-on-exec, for this child alone: the copy shares
+  // the original's open file description, and with it any flock on it.
+  std::vector<int> given;
+  for (std::intptr_t fd : inherit) {
+    int copy = ::fcntl(static_cast<int>(fd), F_DUPFD, 3);
+    if (copy >= 0) given.push_back(copy);
+  }
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, path.c_str(), nullptr, posix::ChildSignals().get(), argv.data(),
                          envp.data());
+  for (int fd : given) ::close(fd);
   Result<int> result{1, {}};
   if (rc != 0) {
     result.err = posix::pathError("start", path, rc);

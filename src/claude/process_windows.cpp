@@ -133,7 +133,8 @@ Handle openNul() {
 // Only those handles are passed on, so that no other handle of ours, such
 // as a pipe end, keeps living in the child.
 Result<Handle> start(const std::string& path, const std::vector<std::string>& args, HANDLE in,
-                     HANDLE out, HANDLE err, const std::wstring* env = nullptr) {
+                     HANDLE out, HANDLE err, const std::wstring* env = nullptr,
+                     const std::vector<HANDLE>& extra = {}) {
   std::wstring app;
   std::wstring line;
   if (isBatchFile(path)) {
@@ -145,19 +146,23 @@ Result<Handle> start(const std::string& path, const std::vector<std::string>& ar
     line = win::widen(windowsCommandLine(path, args));
   }
 
-  HANDLE list[3];
-  DWORD count = 0;
+  std::vector<HANDLE> list;
   for (HANDLE h : {in, out, err}) {
-    if (h) list[count++] = h;
+    if (h) list.push_back(h);
   }
+  for (HANDLE h : extra) {
+    if (h) list.push_back(h);
+  }
+  const DWORD count = static_cast<DWORD>(list.size());
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::vector<char> attrBuf(size);
   auto attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuf.data());
   bool initialized = size > 0 && InitializeProcThreadAttributeList(attrs, 1, 0, &size);
-  bool restricted = initialized && count > 0 &&
-                    UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list,
-                                              count * sizeof(HANDLE), nullptr, nullptr);
+  bool restricted =
+      initialized && count > 0 &&
+      UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list.data(),
+                                count * sizeof(HANDLE), nullptr, nullptr);
 
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = restricted ? sizeof(STARTUPINFOEXW) : sizeof(STARTUPINFOW);
@@ -336,12 +341,21 @@ Error runAttached(const Context& ctx, const std::string& path,
 }
 
 Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
-                          const std::vector<EnvChange>& env) {
+                          const std::vector<EnvChange>& env,
+                          const std::vector<std::intptr_t>& inherit) {
   Handle in = inheritable(GetStdHandle(STD_INPUT_HANDLE));
   Handle out = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
   Handle err = inheritable(GetStdHandle(STD_ERROR_HANDLE));
   const std::wstring block = changedEnvironment(env);
-  auto [process, startErr] = start(path, args, in.get(), out.get(), err.get(), &block);
+  // Copies of the same open files, so that what they hold lasts as long as
+  // the child does, even when yav is ended before it.
+  std::vector<Handle> given;
+  std::vector<HANDLE> extra;
+  for (std::intptr_t h : inherit) {
+    given.push_back(inheritable(reinterpret_cast<HANDLE>(h)));
+    extra.push_back(given.back().get());
+  }
+  auto [process, startErr] = start(path, args, in.get(), out.get(), err.get(), &block, extra);
   if (startErr) return {1, startErr};
   // The console gives Ctrl+C to the child as to us, and the interrupt
   // handler keeps it from ending yav; the child alone decides what it means.

@@ -72,6 +72,7 @@ Error App::cmdRemove(const std::string& name) {
   auto [full, err] = store.Resolve(name);
   if (err) return err;
   if (Error serr = refuseIfInSession(full)) return serr;
+  if (Error serr = refuseIfLiveInSession(full)) return serr;
   if (!confirm(t(msgConfirmRemove, {full}))) {
     writeln(t(msgCanceled));
     return {};

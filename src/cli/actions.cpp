@@ -4,6 +4,7 @@
 #include "claude/cli.hpp"
 #include "claude/session.hpp"
 #include "cli/app.hpp"
+#include "session/session.hpp"
 
 namespace yav::cli {
 
@@ -15,6 +16,10 @@ Error App::cmdUse(const Context& ctx, const std::string& name) {
   // The target is read completely before anything is written.
   auto [target, lerr] = store.Load(full);
   if (lerr) return lerr;
+  if (std::string live = liveInSession();
+      !live.empty() && target.AccountInfo().UUID != activeUUID()) {
+    return makeError<session::LiveRunningError>(live, full);
+  }
   auto [alreadyLive, serr] = sync::Switch(files(), full, target);
   if (serr) return serr;
   std::string email = target.AccountInfo().Email;
@@ -78,6 +83,8 @@ Error App::cmdLogin(const Context& ctx, const std::string& email) {
       }
     }
   }
+  // Whatever account the browser gives, it would take the live files away.
+  if (Error serr = refuseIfLiveInSession("")) return serr;
   if (Error err = sync::Backup(files())) return err;
   if (Error err = sync::SaveOutgoing(files(), nameCheck())) return err;
   // Claude Code takes its own locks while it logs in.
@@ -103,6 +110,7 @@ Error App::cmdLogout(const Context& ctx) {
   if (found.found) {
     if (Error serr = refuseIfInSession(found.name)) return serr;
   }
+  if (Error serr = refuseIfLiveInSession("")) return serr;
   std::string question = found.found ? t(msgConfirmLogoutRemove, {account.Email, found.name})
                                      : t(msgConfirmLogout, {account.Email});
   if (!confirm(question)) {

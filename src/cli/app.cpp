@@ -139,6 +139,9 @@ std::string App::formatError(const Error& err) const {
   }
   if (auto e = asKind<sync::DamagedProfileError>(err)) return t(msgErrDamagedProfile, {e->Path});
   if (auto e = asKind<session::RunningError>(err)) return t(msgErrSessionRunning, {e->Name});
+  if (auto e = asKind<session::LiveRunningError>(err)) {
+    return t(msgErrLiveInSession, {e->Name, e->Other});
+  }
   if (auto e = asKind<session::FolderError>(err)) {
     return t(msgErrSessionFolder, {e->Path, formatError(e->Err)});
   }

@@ -188,6 +188,15 @@ class App {
   Error runInSession(const std::string& name, const std::string& program,
                      const std::vector<std::string>& args);
   Error refuseIfInSession(const std::string& name) const;
+  // Under the run lock: refuses to change the live account's files (of
+  // profile name; "" for whichever it is) while Claude Code runs as it
+  // through yav.
+  Error refuseIfLiveInSession(const std::string& name) const;
+  // Under the run lock: the profile of the live account while Claude Code
+  // runs as it through yav ("" when it does not).
+  std::string liveInSession() const;
+  // The profiles in use by a session, the live one among them, for a look.
+  std::vector<std::string> inUseNames() const;
 
   // Usage: the status line, the usage column and next.
   struct SessionAccount {

@@ -182,6 +182,7 @@ enum msgKey : int {
   msgSessionLegend,
   msgRecoveredSession,
   msgErrSessionRunning,
+  msgErrLiveInSession,
   msgErrInsideSession,
   msgErrSessionFolder,
   msgErrSessionLink,

@@ -263,6 +263,9 @@ constexpr Catalog messagesEN = makeCatalog({
      "The session of %q ended without yav; its login is saved back into the profile"},
     {msgErrSessionRunning,
      "%q is in use by 'yav run' or 'yav shell' in another terminal; end that first"},
+    {msgErrLiveInSession,
+     "%q, the live account, is in use by 'yav run' or 'yav shell' in another terminal; end "
+     "that first, or use 'yav run %s'"},
     {msgErrInsideSession,
      "This terminal runs Claude Code as %q (a yav session); run this command in another "
      "terminal"},

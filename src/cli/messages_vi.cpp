@@ -265,6 +265,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgErrSessionRunning,
      "%q đang được 'yav run' hoặc 'yav shell' dùng trong một terminal khác; hãy kết thúc nó "
      "trước"},
+    {msgErrLiveInSession,
+     "%q, tài khoản đang dùng, đang được 'yav run' hoặc 'yav shell' dùng trong một terminal "
+     "khác; hãy kết thúc nó trước, hoặc dùng 'yav run %s'"},
     {msgErrInsideSession,
      "Terminal này đang chạy Claude Code bằng %q (một phiên của yav); hãy chạy lệnh này trong "
      "terminal khác"},

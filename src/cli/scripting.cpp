@@ -37,7 +37,7 @@ std::string jsonWindow(const usage::Window& w, const timeutil::Time& now) {
 
 Error App::printProfilesJSON(const std::vector<profile::Profile>& profiles) {
   const std::string live = activeUUID();
-  const std::vector<std::string> running = session::RunningNames(store);
+  const std::vector<std::string> running = inUseNames();
   const std::map<std::string, usage::Figures> figures = usage::LoadFigures(figuresPath());
   const timeutil::Time now = timeutil::now();
   std::string out = "{\"profiles\": [";

@@ -11,6 +11,31 @@ Error App::refuseIfInSession(const std::string& name) const {
   return {};
 }
 
+Error App::refuseIfLiveInSession(const std::string& name) const {
+  std::string live = liveInSession();
+  if (!live.empty() && (name.empty() || name == live)) {
+    return makeError<session::RunningError>(live);
+  }
+  return {};
+}
+
+std::string App::liveInSession() const {
+  if (!session::LiveRunning(store)) return {};
+  auto [found, err] = store.FindByUUID(activeUUID());
+  if (!err && found.found) return found.name;
+  // A live account without a profile of its own is still in use.
+  return claude::ReadSession(paths).value.AccountInfo().Email;
+}
+
+std::vector<std::string> App::inUseNames() const {
+  std::vector<std::string> names = session::RunningNames(store);
+  if (session::LiveInUse(store)) {
+    auto [found, err] = store.FindByUUID(activeUUID());
+    if (!err && found.found) names.push_back(found.name);
+  }
+  return names;
+}
+
 Error App::cmdRun(const std::string& name, const std::vector<std::string>& passed) {
   auto [path, err] = claude::process::findProgram("claude");
   if (err) return claude::ErrCLINotFound;
@@ -34,7 +59,9 @@ Error App::runInSession(const std::string& name, const std::string& program,
   runLock = {};
   std::vector<claude::process::EnvChange> env;
   if (!member.live) env.push_back({"CLAUDE_CONFIG_DIR", member.folder});
-  auto [status, serr] = claude::process::runHandedOver(program, args, env);
+  std::vector<std::intptr_t> inherit;
+  for (const lock::RunLock& h : member.holds) inherit.push_back(h.native());
+  auto [status, serr] = claude::process::runHandedOver(program, args, env, inherit);
   exitStatus = status;
   if (member.live) return serr;
   // Ctrl+C was the child's; the tokens must still go home, so the rest

@@ -108,7 +108,7 @@ std::string App::expiryOf(const timeutil::Time& expires, const timeutil::Time& n
 void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numbered) {
   // Claude Code's files are read once for the whole table.
   const std::string active = activeUUID();
-  const std::vector<std::string> running = session::RunningNames(store);
+  const std::vector<std::string> running = inUseNames();
   bool anyRunning = false;
 
   std::vector<std::string> header = {"", t(msgColProfile), t(msgColEmail), t(msgColPlan),

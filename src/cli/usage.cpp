@@ -214,7 +214,7 @@ Error App::cmdNext(const Context& ctx) {
   const std::map<std::string, usage::Figures> figures = usage::LoadFigures(figuresPath());
   const timeutil::Time now = timeutil::now();
   const std::string live = activeUUID();
-  const std::vector<std::string> running = session::RunningNames(store);
+  const std::vector<std::string> running = inUseNames();
 
   struct Candidate {
     const profile::Profile* profile;

@@ -288,13 +288,10 @@ Result<RunLock> TakeRun(const std::string& path, const Wait& wait) {
 }
 
 Result<RunLock> TryRun(const std::string& path, Share share) {
-  auto [handle, err] = detail::openRunFile(path);
+  auto [handle, err] = detail::tryHold(path, share == Share::Shared);
   if (err) return {{}, err};
   RunLock run;
   run.handle_ = handle;
-  auto [locked, lerr] = detail::tryLockRun(handle, path, share == Share::Shared);
-  if (lerr) return {{}, lerr};
-  if (!locked) return {RunLock(), {}};
   return {std::move(run), {}};
 }
 

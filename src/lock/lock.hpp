@@ -121,6 +121,9 @@ class RunLock {
   RunLock& operator=(const RunLock&) = delete;
 
   bool held() const { return handle_ != -1; }
+  // The file descriptor or handle, for a child process that is to hold
+  // the lock as well.
+  std::intptr_t native() const { return handle_; }
 
  private:
   friend Result<RunLock> TakeRun(const std::string& path, const Wait& wait);
@@ -134,6 +137,8 @@ Result<RunLock> TakeRun(const std::string& path, const Wait& wait);
 
 // Tries once to lock the file at path (created 0600 when missing); the lock
 // is not held() when another process holds it in a way that excludes this.
+// A child process given native() holds it as well, for as long as it (or a
+// process it handed it on to) runs, whatever becomes of this process.
 Result<RunLock> TryRun(const std::string& path, Share share);
 
 }  // namespace yav::lock

@@ -64,6 +64,20 @@ void closeRunFile(std::intptr_t handle) {
   ::close(static_cast<int>(handle));
 }
 
+// A flock belongs to the open file description, which a child shares with
+// every descriptor it inherits; it is never dropped with LOCK_UN, which
+// would drop it for the children too.
+Result<std::intptr_t> tryHold(const std::string& path, bool shared) {
+  auto [fd, err] = openRunFile(path);
+  if (err) return {-1, err};
+  auto [locked, lerr] = tryLockRun(fd, path, shared);
+  if (lerr || !locked) {
+    closeRunFile(fd);
+    return {-1, lerr};
+  }
+  return {fd, {}};
+}
+
 namespace {
 
 int gDepth = 0;

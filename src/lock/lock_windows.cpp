@@ -94,6 +94,21 @@ void closeRunFile(std::intptr_t handle) {
   CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
+// A LockFileEx lock goes with the process that took it, even while a child
+// holds a copy of the handle. Share modes go with the open file itself: the
+// shared holders read and let others read, the one alone shares nothing, so
+// each kind is a sharing violation for the other.
+Result<std::intptr_t> tryHold(const std::string& path, bool shared) {
+  DWORD access = shared ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  DWORD share = shared ? FILE_SHARE_READ : 0;
+  HANDLE h = CreateFileW(widenPath(path).c_str(), access, share, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) return {reinterpret_cast<std::intptr_t>(h), {}};
+  DWORD e = GetLastError();
+  if (e == ERROR_SHARING_VIOLATION) return {-1, {}};
+  return {-1, pathError("open", path, e)};
+}
+
 namespace {
 
 std::atomic<int> gDepth{0};

@@ -33,6 +33,12 @@ Result<bool> tryLockRun(std::intptr_t handle, const std::string& path, bool shar
 // Closes the file, which drops the lock.
 void closeRunFile(std::intptr_t handle);
 
+// Opens (creating with mode 0600) the file at path and tries once to hold
+// it, alone or shared with other shared holders; -1 while another holds it
+// in a way that excludes this. Unlike a run lock, the hold lives on in every
+// process the handle is handed to, until the last of them closes it.
+Result<std::intptr_t> tryHold(const std::string& path, bool shared);
+
 // Holds off the signals that end the process, until resumeQuit. Nested
 // calls count.
 void holdOffQuit();

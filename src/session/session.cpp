@@ -1,6 +1,8 @@
 #include "session/session.hpp"
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
@@ -15,6 +17,13 @@ namespace yav::session {
 std::string RunningError::message() const {
   return text::format("%s is in use by a running 'yav run' or 'yav shell'; end that session first",
                       {Name});
+}
+
+std::string LiveRunningError::message() const {
+  return text::format(
+      "%s, the live account, is in use by a running 'yav run' or 'yav shell'; end that session "
+      "first, or use 'yav run %s'",
+      {Name, Other});
 }
 
 std::string FolderError::message() const {
@@ -48,12 +57,67 @@ std::string lockPath(const std::string& folder) {
   return fs::join({folder, kLockFile});
 }
 
-// Whether a process holds the folder's lock; idle when the lock file is
-// not there at all.
-bool busy(const std::string& folder) {
-  if (!fs::exists(lockPath(folder))) return false;
-  auto [alone, err] = lock::TryRun(lockPath(folder), lock::Share::Exclusive);
+// A running session's two locks: the one that starts, joins and ends it
+// under yav's run lock, and the one for looks from outside it.
+struct Place {
+  std::string lock;
+  std::string look;
+};
+
+Place placeOf(const std::string& folder) {
+  return {lockPath(folder), fs::join({folder, ".yav-session.look"})};
+}
+
+Place livePlace(const profile::Store& store) {
+  return {fs::join({Root(store), ".yav-live.lock"}), fs::join({Root(store), ".yav-live.look"})};
+}
+
+// Under the run lock: whether a process holds the place; idle when the lock
+// file is not there at all. Nobody else takes the lock alone, so a failed
+// try means a holder.
+bool busy(const Place& place) {
+  if (!fs::exists(place.lock)) return false;
+  auto [alone, err] = lock::TryRun(place.lock, lock::Share::Exclusive);
   return err || !alone.held();
+}
+
+bool busy(const std::string& folder) {
+  return busy(placeOf(folder));
+}
+
+// Without a lock: the same look, at the other file. Another look holds that
+// alone for a moment; a holder keeps it through a few tries.
+bool seen(const Place& place) {
+  if (!fs::exists(place.look)) return false;
+  for (int tries = 3;; --tries) {
+    auto [alone, err] = lock::TryRun(place.look, lock::Share::Exclusive);
+    if (err) return true;
+    if (alone.held()) return false;
+    if (tries == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Under the run lock: both locks of the place, shared, for a process that
+// starts or joins it. Only a look can hold the look file alone, and only
+// for a moment.
+Result<std::vector<lock::RunLock>> hold(const Place& place) {
+  std::vector<lock::RunLock> holds;
+  auto [shared, err] = lock::TryRun(place.lock, lock::Share::Shared);
+  if (err) return {{}, err};
+  if (!shared.held()) return {{}, newError("its lock is held alone")};
+  holds.push_back(std::move(shared));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    auto [look, lerr] = lock::TryRun(place.look, lock::Share::Shared);
+    if (lerr) return {{}, lerr};
+    if (look.held()) {
+      holds.push_back(std::move(look));
+      return {std::move(holds), {}};
+    }
+    if (std::chrono::steady_clock::now() > until) return {{}, newError("its lock is held alone")};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // The session folders that exist, by profile name.
@@ -89,6 +153,12 @@ Error refuseLinks(const profile::Store& store, const std::string& name, const st
 // itself.
 bool inUse(const profile::Store& store, const std::string& name) {
   return busy(Folder(store, name)) || busy(Home(store, name));
+}
+
+// The same, without the run lock. A session of the earlier layout is only
+// ever one that an earlier yav runs, which knows no look file.
+bool seenInUse(const profile::Store& store, const std::string& name) {
+  return seen(placeOf(Folder(store, name))) || busy(Home(store, name));
 }
 
 // The Claude Code folder a session of profile name has now.
@@ -412,18 +482,26 @@ bool Running(const profile::Store& store, const std::string& name) {
   return inUse(store, name);
 }
 
+bool LiveRunning(const profile::Store& store) {
+  return busy(livePlace(store));
+}
+
 std::vector<std::string> RunningNames(const profile::Store& store) {
   std::vector<std::string> running;
   for (const std::string& name : folderNames(store)) {
-    if (inUse(store, name)) running.push_back(name);
+    if (seenInUse(store, name)) running.push_back(name);
   }
   return running;
+}
+
+bool LiveInUse(const profile::Store& store) {
+  return seen(livePlace(store));
 }
 
 bool NeedsRecovery(const profile::Store& store) {
   for (const std::string& name : folderNames(store)) {
     std::string folder = claudeFolder(store, name);
-    if (!linkIn(store, name, folder).empty() || inUse(store, name)) continue;
+    if (!linkIn(store, name, folder).empty() || seenInUse(store, name)) continue;
     if (folder != Folder(store, name) || claude::HasCredentials(claude::PathsIn(folder))) {
       return true;
     }
@@ -442,6 +520,7 @@ const std::vector<std::string>& SharedSettings() {
 Result<Member> Enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check) {
   Member member{name, Folder(files.store, name), false, false, {}};
+  const std::string root = Root(files.store);
   auto [login, lerr] = files.store.Load(name);
   if (lerr) return {{}, lerr};
   MainConfig main;
@@ -452,6 +531,10 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
                                                    claude::HasCredentials(files.paths) &&
                                                    claude::ParseAccount(it->second).UUID == id) {
     member.live = true;
+    if (Error err = fs::mkdirAll(root, 0700)) return {{}, makeError<FolderError>(root, err)};
+    auto [holds, herr] = hold(livePlace(files.store));
+    if (herr) return {{}, makeError<FolderError>(root, herr)};
+    member.holds = std::move(holds);
     return {std::move(member), {}};
   }
   if (claude::ShapeOf(login.Credentials) == claude::Shape::Empty) {
@@ -472,25 +555,19 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
   if (Error err = fs::mkdirAll(member.folder, 0700)) {
     return {{}, makeError<FolderError>(member.folder, err)};
   }
-  for (const std::string& dir : {Root(files.store), Home(files.store, name), member.folder}) {
+  for (const std::string& dir : {root, Home(files.store, name), member.folder}) {
     if (Error err = fs::tighten(dir, 0700)) return {{}, makeError<FolderError>(dir, err)};
   }
-  std::string path = lockPath(member.folder);
-  {
-    auto [alone, err] = lock::TryRun(path, lock::Share::Exclusive);
-    if (err) return {{}, makeError<FolderError>(member.folder, err)};
-    member.joined = !alone.held();
-    if (!member.joined) {
-      if (Error perr = prepare(files, name, member.folder, login, main, check)) return {{}, perr};
-    }
+  const Place place = placeOf(member.folder);
+  member.joined = busy(place);
+  // Nobody can start or end the session in between: that, too, needs the
+  // run lock. Looks see it running from here on.
+  auto [holds, herr] = hold(place);
+  if (herr) return {{}, makeError<FolderError>(member.folder, herr)};
+  member.holds = std::move(holds);
+  if (!member.joined) {
+    if (Error perr = prepare(files, name, member.folder, login, main, check)) return {{}, perr};
   }
-  // Nobody can take the lock alone in between: that, too, needs the run lock.
-  auto [shared, err] = lock::TryRun(path, lock::Share::Shared);
-  if (err) return {{}, makeError<FolderError>(member.folder, err)};
-  if (!shared.held()) {
-    return {{}, makeError<FolderError>(member.folder, newError("its lock is held alone"))};
-  }
-  member.hold = std::move(shared);
   return {std::move(member), {}};
 }
 
@@ -499,9 +576,15 @@ bool LoggedOut(const Member& member) {
 }
 
 Error Leave(Member member, const sync::Files& files, const sync::NameCheck& check) {
+  // Only closed, never unlocked: a process the session started may still
+  // hold the locks, and the session lasts while it runs.
+  member.holds.clear();
   if (member.live) return {};
-  member.hold = {};
-  if (busy(member.folder)) return {};
+  // What the program started may take a moment longer to end.
+  for (int tries = 25; busy(member.folder); --tries) {
+    if (tries == 0) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (Error err = refuseLinks(files.store, member.name, member.folder)) return err;
   return sync::Retire(filesIn(files, member.folder), member.name, check);
 }

@@ -7,12 +7,20 @@
 // them; when its last process ends, they go back into the profile and leave
 // the folder, which keeps the rest (history, projects) for next time.
 //
-// A running session is known by an operating-system lock on a file in its
-// folder, held shared by each yav process that runs Claude Code there: it
-// dies with the process, so a killed yav leaves no false trace. Everything
-// that starts, joins or ends a session, or looks at an idle one, does so
-// under yav's own run lock, so none of them can come in between another's
-// look at the lock and its change.
+// A running session is known by operating-system locks on two files in its
+// folder, held shared by each yav process that runs Claude Code there and
+// handed to the program it runs, which hands them on to its own children:
+// the session lasts while any of them runs, even when its yav was killed,
+// and a process that dies leaves no false trace. Everything that starts,
+// joins or ends a session, or looks at an idle one, does so under yav's own
+// run lock, so none of them can come in between another's look at the lock
+// and its change. A look from outside the run lock (ls, the status line)
+// tries the other file alone instead, so that it never keeps a session
+// from starting, and only another look ever finds it held alone.
+//
+// Claude Code run as the live account through yav holds a pair of such
+// files of its own, beside the session folders: while it runs, the live
+// files are in use like a session's folder.
 #pragma once
 
 #include <string>
@@ -81,12 +89,29 @@ std::string Folder(const profile::Store& store, const std::string& name);
 // inside a session knows it is there.
 std::string NameOf(const profile::Store& store, const std::string& dir);
 
-// Whether a session of profile name runs. An unreadable lock counts as
-// running: nothing is then done that a running session would forbid.
+// The live account is in use by a running session, and a switch would take
+// the live files away from under it.
+struct LiveRunningError : ErrorValue {
+  std::string Name;   // the live account's profile
+  std::string Other;  // the account it was to be switched to
+  LiveRunningError(std::string name, std::string other)
+      : Name(std::move(name)), Other(std::move(other)) {}
+  std::string message() const override;
+};
+
+// Under yav's run lock: whether a session of profile name runs. An
+// unreadable lock counts as running: nothing is then done that a running
+// session would forbid.
 bool Running(const profile::Store& store, const std::string& name);
 
-// The profiles that have a running session.
+// Under yav's run lock: whether Claude Code runs as the live account
+// through yav.
+bool LiveRunning(const profile::Store& store);
+
+// Without any lock: the profiles that have a running session, and whether
+// the live account is in use by one.
 std::vector<std::string> RunningNames(const profile::Store& store);
+bool LiveInUse(const profile::Store& store);
 
 // Whether an idle session folder still holds credentials: a session whose
 // yav was killed. Cheap, and safe without any lock; Recover does the work.
@@ -104,12 +129,14 @@ struct Member {
   // there is no session.
   bool live = false;
   bool joined = false;  // the session ran already
-  lock::RunLock hold;
+  // The locks the program run in the session must be given (see
+  // claude::process::runHandedOver).
+  std::vector<lock::RunLock> holds;
 };
 
 // Under yav's run lock (files: the main login files and the store): for
-// the live account nothing; else joins the running session of profile
-// name, or prepares its folder from the profile and starts it.
+// the live account only its locks; else joins the running session of
+// profile name, or prepares its folder from the profile and starts it.
 Result<Member> Enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check);
 

@@ -531,11 +531,17 @@ class ModelRun {
   std::map<std::string, std::shared_ptr<std::atomic<long>>> pids_;
   int runCount_ = 0;
 
-  // A random run waiting in a session, with its session's name.
-  std::optional<std::pair<std::string, std::string>> randomMember() {
+  // Runs whose yav was killed while their claude runs on.
+  std::set<std::string> orphans_;
+
+  // A random run waiting in a session (or, with orphaned, a claude whose
+  // yav was killed), with its session's name.
+  std::optional<std::pair<std::string, std::string>> randomMember(bool orphaned = false) {
     std::vector<std::pair<std::string, std::string>> all;
     for (const auto& [name, session] : model_.sessions) {
-      for (const std::string& tag : session.members) all.emplace_back(name, tag);
+      for (const std::string& tag : session.members) {
+        if ((orphans_.count(tag) != 0) == orphaned) all.emplace_back(name, tag);
+      }
     }
     if (all.empty()) return std::nullopt;
     return all[static_cast<std::size_t>(randomInt(0, static_cast<int>(all.size()) - 1))];
@@ -552,12 +558,14 @@ class ModelRun {
     if (pick < 8) return startSession();
     if (pick < 12) return refreshSession();
     if (pick < 17) return endRun();
-    return killRun();
+    if (pick < 18) return killRun();
+    return orphanStep();
   }
 
   // `yav run <name>`: the live account runs on the live files; another one
-  // gets its session, started from its profile or joined.
-  void startSession() {
+  // gets its session, started from its profile or joined. An orphaned run's
+  // yav is killed at once, and its claude runs on until endOrphan.
+  void startSession(bool orphaned = false) {
     std::string name = randomName();
     auto target = model_.resolve(name);
     bool live = target && model_.live == model_.profiles[*target].id && model_.ownerKnown;
@@ -570,6 +578,7 @@ class ModelRun {
     if (!joined && emptyText(p.creds)) return expectStatus(run({"run", name, "exit", "0"}), 1);
     std::string tag = "r" + std::to_string(++runCount_);
     std::vector<std::string> args = {"run", name, "wait", tag};
+    if (orphaned) args.insert(args.end(), {"refresh", tag});
     describe(args);
     recoverCutOff();
     yavtest::RunOptions opts = options(args);
@@ -579,6 +588,32 @@ class ModelRun {
     EXPECT_TRUE(claude_.started(tag)) << "the run did not start claude";
     if (!joined) session = {p.id, p.creds, {}, false};
     session.members.push_back(tag);
+    if (orphaned) {
+      last_ += "(and its yav is killed)";
+      yavtest::killNow(pids_[tag]->load());
+      orphans_.insert(tag);
+    }
+  }
+
+  // A session whose yav was killed lasts while its claude runs: the
+  // account stays in use, and its folder keeps the tokens. That claude
+  // refreshes them before it ends, and the next command takes them home.
+  void orphanStep() {
+    auto member = randomMember(true);
+    if (!member || randomInt(0, 1) == 0) return startSession(true);
+    auto [name, tag] = *member;
+    last_ = "(the claude of " + tag + ", whose yav was killed, refreshes and ends)";
+    Model::Session& session = model_.sessions[name];
+    std::string creds = session.creds;
+    if (creds == model_.newest[session.id]) creds = model_.issue(session.id);
+    claude_.refreshGives(tag, creds);
+    claude_.release(tag);
+    // Its output ends with the claude, which held it.
+    runs_[tag]->wait();
+    session.creds = creds;
+    orphans_.erase(tag);
+    leave(name, tag);
+    if (session.members.empty()) session.cutOff = true;
   }
 
   // Claude Code in a session refreshes the tokens in its folder.

@@ -65,6 +65,16 @@ class SessionSignals : public yavtest::ClaudeHome {
     return pid;
   }
 
+  // Waits for the session's claude, whose yav was killed, to end after its
+  // release: a look at the profiles stops finding the session in use.
+  void waitForIdle() {
+    for (int i = 0; i < 200; ++i) {
+      if (yav({"ls", "--json"}).out.find("\"inSession\": true") == std::string::npos) return;
+      usleep(20 * 1000);
+    }
+    ADD_FAILURE() << "the session is still in use";
+  }
+
   static int waitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -79,6 +89,7 @@ TEST_F(SessionSignals, AKilledRunsTokensAreSavedByTheNextCommand) {
   kill(pid, SIGKILL);
   waitFor(pid);
   claude.release("held");
+  waitForIdle();
   // Claude Code left the refreshed tokens in the session folder, and no
   // yav was there to take them home.
   EXPECT_EQ(readFile(sessionCredentials()), work2.credentials);

@@ -4,6 +4,7 @@
 // the live files, its session folder while a session runs, or its profile.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -249,6 +250,122 @@ TEST_F(Sessions, AnAccountInASessionIsLeftAlone) {
   EXPECT_EQ(claude.calls(), "wait held\n");
   claude.release("held");
   EXPECT_EQ(held->wait().status, 0);
+}
+
+// Neither POSIX nor Windows ends a child when its parent is killed. The
+// session lasts as long as its claude: the account stays in use, and the
+// folder keeps the tokens that claude goes on refreshing.
+TEST_F(Sessions, AKilledRunsClaudeKeepsItsSessionUntilItEnds) {
+  yavtest::RunOptions opts =
+      yavtest::yavOptions(home.path(), claude,
+                          {"run", "work", "wait", "held", "refresh", "work2", "wait", "refreshed"});
+  opts.pid = std::make_shared<std::atomic<long>>(0);
+  Background run(yavtest::yavPath(), opts);
+  ASSERT_TRUE(claude.started("held"));
+  yavtest::killNow(opts.pid->load());
+  const std::string refused =
+      "yav: \"work\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
+      "first\n";
+  for (const char* tag : {"held", "refreshed"}) {
+    SCOPED_TRACE(tag);
+    RunResult ls = yav({"ls"});
+    EXPECT_NE(ls.out.find("\u2502 + \u2502 work"), std::string::npos) << ls.out;
+    RunResult r = yav({"work"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, refused);
+    EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+    expectTokens("work", work);
+    claude.release(tag);
+    if (std::string(tag) == "held") {
+      ASSERT_TRUE(claude.started("refreshed"));
+    }
+  }
+  // Its output ends with the claude, which held it.
+  run.wait();
+  EXPECT_EQ(readFile(sessionCredentials("work")), work2.credentials);
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("The session of \"work\" ended without yav; its login is saved back "
+                        "into the profile\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_EQ(readFile(credentialsPath()), work2.credentials);
+  EXPECT_FALSE(fileExists(sessionCredentials("work")));
+}
+
+// Claude Code run as the live account through yav works on the live files:
+// while it runs, they are that terminal's, as a session's folder is.
+TEST_F(Sessions, TheLiveAccountRunThroughYavIsInUseLikeASession) {
+  auto held = start({"run", "home", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  RunResult ls = yav({"ls"});
+  EXPECT_NE(ls.out.find("\u2502 *+ \u2502 home"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("(+) In use by 'yav run' or 'yav shell'"), std::string::npos);
+  const std::string json = yav({"ls", "--json"}).out;
+  const std::size_t entry = json.find("\"name\": \"home\"");
+  const std::size_t next = json.find("\"name\":", entry + 1);
+  EXPECT_NE(json.substr(entry, next - entry).find("\"inSession\": true"), std::string::npos)
+      << json;
+
+  const std::string away =
+      "yav: \"home\", the live account, is in use by 'yav run' or 'yav shell' in another "
+      "terminal; end that first, or use 'yav run work'\n";
+  const std::string inUse =
+      "yav: \"home\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
+      "first\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"work"}, "", away},   {{"use", "wo"}, "", away},      {{}, "2\n", away},
+      {{"next"}, "", away},   {{"rm", "home"}, "y\n", inUse}, {{"logout"}, "y\n", inUse},
+      {{"login"}, "", inUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "menu" : c.args[0]);
+    const auto before = logins();
+    RunResult r = yav(c.args, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(logins(), before);
+  }
+  // The live account itself, and the way out: the other one in a session.
+  EXPECT_EQ(yav({"home"}).status, 0);
+  RunResult other = yav({"run", "work", "refresh", "work2"});
+  EXPECT_EQ(other.status, 0) << other.err;
+  expectTokens("work", work2);
+
+  claude.release("held");
+  EXPECT_EQ(held->wait().status, 0);
+  EXPECT_EQ(yav({"ls"}).out.find("(+)"), std::string::npos);
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(credentialsPath()), work2.credentials);
+}
+
+// ls and current only look: however many of them run, a session starts and
+// a switch goes through beside them.
+TEST_F(Sessions, LookingNeverMakesAnotherCommandFail) {
+  const std::vector<std::vector<std::string>> looks = {
+      {"ls"}, {"current"}, {"ls", "--json"}, {"ls", "--names"}};
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::unique_ptr<Background>> lookers;
+    for (int i = 0; i < 2; ++i) {
+      for (const auto& args : looks) lookers.push_back(start(args));
+    }
+    RunResult run = yav({"run", "work", "exit", "0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string name : {"work", "home"}) {
+      RunResult switched = yav({name});
+      EXPECT_EQ(switched.status, 0) << switched.err;
+    }
+    for (auto& l : lookers) EXPECT_EQ(l->wait().status, 0) << l->wait().err;
+  }
+  EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+  expectTokens("work", work);
 }
 
 TEST_F(Sessions, InsideASessionItNamesItsAccountAndChangesNoLogin) {
