@@ -39,11 +39,14 @@ TEST_F(StatusLineCommand, TheWrittenCommandRunsThroughCmd) {
   const std::string command = yav::json::decodeString(statusLine["command"]).value_or("");
   EXPECT_EQ(command.find('\\'), std::string::npos) << command;
 
-  // A batch file's line is read as cmd.exe reads a command.
+  // A batch file's line is read as cmd.exe reads a command. The input comes
+  // from a file, as a program that cmd.exe starts may get a console of its
+  // own for standard input.
   const std::string script = home.at("statusline.cmd");
-  yavtest::writeFile(script, "@" + command + "\r\n");
-  yavtest::RunOptions opts =
-      yavtest::yavOptions(home.path(), claude, {"/d", "/c", script}, "{\"session_id\": \"s\"}\n");
+  const std::string input = home.at("input.json");
+  yavtest::writeFile(input, "{\"session_id\": \"s\"}\n");
+  yavtest::writeFile(script, "@" + command + " < \"" + input + "\"\r\n");
+  yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, {"/d", "/c", script});
   RunResult line = yavtest::runProgram(cmdExe(), opts);
   EXPECT_EQ(line.status, 0) << line.err;
   EXPECT_EQ(line.out, "home \u00b7 Pro\n");
