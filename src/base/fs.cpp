@@ -245,4 +245,20 @@ Error mkdirAll(const std::string& path, unsigned mode) {
   return {};
 }
 
+namespace {
+thread_local bool impatient = false;
+}  // namespace
+
+Impatient::Impatient() : was_(impatient) {
+  impatient = true;
+}
+
+Impatient::~Impatient() {
+  impatient = was_;
+}
+
+bool waitsOutHolds() {
+  return !impatient;
+}
+
 }  // namespace yav::fs

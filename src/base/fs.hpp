@@ -123,4 +123,23 @@ Error removeFile(const std::string& path);
 // Deletes a folder and everything in it. A missing folder is no error.
 Error removeAll(const std::string& path);
 
+// On Windows another program's momentary hold on a file (an editor, a virus
+// scanner) is waited out for up to two seconds before an open, a read or a
+// rename gives up. While an Impatient lives, the calls of its thread give up
+// at the first refusal instead: for what must answer at once and can leave
+// what it cannot do now to its next run. POSIX holds bind no one, so there
+// nothing changes.
+class [[nodiscard]] Impatient {
+ public:
+  Impatient();
+  ~Impatient();
+  Impatient(const Impatient&) = delete;
+  Impatient& operator=(const Impatient&) = delete;
+
+ private:
+  bool was_;
+};
+// Whether the calls of this thread wait out holds now.
+bool waitsOutHolds();
+
 }  // namespace yav::fs

@@ -151,14 +151,15 @@ Error removeTree(const std::string& path) {
 // an indexer, a backup tool, an editor) makes opening, reading or renaming
 // it fail until it lets go, which is usually a moment later. attempt()
 // returns ERROR_SUCCESS or the error it met; it runs again while held(error)
-// takes the error for such a hold, for up to two seconds. Gives the last
-// error.
+// takes the error for such a hold, for up to two seconds (not at all under
+// an Impatient). Gives the last error.
 template <typename Attempt, typename Held>
 DWORD waitOutHold(Attempt attempt, Held held) {
+  const bool wait = waitsOutHolds();
   const ULONGLONG deadline = GetTickCount64() + 2000;
   for (DWORD pause = 10;; pause = std::min<DWORD>(pause + 10, 100)) {
     const DWORD e = attempt();
-    if (e == ERROR_SUCCESS || !held(e) || GetTickCount64() >= deadline) return e;
+    if (e == ERROR_SUCCESS || !held(e) || !wait || GetTickCount64() >= deadline) return e;
     Sleep(pause);
   }
 }
@@ -195,8 +196,20 @@ Error InFile::open(const std::string& path, std::size_t& sizeHint) {
         return h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
       },
       heldForReading);
-  if (h == INVALID_HANDLE_VALUE) return pathError("open", path, e);
+  if (h == INVALID_HANDLE_VALUE) {
+    // A folder refuses to be opened as a file with no more than "access
+    // denied", which would send the person looking at permissions.
+    if (e == ERROR_ACCESS_DENIED && isDir(path)) {
+      return makeError<PathError>("open", path, "Is a folder, not a file", false);
+    }
+    return pathError("open", path, e);
+  }
   h_ = reinterpret_cast<std::intptr_t>(h);
+  // A pipe or a device could make a read wait for ever, and holds nothing
+  // yav could use.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    return makeError<PathError>("open", path, "not a regular file", false);
+  }
   LARGE_INTEGER size;
   sizeHint = 0;
   if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {

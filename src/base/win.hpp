@@ -21,7 +21,8 @@ std::string narrow(std::wstring_view s);
 // the MAX_PATH limit.
 std::wstring widenPath(std::string_view path);
 
-// The system's message for a Windows error code, without the trailing line end.
+// The system's message for a Windows error code, without the period and the
+// line end that close it.
 std::string errorText(unsigned long code);
 
 // A PathError for a failed call on path with the given Windows error code.

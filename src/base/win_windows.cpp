@@ -78,6 +78,8 @@ std::string formatMessage(unsigned long code, DWORD lang) {
       nullptr, code, lang, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   if (n == 0 || buf == nullptr) return {};
   while (n > 0 && (buf[n - 1] == L'\r' || buf[n - 1] == L'\n' || buf[n - 1] == L' ')) --n;
+  // The text goes inside yav's own sentences, which end as they need to.
+  if (n > 0 && buf[n - 1] == L'.') --n;
   std::string text = narrow(std::wstring_view(buf, n));
   LocalFree(buf);
   return text;

@@ -1,6 +1,7 @@
 // Start-up, dispatch, the error line and the output operations.
 #include "cli/app.hpp"
 
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -373,6 +374,11 @@ yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {
 int Main(const std::vector<std::string>& args, const std::string& version) {
   Context ctx;
   InterruptGuard interrupt(ctx);
+  // Claude Code runs the status line after every message and waits for its
+  // answer: a file another program holds is taken as not there, and a
+  // write that cannot be made at once is left to the next run.
+  std::optional<fs::Impatient> impatient;
+  if (args.size() == 1 && args[0] == "statusline") impatient.emplace();
 
   auto [app, startErr] = newDefaultApp(version, ctx);
   bool doubleClick = args.empty() && startedByDoubleClick();

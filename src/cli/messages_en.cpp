@@ -172,6 +172,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {msgErrInvalidChoice, "Invalid choice %q"},
     {msgErrReservedName, "Name %q is a yav command; choose another name"},
     {msgErrInstallFailed, "Installation failed: %v"},
+    {msgErrOlderYavRunning,
+     "An older yav is still running from %s, so the installed copy cannot be replaced yet; "
+     "nothing was lost, yav is installed as it was. Close that yav and run yav install again"},
     {msgErrUninstallFailed, "Uninstall failed: %v"},
     {msgErrUnknownLang, "Unknown language %q; use en, vi or auto"},
     {msgWaitingForYav, "Waiting for another yav command to finish..."},
@@ -238,6 +241,9 @@ constexpr Catalog messagesEN = makeCatalog({
      "will finish it, and until then the logged-in account cannot be told"},
     {msgPathTypeLeftAlone,
      "  Your Path setting has a type yav does not change (%s); add %s to it yourself"},
+    {msgPathTooLong,
+     "  Your Path setting would grow to %d characters with %s on it, past the %d Windows keeps; "
+     "it was left as it was: make room in it and run yav install again"},
     {msgSectionSessions, "SESSION COMMANDS"},
     {msgArgClaudeArgs, "args..."},
     {msgRunShort, "Run Claude Code as a saved account, in this terminal only"},

@@ -168,6 +168,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {msgErrInvalidChoice, "Lựa chọn %q không hợp lệ"},
     {msgErrReservedName, "Tên %q trùng với lệnh của yav; hãy chọn tên khác"},
     {msgErrInstallFailed, "Cài đặt thất bại: %v"},
+    {msgErrOlderYavRunning,
+     "Một bản yav cũ vẫn đang chạy từ %s, nên chưa thể thay bản đã cài; không mất gì cả, yav vẫn "
+     "được cài như trước. Hãy đóng bản yav đó rồi chạy lại yav install"},
     {msgErrUninstallFailed, "Gỡ cài đặt thất bại: %v"},
     {msgErrUnknownLang, "Ngôn ngữ %q không hợp lệ; dùng en, vi hoặc auto"},
     {msgWaitingForYav, "Đang chờ một lệnh yav khác chạy xong..."},
@@ -238,6 +241,9 @@ constexpr Catalog messagesVI = makeCatalog({
      "theo sẽ hoàn tất nó, cho đến lúc đó không thể biết tài khoản nào đang đăng nhập"},
     {msgPathTypeLeftAlone,
      "  Thiết lập Path của bạn có kiểu mà yav không thay đổi (%s); hãy tự thêm %s vào đó"},
+    {msgPathTooLong,
+     "  Thiết lập Path của bạn sẽ dài tới %d ký tự nếu thêm %s, vượt quá %d ký tự Windows giữ "
+     "được; nó được để nguyên: hãy bớt vài mục trong đó rồi chạy lại yav install"},
     {msgSectionSessions, "LỆNH PHIÊN RIÊNG"},
     {msgArgClaudeArgs, "tham số..."},
     {msgRunShort, "Chạy Claude Code bằng một tài khoản đã lưu, chỉ trong terminal này"},

@@ -2,16 +2,23 @@
 #include "claude/cli.hpp"
 #include "claude/session.hpp"
 #include "cli/app.hpp"
+#include "install/install.hpp"
 
 namespace yav::cli {
 
 Error App::cmdInstall() {
   writeln(t(msgInstalling));
   auto [result, err] = install();
+  if (auto e = asKind<install::OlderRunningError>(err)) {
+    return fail(msgErrOlderYavRunning, {e->Old});
+  }
   if (err) return fail(msgErrInstallFailed, {err});
   writeln(t(msgInstalledAt, {result.Exe}));
   if (!result.PathTypeLeftAlone.empty()) {
     writeln(t(msgPathTypeLeftAlone, {result.PathTypeLeftAlone, result.Dir}));
+  } else if (result.PathTooLong > 0) {
+    writeln(t(msgPathTooLong, {static_cast<long long>(result.PathTooLong), result.Dir,
+                               static_cast<long long>(install::kMaxPathSetting)}));
   } else if (result.PathChanged) {
     writeln(t(msgPathAdded, {result.Dir}));
   } else if (!result.OnPath) {

@@ -31,6 +31,14 @@ std::string statusLineCommand() {
     auto [installed, ierr] = install::Dir();
     std::string exe = !ierr && install::IsInstalled() ? fs::join({installed, install::exeName()})
                                                       : install::currentExe().value;
+    if (fs::nativeStyle() == fs::PathStyle::windows) {
+      // Claude Code on Windows may hand the command to Git Bash, which takes
+      // a backslash for an escape, or to cmd.exe, which takes an unquoted
+      // slash for the start of an option; both, and Windows itself, read a
+      // quoted path with forward slashes as it is meant.
+      std::replace(exe.begin(), exe.end(), '\\', '/');
+      return "\"" + exe + "\" statusline";
+    }
     bool plain = !exe.empty();
     for (char c : exe) {
       bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||

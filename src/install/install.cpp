@@ -34,7 +34,9 @@ yav::Result<Result> Install() {
   auto [added, pathErr] = addToUserPath(dir);
   if (pathErr) return {{}, pathErr};
   bool on = added.changed || onPath(dir);
-  return {Result{dir, target, added.changed, on, added.typeLeftAlone}, {}};
+  Result result{dir, target, added.changed, on, added.typeLeftAlone};
+  result.PathTooLong = added.tooLong;
+  return {result, {}};
 }
 
 Error Uninstall() {
@@ -57,7 +59,17 @@ Error copyExe(const std::string& source, const std::string& target) {
   // that is still running.
   std::string old = target + ".old";
   (void)fs::removeFile(old);
-  if (Error e = fs::rename(target, old); e && !isNotExist(e)) return e;
+  // A copy set aside earlier that is still running cannot be replaced: a
+  // run that has not ended in two seconds is no hold to wait out.
+  Error moved;
+  {
+    fs::Impatient now;
+    moved = fs::rename(target, old);
+  }
+  if (moved && !isNotExist(moved)) {
+    if (fs::exists(old)) return makeError<OlderRunningError>(old, moved);
+    return moved;
+  }
 
   if (Error e = atomicfile::Write(target, bytes, 0755)) return e;
   // Still in use when the previous copy runs; the next installation clears it.

@@ -1,6 +1,7 @@
 // Installing the running program for the current user.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,21 @@ struct Result {
   // alone (Windows: "REG_MULTI_SZ", ...), so that the folder was not added;
   // empty otherwise.
   std::string PathTypeLeftAlone;
+  // The length the search-path setting would have had with the folder on
+  // it, when that is past what the system keeps (and the folder was not
+  // added); 0 otherwise.
+  std::size_t PathTooLong = 0;
+};
+
+// The copy set aside by an earlier update (Old: "yav.exe.old") is still
+// running, so the installed copy cannot be moved aside in its turn. Nothing
+// has changed: the installed copy is as it was.
+struct OlderRunningError : ErrorValue {
+  std::string Old;
+  OlderRunningError(std::string old, Error cause) : Old(std::move(old)), Err(std::move(cause)) {}
+  std::string message() const override { return "an older yav is still running from " + Old; }
+  Error cause() const override { return Err; }
+  Error Err;
 };
 
 yav::Result<std::string> Dir();
@@ -53,7 +69,10 @@ std::string exeName();
 struct PathAddition {
   bool changed = false;
   std::string typeLeftAlone;  // as in Result::PathTypeLeftAlone
+  std::size_t tooLong = 0;    // as in Result::PathTooLong
 };
+// The most characters the system keeps of an environment variable.
+constexpr std::size_t kMaxPathSetting = 32767;
 yav::Result<PathAddition> addToUserPath(const std::string& dir);
 Error removeFromUserPath(const std::string& dir);
 bool onPath(const std::string& dir);

@@ -225,6 +225,24 @@ Error startDetached(const std::wstring& program, std::wstring commandLine) {
   return {};
 }
 
+// An entry as the system reads it, its %VARIABLE% references expanded: the
+// Path may name the install folder as %LOCALAPPDATA%\Programs\yav.
+std::string expandEntry(std::string_view entry) {
+  const std::wstring w = win::widen(entry);
+  std::wstring buf(w.size() + 256, L'\0');
+  for (;;) {
+    DWORD n = ExpandEnvironmentStringsW(w.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::string(entry);
+    // The size needed comes back, terminating zero included, when it is
+    // more than was given.
+    if (n <= buf.size()) {
+      buf.resize(n - 1);
+      return win::narrow(buf);
+    }
+    buf.resize(n);
+  }
+}
+
 }  // namespace
 
 yav::Result<std::string> currentExe() {
@@ -368,8 +386,12 @@ yav::Result<PathAddition> addToUserPath(const std::string& dir) {
   auto [path, err] = readUserPath();
   if (err) return {{}, err};
   if (!editableType(path.type)) return {{false, typeName(path.type)}, {}};
-  PathEdit edit = addPathEntry(path.text, dir);
+  PathEdit edit = addPathEntry(path.text, dir, expandEntry);
   if (!edit.changed) return {{}, {}};
+  // The system would cut a longer value short, losing the entries at its end.
+  if (std::size_t length = win::widen(edit.text).size(); length > kMaxPathSetting) {
+    return {{false, "", length}, {}};
+  }
   if (Error werr = writeUserPath(edit.text, path.type)) return {{}, werr};
   return {{true, ""}, {}};
 }
@@ -378,7 +400,7 @@ Error removeFromUserPath(const std::string& dir) {
   auto [path, err] = readUserPath();
   if (err) return err;
   if (!editableType(path.type)) return {};
-  PathEdit edit = removePathEntry(path.text, dir);
+  PathEdit edit = removePathEntry(path.text, dir, expandEntry);
   if (!edit.changed) return {};
   return writeUserPath(edit.text, path.type);
 }
@@ -386,7 +408,7 @@ Error removeFromUserPath(const std::string& dir) {
 bool onPath(const std::string& dir) {
   auto [path, err] = readUserPath();
   if (err) return false;
-  return !addPathEntry(path.text, dir).changed;
+  return !addPathEntry(path.text, dir, expandEntry).changed;
 }
 
 }  // namespace yav::install

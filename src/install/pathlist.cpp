@@ -11,6 +11,12 @@ std::string_view withoutTrailingSeparators(std::string_view s) {
   return s;
 }
 
+// Whether entry names dir as written, or once its references are expanded.
+bool namesDir(std::string_view entry, std::string_view dir, const Expand& expand) {
+  if (samePathEntry(entry, dir)) return true;
+  return expand && entry.find('%') != std::string_view::npos && samePathEntry(expand(entry), dir);
+}
+
 }  // namespace
 
 std::vector<std::string> splitPath(std::string_view list) {
@@ -29,20 +35,20 @@ bool samePathEntry(std::string_view a, std::string_view b) {
   return text::equalFold(withoutTrailingSeparators(a), withoutTrailingSeparators(b));
 }
 
-PathEdit addPathEntry(std::string_view list, std::string_view dir) {
+PathEdit addPathEntry(std::string_view list, std::string_view dir, const Expand& expand) {
   std::vector<std::string> entries = splitPath(list);
   for (const auto& e : entries) {
-    if (samePathEntry(e, dir)) return {std::string(list), false};
+    if (namesDir(e, dir, expand)) return {std::string(list), false};
   }
   entries.emplace_back(dir);
   return {text::join(entries, ";"), true};
 }
 
-PathEdit removePathEntry(std::string_view list, std::string_view dir) {
+PathEdit removePathEntry(std::string_view list, std::string_view dir, const Expand& expand) {
   std::vector<std::string> kept;
   bool dropped = false;
   for (auto& e : splitPath(list)) {
-    if (samePathEntry(e, dir)) {
+    if (namesDir(e, dir, expand)) {
       dropped = true;
     } else {
       kept.push_back(std::move(e));

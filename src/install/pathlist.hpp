@@ -4,6 +4,7 @@
 // an entry we did not mean to touch.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,17 +18,22 @@ std::vector<std::string> splitPath(std::string_view list);
 // count, and letter case does not count (simple case folding).
 bool samePathEntry(std::string_view a, std::string_view b);
 
+// An entry with its %VARIABLE% references replaced by their values, as the
+// system reads it; unchanged where there is nothing to expand.
+using Expand = std::function<std::string(std::string_view entry)>;
+
 struct PathEdit {
   std::string text;
   bool changed = false;
 };
 
-// Appends dir unless an entry already names it; the input comes back
-// unchanged when nothing is added.
-PathEdit addPathEntry(std::string_view list, std::string_view dir);
+// Appends dir unless an entry already names it, as written or (given
+// expand) once expanded; the input comes back unchanged when nothing is
+// added.
+PathEdit addPathEntry(std::string_view list, std::string_view dir, const Expand& expand = {});
 
-// Drops every entry that names dir; the input comes back unchanged when none
-// does.
-PathEdit removePathEntry(std::string_view list, std::string_view dir);
+// Drops every entry that names dir, as written or once expanded; the input
+// comes back unchanged when none does.
+PathEdit removePathEntry(std::string_view list, std::string_view dir, const Expand& expand = {});
 
 }  // namespace yav::install

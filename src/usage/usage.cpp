@@ -99,6 +99,19 @@ std::string encodeFigures(const Figures& f) {
          ", \"seen\": " + std::to_string(f.seen.sec) + "}";
 }
 
+// The kept figures, and the error of a file that is there but could not be
+// read (a missing file holds none, and is no error).
+Result<std::map<std::string, Figures>> readFigures(const std::string& path) {
+  std::map<std::string, Figures> out;
+  auto [text, err] = fs::readFile(path);
+  if (err) return {std::move(out), isNotExist(err) ? Error() : err};
+  for (const auto& [id, raw] : objectOf(text)) {
+    Figures f = decodeFigures(raw);
+    if (f.limits.any()) out[id] = f;
+  }
+  return {std::move(out), {}};
+}
+
 }  // namespace
 
 bool HasReset(const Window& w, const timeutil::Time& now) {
@@ -122,20 +135,16 @@ StatusInput ParseStatusInput(std::string_view text) {
 }
 
 std::map<std::string, Figures> LoadFigures(const std::string& path) {
-  std::map<std::string, Figures> out;
-  auto [text, err] = fs::readFile(path);
-  if (err) return out;
-  for (const auto& [id, raw] : objectOf(text)) {
-    Figures f = decodeFigures(raw);
-    if (f.limits.any()) out[id] = f;
-  }
-  return out;
+  return readFigures(path).value;
 }
 
 Result<bool> RecordFigures(const std::string& path, const std::string& id, const Limits& limits,
                            const timeutil::Time& now) {
   if (id.empty() || !limits.any()) return {false, {}};
-  std::map<std::string, Figures> all = LoadFigures(path);
+  // Written over a file that could not be read, the other accounts'
+  // figures would be lost.
+  auto [all, rerr] = readFigures(path);
+  if (rerr) return {false, rerr};
   if (auto it = all.find(id); it != all.end() && it->second.limits == limits) return {false, {}};
   all[id] = {limits, {now.sec, 0, false}};
   std::string text = "{\n";

@@ -64,7 +64,8 @@ struct Figures {
 std::map<std::string, Figures> LoadFigures(const std::string& path);
 
 // Keeps limits as account id's latest figures, seen at now; the file is
-// written only when a figure differs from the one kept. True when written.
+// written only when a figure differs from the one kept, and never over a
+// file that is there but cannot be read. True when written.
 Result<bool> RecordFigures(const std::string& path, const std::string& id, const Limits& limits,
                            const timeutil::Time& now);
 

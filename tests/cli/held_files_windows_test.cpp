@@ -4,6 +4,7 @@
 // profile, and never leaves a switch half done.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,7 +123,7 @@ TEST_F(HeldFiles, AFileHeldLongerIsNamedNeverTakenForAMissingProfile) {
 
     RunResult r = yav(c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "yav: Open " + file + ": Sharing violation.\n");
+    EXPECT_EQ(r.err, "yav: Open " + file + ": Sharing violation\n");
     expectHeldAndReleased(hold);
     EXPECT_EQ(readFile(credentialsPath()), alice.credentials);
     EXPECT_FALSE(yavtest::fileExists(profileFile("alice@example.com", "credentials.json")));
@@ -144,6 +145,7 @@ TEST_F(HeldFiles, ASwitchWhoseConfigCannotBeReplacedIsUndone) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("yav: The switch did not happen: Rename ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(". Claude Code's files are as they were\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".."), std::string::npos) << r.err;
     expectHeldAndReleased(hold);
   }
   EXPECT_EQ(readFile(credentialsPath()), alice.credentials);
@@ -179,6 +181,54 @@ TEST_F(HeldFiles, ABackupCutShortIsMadeWholeByTheNextRun) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(home.at(".yavhome/backup/.credentials.json")), alice.credentials);
   EXPECT_EQ(readFile(home.at(".yavhome/backup/.claude.json")), configBefore);
+}
+
+// Claude Code runs the status line after every message and waits for it: a
+// usage file another program holds is neither waited for nor damaged, and
+// the figures it could not keep are kept by a later line.
+TEST_F(HeldFiles, TheStatusLineNeverWaitsForAHeldUsageFile) {
+  const std::string figures = home.at(".yavhome/usage.json");
+  auto input = [](const std::string& used) {
+    return "{\"session_id\": \"s\", \"rate_limits\": {\"five_hour\": {\"used_percentage\": " +
+           used + ", \"resets_at\": 4102444800}}}\n";
+  };
+  struct Case {
+    const char* name;
+    HeldFile::Share share;
+  };
+  const Case cases[] = {
+      {"held from everyone", HeldFile::Share::None},
+      {"held against replacement", HeldFile::Share::Read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset(alice);
+    RunResult first = yav({"statusline"}, input("10"));
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string kept = readFile(figures);
+    ASSERT_NE(kept.find("10"), std::string::npos) << kept;
+    RunResult line;
+    {
+      HeldFile hold(figures, kLongMs, c.share);
+      ASSERT_TRUE(hold.began()) << hold.report();
+      const auto start = std::chrono::steady_clock::now();
+      line = yav({"statusline"}, input("42"));
+      const auto took = std::chrono::steady_clock::now() - start;
+      // Each wait for a hold lasts two seconds.
+      EXPECT_LT(took, std::chrono::milliseconds(2000));
+      EXPECT_EQ(line.status, 0) << line.err;
+      EXPECT_EQ(line.err, "");
+      expectHeldAndReleased(hold);
+    }
+    EXPECT_EQ(readFile(figures), kept);
+    EXPECT_FALSE(yavtest::fileExists(figures + ".yav.tmp"));
+
+    // The same line once the hold is gone, which keeps the new figures.
+    RunResult after = yav({"statusline"}, input("42"));
+    EXPECT_EQ(after.out, line.out);
+    EXPECT_NE(line.out.find("42%"), std::string::npos) << line.out;
+    EXPECT_NE(readFile(figures).find("42"), std::string::npos) << readFile(figures);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // real binary with Claude Code's status-line input as fixtures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -319,7 +320,12 @@ TEST_F(Usage, InstallAddsTheStatusLineAndKeepsEveryOtherByte) {
   writeFile(settings, before);
   RunResult r = yav({"statusline", "--install"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string command = yavtest::yavPath() + " statusline";
+  // Windows gets a quoted path with forward slashes, as Git Bash would take
+  // backslashes for escapes.
+  std::string exe = yavtest::yavPath();
+  if (yavtest::kWindows) std::replace(exe.begin(), exe.end(), '\\', '/');
+  const std::string command =
+      yavtest::kWindows ? "\"" + exe + "\" statusline" : exe + " statusline";
   EXPECT_EQ(readFile(settings),
             "{\"model\":\"opus\", \"n\": 1.0e+2, \"s\": \"\\u00e9\", "
             "\"statusLine\":{\"type\":\"command\", \"command\":" +

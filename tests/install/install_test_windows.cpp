@@ -11,6 +11,7 @@
 #include "base/win.hpp"
 #include "install/install.hpp"
 #include "install/registry_windows.hpp"
+#include "support/hold.hpp"
 #include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
@@ -542,6 +543,102 @@ TEST_F(InstallWindowsBinary, APathOfAnotherTypeIsLeftAloneAndNamed) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(readRaw(), c.stored);
     EXPECT_FALSE(fileExists(dir));
+  }
+}
+
+// The copy an update set aside still runs when the next update comes: it
+// cannot be set aside again, the install says why, and the installed copy
+// is the one that was there.
+TEST_F(InstallWindowsBinary, AnUpdateWhileAnOlderCopyRunsLosesNothing) {
+  makeDirs(scratch.at("home"));
+  makeDirs(dir);
+  // Any running program in the installed copy's place will do.
+  writeFile(target, readFile(yavtest::holdProgram()));
+  const std::string held = scratch.at("held");
+  writeFile(held, "x");
+  yavtest::HeldFile older(held, 8000, yavtest::HeldFile::Share::None, target);
+  ASSERT_TRUE(older.began()) << older.report();
+
+  auto r = run(yavtest::yavPath(), {"install"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(fileExists(target + ".old"));
+  const auto updated = fileId(target);
+
+  const auto start = std::chrono::steady_clock::now();
+  r = run(yavtest::yavPath(), {"install"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "yav: An older yav is still running from " + target +
+                       ".old, so the installed copy cannot be replaced yet; nothing was lost, yav "
+                       "is installed as it was. Close that yav and run yav install again\n");
+  EXPECT_EQ(fileId(target), updated);
+  EXPECT_EQ(readFile(target), readFile(yavtest::yavPath()));
+  EXPECT_FALSE(fileExists(target + ".yav.tmp"));
+  older.wait();
+
+  // Once it has ended, the next update goes through.
+  r = run(yavtest::yavPath(), {"install"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(fileExists(target + ".old"));
+}
+
+// The Path may name the install folder through variables, as the system
+// expands them, in any letter case: that entry is the folder, and no second
+// one is added; uninstalling takes it away.
+TEST_F(InstallWindowsBinary, AnEntryThatExpandsToTheFolderIsTheFolder) {
+  makeDirs(scratch.at("home"));
+  const std::string entries[] = {
+      "%LOCALAPPDATA%\\Programs\\yav",
+      "%localappdata%\\programs\\YAV\\",
+  };
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    const RawValue stored = textValue(REG_EXPAND_SZ, "C:\\Tools;" + entry);
+    writeRaw(stored);
+    auto r = run(yavtest::yavPath(), {"install"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readRaw(), stored);
+    EXPECT_EQ(r.out.find("to your PATH"), std::string::npos) << r.out;
+
+    r = run(yavtest::yavPath(), {"uninstall"}, "y\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(pathText(), "C:\\Tools");
+  }
+}
+
+// The system keeps no more than 32767 characters of a variable: a Path that
+// the folder would take past that is left as it was, with one line that
+// says why, and yav is installed all the same.
+TEST_F(InstallWindowsBinary, APathThatWouldGrowTooLongIsLeftAsItWas) {
+  makeDirs(scratch.at("home"));
+  struct Case {
+    const char* name;
+    std::size_t room;  // characters left before the limit
+    bool added;
+  };
+  const Case cases[] = {
+      {"the folder fits exactly", 1 + dir.size(), true},
+      {"one character too many", dir.size(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "C:\\" + std::string(32767 - c.room - 3, 'a');
+    const RawValue stored = textValue(REG_EXPAND_SZ, text);
+    writeRaw(stored);
+    auto r = run(yavtest::yavPath(), {"install"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readFile(target), readFile(yavtest::yavPath()));
+    if (c.added) {
+      EXPECT_EQ(pathText(), text + ";" + dir);
+      EXPECT_EQ(pathText().size(), 32767u);
+      continue;
+    }
+    EXPECT_EQ(readRaw(), stored);
+    const std::string said = "  Your Path setting would grow to 32768 characters with " + dir +
+                             " on it, past the 32767 Windows keeps; it was left as it was: make "
+                             "room in it and run yav install again\n";
+    EXPECT_NE(r.out.find("  Installed " + target + "\n" + said + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("to your PATH"), std::string::npos) << r.out;
   }
 }
 

@@ -9,10 +9,11 @@ std::string holdProgram() {
   return builtProgram("yav_hold");
 }
 
-HeldFile::HeldFile(const std::string& path, int milliseconds, Share share)
+HeldFile::HeldFile(const std::string& path, int milliseconds, Share share,
+                   const std::string& program)
     : reportFile_(scratch_.at("report")),
       program_(
-          holdProgram(),
+          program,
           {share == Share::Read
                ? std::vector<std::string>{path, std::to_string(milliseconds), reportFile_, "read"}
                : std::vector<std::string>{path, std::to_string(milliseconds), reportFile_},

@@ -19,8 +19,11 @@ class HeldFile {
   // Starts holding path for the given time and returns once the hold has
   // begun, or the program could not hold it (began() tells). A hold that
   // lets others read keeps them from replacing or deleting the file only.
+  // program is the yav_hold program, or a copy of it (a running program
+  // of some other name).
   enum class Share { None, Read };
-  HeldFile(const std::string& path, int milliseconds, Share share = Share::None);
+  HeldFile(const std::string& path, int milliseconds, Share share = Share::None,
+           const std::string& program = holdProgram());
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
 
