@@ -483,10 +483,11 @@ TEST_F(SessionFolders, ADamagedFolderKeepsItsTokensAndStopsNothing) {
 TEST_F(SessionFolders, ASessionIsKnownByItsFolderWhateverNamesIt) {
   ASSERT_EQ(yav({"run", "work", "exit", "0"}).status, 0);
   const std::string folder = sessions("work/claude");
-  std::vector<std::string> names = {
-      std::filesystem::relative(folder, std::filesystem::current_path()).string(),
-      folder + (yavtest::kWindows ? "\\." : "/."),
-  };
+  std::vector<std::string> names = {folder + (yavtest::kWindows ? "\\." : "/.")};
+  // Under Wine the test's own folder may be on no drive that leads there.
+  std::string relative =
+      std::filesystem::relative(folder, std::filesystem::current_path()).string();
+  if (!relative.empty()) names.push_back(relative);
   if (yavtest::kWindows) names.push_back(yav::text::toUpper(folder));
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
