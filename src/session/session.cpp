@@ -550,7 +550,12 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
   if (Error err = moveDown(files, name, check)) {
     return {{}, makeError<FolderError>(Home(files.store, name), err)};
   }
-  if (OlderLayout(files.store, name)) return {{}, makeError<RunningError>(name)};
+  if (OlderLayout(files.store, name)) {
+    // Left where it was: a link in it, or a session of the earlier layout
+    // that runs still.
+    if (Error err = refuseLinks(files.store, name, Home(files.store, name))) return {{}, err};
+    return {{}, makeError<RunningError>(name)};
+  }
   if (Error err = refuseLinks(files.store, name, member.folder)) return {{}, err};
   if (Error err = fs::mkdirAll(member.folder, 0700)) {
     return {{}, makeError<FolderError>(member.folder, err)};

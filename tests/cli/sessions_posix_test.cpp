@@ -177,13 +177,17 @@ TEST_F(SessionLinks, APlantedLinkIsNeverFollowed) {
       {"Claude Code folder to the main one", "work/claude", home.at(".claude")},
       {"session folder to another's", "work", session("home")},
       {"all session folders elsewhere", "", home.at("elsewhere")},
+      {"credentials of the earlier layout to the live ones", "work/.credentials.json",
+       credentialsPath()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    yav::fs::removeAll(session(""));
+    yav::fs::removeAll(home.at(".yavhome/sessions"));
     yavtest::makeDirs(session("work/claude"));
     yavtest::makeDirs(session("home/claude"));
     yavtest::makeDirs(home.at("elsewhere/work/claude"));
+    // The earlier layout: the session's Claude Code folder was its own.
+    if (c.link.starts_with("work/.")) yav::fs::removeAll(session("work/claude"));
     const std::string link = c.link.empty() ? home.at(".yavhome/sessions") : session(c.link);
     yav::fs::removeAll(link);
     ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
