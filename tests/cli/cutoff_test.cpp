@@ -199,12 +199,9 @@ TEST_F(CutOff, CommandsThatLookNeverNameTheAccountBesideAnothersTokens) {
                            ".claude/.storage-write.lock", ".claude.json.lock"}) {
     yavtest::removeAll(home.at(lock));
   }
+  // Made a second later, its stamp is none the killed run noted.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   yavtest::makeDirs(home.at(".claude.json.lock"));
-  // Claude Code rounds the first stamp of a lock it takes up to a whole
-  // second, which no stamp of yav's matches.
-  std::filesystem::last_write_time(
-      home.at(".claude.json.lock"),
-      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
 
   const std::string statusInput = R"({"rate_limits": {"five_hour": {"used_percentage": 42}}})";
   struct Case {
