@@ -499,6 +499,7 @@ class ModelRun {
 
   yavtest::RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
     describe(args);
+    noteHeld();
     recoverCutOff();
     return yavtest::runYav(options(args, input));
   }
@@ -507,6 +508,34 @@ class ModelRun {
     last_.clear();
     for (const auto& a : args) last_ += a + " ";
   }
+
+  // Every text yav's data folder holds as credentials: the profiles' own and
+  // the copies it kept.
+  std::vector<std::string> yavHolds() const {
+    std::vector<std::string> held;
+    const std::string profilesDir = home_.at(".yavhome/profiles");
+    for (const std::string& name : listDir(profilesDir)) {
+      for (const std::string& file : listDir(profilesDir + "/" + name)) {
+        if (file.starts_with("credentials")) {
+          held.push_back(yavtest::readFile(profilesDir + "/" + name + "/" + file));
+        }
+      }
+    }
+    for (const std::string& file : listDir(home_.at(".yavhome/kept"))) {
+      held.push_back(yavtest::readFile(home_.at(".yavhome/kept/" + file)));
+    }
+    return held;
+  }
+
+  // Bytes yav holds anywhere already, a kept copy included, are not saved
+  // again: replacing them loses nothing. What yav held is looked at before
+  // each of its runs, since the prediction is made after it.
+  void noteHeld() { heldBefore_ = yavHolds(); }
+  bool yavHolds(const std::string& creds) const {
+    if (model_.anyProfileHolds(creds)) return true;
+    return std::find(heldBefore_.begin(), heldBefore_.end(), creds) != heldBefore_.end();
+  }
+  std::vector<std::string> heldBefore_;
 
   // What every yav command does first: the tokens a killed session left go
   // into the account's profile, and leave the folder.
@@ -519,8 +548,7 @@ class ModelRun {
   void retire(Model::Session& session) {
     const std::string& c = session.creds;
     auto found = model_.findByUUID(session.id);
-    if (found && !emptyText(c) && model_.profiles[*found].creds != c &&
-        !model_.anyProfileHolds(c)) {
+    if (found && !emptyText(c) && model_.profiles[*found].creds != c && !yavHolds(c)) {
       model_.profiles[*found].creds = c;
     }
     session.creds.clear();
@@ -580,6 +608,7 @@ class ModelRun {
     std::vector<std::string> args = {"run", name, "wait", tag};
     if (orphaned) args.insert(args.end(), {"refresh", tag});
     describe(args);
+    noteHeld();
     recoverCutOff();
     yavtest::RunOptions opts = options(args);
     opts.pid = std::make_shared<std::atomic<long>>(0);
@@ -633,6 +662,7 @@ class ModelRun {
     if (!member) return;
     auto [name, tag] = *member;
     last_ = "(end " + tag + " in the session of " + name + ")";
+    noteHeld();
     claude_.release(tag);
     const yavtest::RunResult& r = runs_[tag]->wait();
     expectStatus(r, 0);
@@ -797,7 +827,7 @@ class ModelRun {
     if (!model_.live || emptyText(model_.liveCreds) || !model_.ownerKnown) return true;
     auto found = model_.findByUUID(*model_.live);
     if (found && model_.profiles[*found].creds == model_.liveCreds) return true;
-    if (model_.anyProfileHolds(model_.liveCreds)) return true;
+    if (yavHolds(model_.liveCreds)) return true;
     if (!found) return false;
     model_.profiles[*found] = {*model_.live, model_.liveCreds};
     return true;
@@ -849,8 +879,7 @@ class ModelRun {
     if (!found && model_.profiles.count(name)) return expectStatus(r, 1);
     expectStatus(r, 0);
     // Bytes another profile holds are no news for this one.
-    if (found && model_.profiles[name].creds != model_.liveCreds &&
-        model_.anyProfileHolds(model_.liveCreds)) {
+    if (found && model_.profiles[name].creds != model_.liveCreds && yavHolds(model_.liveCreds)) {
       return;
     }
     model_.profiles[name] = {id, model_.liveCreds};
@@ -864,7 +893,7 @@ class ModelRun {
     std::string name = found ? *found : email(id);
     if (!found && model_.profiles.count(name)) return false;
     if (found && model_.profiles[name].creds == model_.liveCreds) return true;
-    if (model_.anyProfileHolds(model_.liveCreds)) return true;
+    if (yavHolds(model_.liveCreds)) return true;
     model_.profiles[name] = {id, model_.liveCreds};
     return true;
   }
@@ -1055,16 +1084,8 @@ class ModelRun {
     // The invariant itself, read from disk: every account whose tokens the
     // user has not given up has its newest tokens live, in a profile, or in
     // a copy yav kept and named.
-    std::vector<std::string> held;  // what each place holds
+    std::vector<std::string> held = yavHolds();  // what each place holds
     if (live) held.push_back(*live);
-    for (const std::string& name : listDir(profilesDir)) {
-      for (const std::string& file : listDir(profilesDir + "/" + name)) {
-        held.push_back(yavtest::readFile(profilesDir + "/" + name + "/" + file));
-      }
-    }
-    for (const std::string& file : listDir(home_.at(".yavhome/kept"))) {
-      held.push_back(yavtest::readFile(home_.at(".yavhome/kept/" + file)));
-    }
     // A session folder holds tokens while its session runs, or until the
     // next command after its yav was killed; and no account may be
     // refreshable in two places at once.
