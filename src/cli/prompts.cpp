@@ -26,8 +26,9 @@ bool isYes(std::string_view answer) {
 }  // namespace
 
 std::string App::readLine(std::string_view prompt) const {
-  // "%s" keeps a "%" inside a translated prompt from being read as a verb.
-  writef("%s", {prompt});
+  // The prompt is yav's own text, whose names were made visible already; its
+  // line breaks are meant.
+  out->write(prompt);
   std::optional<std::string> line;
   if (in != nullptr && !ctx.cancelled()) line = in->readLine();
   // A Ctrl+C stands for the whole answer, even one typed before it. Without

@@ -20,6 +20,15 @@ using yavtest::readFile;
 using yavtest::RunResult;
 using yavtest::writeFile;
 
+// The command statusline --install writes for this yav: on Windows a quoted
+// path with forward slashes, as Git Bash would take backslashes for escapes.
+std::string statusLineCommand() {
+  std::string exe = yavtest::yavPath();
+  if (!yavtest::kWindows) return exe + " statusline";
+  std::replace(exe.begin(), exe.end(), '\\', '/');
+  return "\"" + exe + "\" statusline";
+}
+
 // The input Claude Code hands its status line, with rate limits when given.
 std::string input(const std::string& sessionId, const std::string& limits = "") {
   std::string s = "{\"session_id\": \"" + sessionId +
@@ -320,12 +329,7 @@ TEST_F(Usage, InstallAddsTheStatusLineAndKeepsEveryOtherByte) {
   writeFile(settings, before);
   RunResult r = yav({"statusline", "--install"});
   EXPECT_EQ(r.status, 0) << r.err;
-  // Windows gets a quoted path with forward slashes, as Git Bash would take
-  // backslashes for escapes.
-  std::string exe = yavtest::yavPath();
-  if (yavtest::kWindows) std::replace(exe.begin(), exe.end(), '\\', '/');
-  const std::string command =
-      yavtest::kWindows ? "\"" + exe + "\" statusline" : exe + " statusline";
+  const std::string command = statusLineCommand();
   EXPECT_EQ(readFile(settings),
             "{\"model\":\"opus\", \"n\": 1.0e+2, \"s\": \"\\u00e9\", "
             "\"statusLine\":{\"type\":\"command\", \"command\":" +
@@ -362,7 +366,7 @@ TEST_F(Usage, InstallAddsTheStatusLineAndKeepsEveryOtherByte) {
 // written it, after their last, and every other byte stays as it was.
 TEST_F(Usage, InstallWritesTheStatusLineInTheFilesOwnStyle) {
   const std::string settings = home.at(".claude/settings.json");
-  const std::string c = yav::json::encodeString(yavtest::yavPath() + " statusline");
+  const std::string c = yav::json::encodeString(statusLineCommand());
   const std::string bom = "\xEF\xBB\xBF";
   auto pretty = [&](const std::string& nl, const std::string& in) {
     return "{" + nl + in + "\"statusLine\": {" + nl + in + in + "\"type\": \"command\"," + nl + in +
