@@ -165,6 +165,10 @@ Error App::exclusive() {
   return takeRunLock();
 }
 
+std::string App::runLockPath() const {
+  return fs::join({store.Root(), "yav.lock"});
+}
+
 Error App::takeRunLock() {
   if (runLock.held()) return {};
   if (Error err = fs::mkdirAll(store.Root(), 0700)) return err;
@@ -172,7 +176,7 @@ Error App::takeRunLock() {
   // Another yav may be in the middle of a login in the browser: wait as
   // long as it takes, or until Ctrl+C.
   wait.limit = std::chrono::milliseconds(0);
-  auto [held, err] = lock::TakeRun(fs::join({store.Root(), "yav.lock"}), wait);
+  auto [held, err] = lock::TakeRun(runLockPath(), wait);
   if (err) return err;
   runLock = std::move(held);
   return {};
@@ -206,7 +210,7 @@ void App::settleCutOff(bool finish) {
   // A session's folder is never switched.
   if (cutOff.empty() || !finish || !sessionName.empty()) return;
   if (!runLock.held()) {
-    auto [run, err] = lock::TryRun(fs::join({store.Root(), "yav.lock"}), lock::Share::Exclusive);
+    auto [run, err] = lock::TryRun(runLockPath(), lock::Share::Exclusive);
     if (!err && run.held()) runLock = std::move(run);
   }
   if (runLock.held()) {

@@ -133,6 +133,8 @@ class App {
   // that does, and moves logins under Claude Code's locks.
   Error exclusive();
   Error takeRunLock();
+  // The file of yav's own lock, which changing runs take in turn.
+  std::string runLockPath() const;
   // Saves what sessions cut off by a killed yav left in their folders.
   Error recoverSessions();
   // Notes a switch cut off by an earlier run in cutOff, after finishing it

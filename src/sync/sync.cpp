@@ -232,6 +232,14 @@ std::string notedTarget(const std::string& record) {
   return {};
 }
 
+// The profile a note of a switch names, loaded. A note is a file anyone
+// who can write beside Claude Code's files can plant, so only a profile's
+// name may lead to a login to install: anything else is no profile.
+Result<claude::Session> notedProfile(const Files& files, const std::string& name) {
+  if (profile::ValidateName(name)) return {{}, makeError<profile::NotFoundError>(name)};
+  return files.store.Load(name);
+}
+
 // Finishes or drops a switch that a killed run left noted, going by what is
 // on disk: the staged credentials still beside Claude Code's file show that
 // they never replaced it. Otherwise the credentials were replaced first, so
@@ -253,16 +261,10 @@ Error recover(const Files& files) {
   if (isNotExist(err)) return {};
   if (err) return err;
   std::string name = notedTarget(record);
-  // A note is a file anyone who can write beside Claude Code's files can
-  // plant, so only a profile's name may lead to a login to install. Without
-  // that profile there is nothing to finish the switch with, and the note
-  // is for the person to look at.
-  Result<claude::Session> loaded =
-      profile::ValidateName(name)
-          ? Result<claude::Session>{{}, makeError<profile::NotFoundError>(name)}
-          : files.store.Load(name);
-  auto& [to, lerr] = loaded;
+  auto [to, lerr] = notedProfile(files, name);
   if (lerr) {
+    // Without that profile there is nothing to finish the switch with, and
+    // the note is for the person to look at.
     if (!asKind<profile::NotFoundError>(lerr)) return lerr;
     files.tell({Notice::Kind::StrayNote, SwitchRecord(files.paths), name});
     return {};
@@ -306,8 +308,7 @@ std::string CutOffSwitch(const Files& files) {
   auto [record, err] = fs::readFile(SwitchRecord(files.paths));
   if (err) return {};
   std::string name = notedTarget(record);
-  if (profile::ValidateName(name) || files.store.Load(name).err) return {};
-  return name;
+  return notedProfile(files, name).err ? std::string() : name;
 }
 
 Error FinishCutOff(const Files& files) {
