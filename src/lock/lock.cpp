@@ -273,15 +273,16 @@ RunLock& RunLock::operator=(RunLock&& other) noexcept {
   return *this;
 }
 
+// The same hold as TryRun's, so that a run that waits and one that only
+// tries keep each other out on every system.
 Result<RunLock> TakeRun(const std::string& path, const Wait& wait) {
-  auto [handle, err] = detail::openRunFile(path);
-  if (err) return {{}, err};
   RunLock run;
-  run.handle_ = handle;
   Error werr = waitFor(wait, path, [&]() -> Result<Attempt> {
-    auto [locked, lerr] = detail::tryLockRun(handle, path, false);
-    if (lerr) return {{}, lerr};
-    return {locked ? Attempt::taken : Attempt::busy, {}};
+    auto [handle, err] = detail::tryHold(path, false);
+    if (err) return {{}, err};
+    if (handle == -1) return {Attempt::busy, {}};
+    run.handle_ = handle;
+    return {Attempt::taken, {}};
   });
   if (werr) return {{}, werr};
   return {std::move(run), {}};

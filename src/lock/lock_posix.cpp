@@ -44,22 +44,6 @@ Error removeFolder(const std::string& path) {
   return {};
 }
 
-Result<std::intptr_t> openRunFile(const std::string& path) {
-  int fd = retryEintr(
-      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); });
-  if (fd < 0) return {{}, pathError("open", path, errno)};
-  return {fd, {}};
-}
-
-Result<bool> tryLockRun(std::intptr_t handle, const std::string& path, bool shared) {
-  int how = (shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  if (retryEintr([&] { return ::flock(static_cast<int>(handle), how); }) == 0) {
-    return {true, {}};
-  }
-  if (errno == EWOULDBLOCK) return {false, {}};
-  return {{}, pathError("lock", path, errno)};
-}
-
 void closeRunFile(std::intptr_t handle) {
   ::close(static_cast<int>(handle));
 }
@@ -68,14 +52,15 @@ void closeRunFile(std::intptr_t handle) {
 // every descriptor it inherits; it is never dropped with LOCK_UN, which
 // would drop it for the children too.
 Result<std::intptr_t> tryHold(const std::string& path, bool shared) {
-  auto [fd, err] = openRunFile(path);
-  if (err) return {-1, err};
-  auto [locked, lerr] = tryLockRun(fd, path, shared);
-  if (lerr || !locked) {
-    closeRunFile(fd);
-    return {-1, lerr};
-  }
-  return {fd, {}};
+  int fd = retryEintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); });
+  if (fd < 0) return {-1, pathError("open", path, errno)};
+  int how = (shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  if (retryEintr([&] { return ::flock(fd, how); }) == 0) return {fd, {}};
+  int e = errno;
+  ::close(fd);
+  if (e == EWOULDBLOCK) return {-1, {}};
+  return {-1, pathError("lock", path, e)};
 }
 
 namespace {

@@ -69,27 +69,6 @@ Error removeFolder(const std::string& path) {
   return pathError("rmdir", path, e);
 }
 
-// The handle is not inheritable (no security attributes), so a child
-// process cannot keep the lock alive after yav ends.
-Result<std::intptr_t> openRunFile(const std::string& path) {
-  HANDLE h = CreateFileW(widenPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {{}, pathError("open", path, GetLastError())};
-  return {reinterpret_cast<std::intptr_t>(h), {}};
-}
-
-Result<bool> tryLockRun(std::intptr_t handle, const std::string& path, bool shared) {
-  OVERLAPPED at = {};
-  DWORD how = (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
-  if (LockFileEx(reinterpret_cast<HANDLE>(handle), how, 0, 1, 0, &at)) {
-    return {true, {}};
-  }
-  DWORD e = GetLastError();
-  if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return {false, {}};
-  return {{}, pathError("lock", path, e)};
-}
-
 void closeRunFile(std::intptr_t handle) {
   CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
@@ -97,7 +76,8 @@ void closeRunFile(std::intptr_t handle) {
 // A LockFileEx lock goes with the process that took it, even while a child
 // holds a copy of the handle. Share modes go with the open file itself: the
 // shared holders read and let others read, the one alone shares nothing, so
-// each kind is a sharing violation for the other.
+// each kind is a sharing violation for the other. The handle is not
+// inheritable (no security attributes) unless handed to a child on purpose.
 Result<std::intptr_t> tryHold(const std::string& path, bool shared) {
   DWORD access = shared ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   DWORD share = shared ? FILE_SHARE_READ : 0;

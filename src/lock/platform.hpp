@@ -24,20 +24,14 @@ Result<timeutil::Time> stampOf(const std::string& path);
 // Removes the (empty) lock folder.
 Error removeFolder(const std::string& path);
 
-// Opens (creating with mode 0600) the file of a run lock, not inherited by
-// child processes.
-Result<std::intptr_t> openRunFile(const std::string& path);
-// Tries to lock it without waiting, exclusively or shared with other
-// shared holders: false while another holds it in a way that excludes this.
-Result<bool> tryLockRun(std::intptr_t handle, const std::string& path, bool shared);
-// Closes the file, which drops the lock.
-void closeRunFile(std::intptr_t handle);
-
-// Opens (creating with mode 0600) the file at path and tries once to hold
-// it, alone or shared with other shared holders; -1 while another holds it
-// in a way that excludes this. Unlike a run lock, the hold lives on in every
-// process the handle is handed to, until the last of them closes it.
+// Opens (creating with mode 0600) the file of a run lock and tries once to
+// hold it, alone or shared with other shared holders; -1 while another
+// holds it in a way that excludes this. The handle is not inherited unless
+// handed to a child on purpose; then the hold lives on in every process it
+// reaches, until the last of them closes it.
 Result<std::intptr_t> tryHold(const std::string& path, bool shared);
+// Closes the file, which drops the hold (for this process's part).
+void closeRunFile(std::intptr_t handle);
 
 // Holds off the signals that end the process, until resumeQuit. Nested
 // calls count.

@@ -184,4 +184,24 @@ TEST_F(LockFolders, ARunLockExcludesAnotherUntilItGoes) {
   }
 }
 
+// A look that finishes a cut-off switch only tries yav's lock, and a
+// changing run waits for it: each must keep the other out, and neither may
+// fail because the other holds the file.
+TEST_F(LockFolders, ATriedRunLockAndATakenOneKeepEachOtherOut) {
+  const std::string path = dir.at("yav.lock");
+  {
+    auto [tried, err] = yav::lock::TryRun(path, yav::lock::Share::Exclusive);
+    ASSERT_FALSE(err) << err.message();
+    ASSERT_TRUE(tried.held());
+    auto [taken, terr] = yav::lock::TakeRun(path, quickWait(200ms));
+    EXPECT_TRUE(yav::asKind<yav::lock::BusyError>(terr)) << terr.message();
+    EXPECT_FALSE(taken.held());
+  }
+  auto [taken, terr] = yav::lock::TakeRun(path, quickWait());
+  ASSERT_FALSE(terr) << terr.message();
+  auto [tried, err] = yav::lock::TryRun(path, yav::lock::Share::Exclusive);
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_FALSE(tried.held());
+}
+
 }  // namespace
