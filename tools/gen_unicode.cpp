@@ -2,10 +2,11 @@
 //
 //   gen_unicode <ucd_dir> <output.inc>
 //
-// Reads UnicodeData.txt, CaseFolding.txt and PropList.txt from <ucd_dir> and
-// writes sorted arrays that text.cpp searches with binary search. It runs on
-// the build host for every target, so both builds get byte-identical tables
-// from the same files, and nothing here depends on the C library's locale.
+// Reads UnicodeData.txt, CaseFolding.txt, PropList.txt and
+// DerivedNormalizationProps.txt from <ucd_dir> and writes sorted arrays that
+// text.cpp searches with binary search. It runs on the build host for every
+// target, so all builds get byte-identical tables from the same files, and
+// nothing here depends on the C library's locale.
 //
 // Output layout (types are declared in text.cpp before the #include):
 //   kPrint16 / kPrint32   ranges of categories L, M, N, P and S, split at the
@@ -13,10 +14,24 @@
 //   kSpace                ranges with the White_Space property
 //   kUpper / kLower       simple case mappings (UnicodeData fields 12 and 13)
 //   kFold                 simple case folding (CaseFolding status C and S)
+//   kCombining16 / 32     runs {lo, hi, ccc} of one non-zero canonical
+//                         combining class
+//   kDecompose16 / 32     canonical decomposition mappings {cp, first, second},
+//                         second 0 for a singleton; entries whose three code
+//                         points all lie in the BMP go to the 16-bit table,
+//                         the rest (a few BMP characters among them) to the
+//                         32-bit one
+//   kCompose16 / 32       the primary composites, as indices into
+//                         kDecompose16 / 32 sorted by (first, second), so a
+//                         pair is found by binary search without storing the
+//                         mapping twice
+// Hangul syllables are composed and decomposed arithmetically and appear in
+// none of these.
 // A mapping table holds runs {lo, hi, delta, stride}: every code point
 // lo, lo+stride, ..., hi maps to itself plus delta, and nothing else in
 // [lo, hi] is mapped. Strides of 2 capture the alternating upper/lower pairs
 // of Latin Extended, Greek and Cyrillic, which is what keeps the tables small.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +92,34 @@ bool parseHex(std::string_view s, std::uint32_t& out) {
   return true;
 }
 
+bool parseDec(std::string_view s, std::uint32_t& out) {
+  if (s.empty() || s.size() > 3) return false;
+  std::uint32_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+// "XXXX" or "XXXX..YYYY", as the property files write code points.
+bool parseRange(std::string_view s, std::uint32_t& lo, std::uint32_t& hi) {
+  std::size_t dots = s.find("..");
+  if (dots == std::string_view::npos) {
+    if (!parseHex(s, lo)) return false;
+    hi = lo;
+    return true;
+  }
+  return parseHex(s.substr(0, dots), lo) && parseHex(s.substr(dots + 2), hi) && lo <= hi;
+}
+
+std::string hex(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(v));
+  return buf;
+}
+
 struct Source {
   std::string path;
   std::vector<std::string> lines;
@@ -111,9 +154,17 @@ Source readSource(const std::string& dir, const std::string& name) {
 
 using Mapping = std::map<std::uint32_t, std::uint32_t>;
 
+// A canonical decomposition mapping: one code point (a singleton) or two.
+struct Decomposition {
+  std::uint32_t first, second;  // second is 0 for a singleton
+};
+
 struct Ucd {
   std::vector<bool> print = std::vector<bool>(kMaxRune + 1, false);
   std::vector<bool> space = std::vector<bool>(kMaxRune + 1, false);
+  std::vector<std::uint8_t> ccc = std::vector<std::uint8_t>(kMaxRune + 1, 0);
+  std::vector<bool> excluded = std::vector<bool>(kMaxRune + 1, false);
+  std::map<std::uint32_t, Decomposition> decompose;
   Mapping upper, lower, fold;
   std::string version;
 };
@@ -158,7 +209,27 @@ void loadUnicodeData(const Source& src, Ucd& ucd) {
       badLine(src, line);
     }
     bool printable = printableCategory(f[2]);
-    for (std::uint32_t c = lo; c <= cp; ++c) ucd.print[c] = printable;
+    std::uint32_t ccc = 0;
+    if (!parseDec(f[3], ccc) || ccc > 254) badLine(src, line);
+    for (std::uint32_t c = lo; c <= cp; ++c) {
+      ucd.print[c] = printable;
+      ucd.ccc[c] = static_cast<std::uint8_t>(ccc);
+    }
+
+    // Field 5 is the decomposition; a <tag> in front makes it a compatibility
+    // one, which NFC leaves alone.
+    std::string_view dm = f[5];
+    if (!dm.empty() && dm.front() != '<') {
+      if (lo != cp) badLine(src, line);  // a range cannot share one mapping
+      std::size_t space = dm.find(' ');
+      Decomposition d{0, 0};
+      if (!parseHex(dm.substr(0, space), d.first) ||
+          (space != std::string_view::npos &&
+           (!parseHex(dm.substr(space + 1), d.second) || d.second == 0))) {
+        badLine(src, line);
+      }
+      ucd.decompose[cp] = d;
+    }
 
     std::uint32_t to = 0;
     if (!f[12].empty()) {
@@ -193,17 +264,63 @@ void loadPropList(const Source& src, Ucd& ucd) {
     std::vector<std::string_view> f = splitFields(line);
     if (f.size() != 2) badLine(src, line);
     if (f[1] != "White_Space") continue;
-    std::string_view range = f[0];
     std::uint32_t lo = 0, hi = 0;
-    std::size_t dots = range.find("..");
-    if (dots == std::string_view::npos) {
-      if (!parseHex(range, lo)) badLine(src, line);
-      hi = lo;
-    } else if (!parseHex(range.substr(0, dots), lo) || !parseHex(range.substr(dots + 2), hi) ||
-               lo > hi) {
-      badLine(src, line);
-    }
+    if (!parseRange(f[0], lo, hi)) badLine(src, line);
     for (std::uint32_t c = lo; c <= hi; ++c) ucd.space[c] = true;
+  }
+}
+
+// Full_Composition_Exclusion rather than CompositionExclusions.txt: that file
+// lists as data only the exclusions nothing else implies (script-specific
+// ones and characters precomposed after the composition version), and leaves
+// singletons and non-starter decompositions to be derived by rule. The
+// derived property is the whole set, the one NFC's primary composites are
+// defined against, so reading it leaves nothing to derive here;
+// checkNormalization() derives the rules anyway, to catch files from
+// different versions.
+void loadDerivedNormalizationProps(const Source& src, Ucd& ucd) {
+  for (const std::string& line : src.lines) {
+    std::vector<std::string_view> f = splitFields(line);
+    if (f.size() < 2) badLine(src, line);
+    if (f[1] != "Full_Composition_Exclusion") continue;
+    std::uint32_t lo = 0, hi = 0;
+    if (f.size() != 2 || !parseRange(f[0], lo, hi)) badLine(src, line);
+    for (std::uint32_t c = lo; c <= hi; ++c) ucd.excluded[c] = true;
+  }
+}
+
+// What text.cpp takes for granted about the data it gets.
+void checkNormalization(const Ucd& ucd) {
+  for (std::uint32_t c = 0; c <= kMaxRune; ++c) {
+    if (ucd.excluded[c] && ucd.decompose.count(c) == 0) {
+      fail("composition exclusion " + hex(c) + " has no canonical decomposition");
+    }
+  }
+  for (auto [cp, d] : ucd.decompose) {
+    bool byRule = d.second == 0 || ucd.ccc[cp] != 0 || ucd.ccc[d.first] != 0;
+    if (byRule && !ucd.excluded[cp]) {
+      fail(hex(cp) +
+           " must be a composition exclusion: UnicodeData.txt and "
+           "DerivedNormalizationProps.txt do not belong together");
+    }
+    // ASCII is a run of starters that nothing decomposes to or composes with,
+    // which is what lets toNFC() copy it through and end a run at it.
+    if (cp < 0x80 || (!ucd.excluded[cp] && d.second < 0x80)) {
+      fail(hex(cp) + " decomposes or composes with ASCII");
+    }
+    if (!ucd.excluded[cp] && cp >= 0x10000 && d.first < 0x10000 && d.second < 0x10000) {
+      fail("primary composite " + hex(cp) + " of two BMP characters lies outside the BMP");
+    }
+  }
+  for (std::uint32_t c = 0; c < 0x80; ++c) {
+    if (ucd.ccc[c] != 0) fail("ASCII " + hex(c) + " has a combining class");
+  }
+  // The arithmetic Hangul syllables must not be in the tables as well.
+  for (std::uint32_t c = 0x1100; c <= 0x11FF; ++c) {
+    if (ucd.ccc[c] != 0) fail("jamo " + hex(c) + " has a combining class");
+  }
+  if (ucd.decompose.lower_bound(0xAC00) != ucd.decompose.upper_bound(0xD7A3)) {
+    fail("a Hangul syllable has a decomposition in UnicodeData.txt");
   }
 }
 
@@ -257,12 +374,6 @@ std::vector<Run> runs(const Mapping& m) {
   return out;
 }
 
-std::string hex(std::uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(v));
-  return buf;
-}
-
 // Writes one table's initialisers, wrapped before 100 columns.
 void writeTable(std::ostream& out, const std::string& head, const char* name,
                 const std::vector<std::string>& items) {
@@ -297,6 +408,58 @@ void writeRuns(std::ostream& out, const char* name, const Mapping& m) {
   writeTable(out, "constexpr CaseRun", name, items);
 }
 
+struct ClassRun {
+  std::uint32_t lo, hi;
+  std::uint8_t ccc;
+};
+
+std::vector<ClassRun> classRuns(const std::vector<std::uint8_t>& ccc, std::uint32_t from,
+                                std::uint32_t to) {
+  std::vector<ClassRun> out;
+  for (std::uint32_t c = from; c <= to; ++c) {
+    if (ccc[c] == 0) continue;
+    if (!out.empty() && out.back().hi + 1 == c && out.back().ccc == ccc[c]) {
+      out.back().hi = c;
+    } else {
+      out.push_back({c, c, ccc[c]});
+    }
+  }
+  return out;
+}
+
+void writeClassRuns(std::ostream& out, const char* type, const char* name,
+                    const std::vector<ClassRun>& rs) {
+  std::vector<std::string> items;
+  for (const ClassRun& r : rs) {
+    items.push_back("{" + hex(r.lo) + "," + hex(r.hi) + "," + std::to_string(r.ccc) + "},");
+  }
+  writeTable(out, std::string("constexpr ") + type, name, items);
+}
+
+// Writes the decompositions of one width and, after them, its primary
+// composites as indices into them, ordered by pair.
+void writeNormalization(std::ostream& out, bool wide, const Ucd& ucd) {
+  std::vector<std::string> items;
+  std::vector<std::pair<Decomposition, std::size_t>> composites;
+  for (auto [cp, d] : ucd.decompose) {
+    if ((cp >= 0x10000 || d.first >= 0x10000 || d.second >= 0x10000) != wide) continue;
+    if (!ucd.excluded[cp]) composites.push_back({d, items.size()});
+    items.push_back("{" + hex(cp) + "," + hex(d.first) + "," + hex(d.second) + "},");
+  }
+  if (items.size() > 0xFFFF) fail("too many decompositions for 16-bit indices");
+  std::sort(composites.begin(), composites.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.first.first, a.first.second) < std::pair(b.first.first, b.first.second);
+  });
+  std::vector<std::string> indices;
+  for (const auto& c : composites) indices.push_back(std::to_string(c.second) + ",");
+
+  out << "// " << items.size() << " canonical decompositions, " << composites.size()
+      << " primary composites\n";
+  writeTable(out, wide ? "constexpr Decomposition32" : "constexpr Decomposition16",
+             wide ? "kDecompose32" : "kDecompose16", items);
+  writeTable(out, "constexpr std::uint16_t", wide ? "kCompose32" : "kCompose16", indices);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,9 +469,18 @@ int main(int argc, char** argv) {
   Source data = readSource(dir, "UnicodeData.txt");
   Source folding = readSource(dir, "CaseFolding.txt");
   Source props = readSource(dir, "PropList.txt");
+  Source normalization = readSource(dir, "DerivedNormalizationProps.txt");
+  for (const Source* src : {&props, &normalization}) {
+    if (src->version != folding.version) {
+      fail(src->path + " is from Unicode " + src->version + ", CaseFolding.txt from " +
+           folding.version);
+    }
+  }
   loadUnicodeData(data, ucd);
   loadCaseFolding(folding, ucd);
   loadPropList(props, ucd);
+  loadDerivedNormalizationProps(normalization, ucd);
+  checkNormalization(ucd);
 
   std::ostringstream out;
   out << "// Generated by tools/gen_unicode.cpp from the Unicode Character Database";
@@ -320,6 +492,10 @@ int main(int argc, char** argv) {
   writeRuns(out, "kUpper", ucd.upper);
   writeRuns(out, "kLower", ucd.lower);
   writeRuns(out, "kFold", ucd.fold);
+  writeClassRuns(out, "ClassRange16", "kCombining16", classRuns(ucd.ccc, 0, 0xFFFF));
+  writeClassRuns(out, "ClassRange32", "kCombining32", classRuns(ucd.ccc, 0x10000, kMaxRune));
+  writeNormalization(out, false, ucd);
+  writeNormalization(out, true, ucd);
 
   // Written in one go so that a failed run never leaves half a table behind
   // for the next build to pick up.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace yav::text {
 namespace {
@@ -19,14 +20,37 @@ struct CaseRun {
   std::int32_t delta;
   std::uint8_t stride;
 };
+// Code points lo..hi have the canonical combining class ccc.
+struct ClassRange16 {
+  std::uint16_t lo, hi;
+  std::uint8_t ccc;
+};
+struct ClassRange32 {
+  std::uint32_t lo, hi;
+  std::uint8_t ccc;
+};
+// The canonical decomposition mapping of cp: first, then second unless that
+// is 0. Either may decompose further.
+struct Decomposition16 {
+  std::uint16_t cp, first, second;
+};
+struct Decomposition32 {
+  std::uint32_t cp, first, second;
+};
 
 #include "unicode_tables.inc"
 
+// The range that holds cp, or nullptr.
 template <class R, std::size_t N>
-bool inRanges(const R (&table)[N], char32_t cp) {
+const R* findRange(const R (&table)[N], char32_t cp) {
   auto it = std::lower_bound(std::begin(table), std::end(table), cp,
                              [](const R& r, char32_t c) { return r.hi < c; });
-  return it != std::end(table) && it->lo <= cp;
+  return it != std::end(table) && it->lo <= cp ? it : nullptr;
+}
+
+template <class R, std::size_t N>
+bool inRanges(const R (&table)[N], char32_t cp) {
+  return findRange(table, cp) != nullptr;
 }
 
 template <std::size_t N>
@@ -382,6 +406,166 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     if (i > 0) out.append(sep);
     out += parts[i];
   }
+  return out;
+}
+
+namespace {
+
+// One character of a run being normalized, with its canonical combining class.
+struct RunChar {
+  char32_t cp;
+  std::uint8_t ccc;
+};
+
+// Hangul syllables are L V or L V T jamo, numbered arithmetically.
+constexpr char32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
+constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28;
+constexpr char32_t kNCount = kVCount * kTCount, kSCount = kLCount * kNCount;
+
+std::uint8_t combiningClass(char32_t cp) {
+  if (cp < 0x80) return 0;
+  if (cp < 0x10000) {
+    const ClassRange16* r = findRange(kCombining16, cp);
+    return r ? r->ccc : 0;
+  }
+  const ClassRange32* r = findRange(kCombining32, cp);
+  return r ? r->ccc : 0;
+}
+
+template <class D, std::size_t N>
+const D* findDecomposition(const D (&table)[N], char32_t cp) {
+  auto it = std::lower_bound(std::begin(table), std::end(table), cp,
+                             [](const D& d, char32_t c) { return d.cp < c; });
+  return it != std::end(table) && it->cp == cp ? it : nullptr;
+}
+
+// Appends the full canonical decomposition of cp.
+void decompose(char32_t cp, std::vector<RunChar>& out) {
+  if (cp < 0x80) {
+    out.push_back({cp, 0});
+    return;
+  }
+  if (cp - kSBase < kSCount) {
+    char32_t s = cp - kSBase;
+    out.push_back({kLBase + s / kNCount, 0});
+    out.push_back({kVBase + s % kNCount / kTCount, 0});
+    if (s % kTCount != 0) out.push_back({kTBase + s % kTCount, 0});
+    return;
+  }
+  // The 32-bit table also holds the few BMP characters that decompose to
+  // characters outside it.
+  char32_t first = 0, second = 0;
+  const Decomposition16* d16 = cp < 0x10000 ? findDecomposition(kDecompose16, cp) : nullptr;
+  if (d16) {
+    first = d16->first;
+    second = d16->second;
+  } else if (const Decomposition32* d = findDecomposition(kDecompose32, cp)) {
+    first = d->first;
+    second = d->second;
+  }
+  if (first == 0) {
+    out.push_back({cp, combiningClass(cp)});
+    return;
+  }
+  decompose(first, out);
+  if (second != 0) decompose(second, out);
+}
+
+template <class D, std::size_t N, std::size_t M>
+char32_t findComposite(const D (&decompositions)[N], const std::uint16_t (&composites)[M],
+                       char32_t first, char32_t second) {
+  using Pair = std::pair<char32_t, char32_t>;
+  auto pairOf = [&](std::uint16_t i) {
+    return Pair(decompositions[i].first, decompositions[i].second);
+  };
+  const Pair key(first, second);
+  auto it = std::lower_bound(std::begin(composites), std::end(composites), key,
+                             [&](std::uint16_t i, const Pair& k) { return pairOf(i) < k; });
+  return it != std::end(composites) && pairOf(*it) == key ? decompositions[*it].cp : 0;
+}
+
+// The primary composite of a starter and the character after it, or 0.
+char32_t compose(char32_t first, char32_t second) {
+  if (second < 0x80) return 0;
+  if (first - kLBase < kLCount && second - kVBase < kVCount) {
+    return kSBase + ((first - kLBase) * kVCount + (second - kVBase)) * kTCount;
+  }
+  if (first - kSBase < kSCount && (first - kSBase) % kTCount == 0 &&
+      second - (kTBase + 1) < kTCount - 1) {
+    return first + (second - kTBase);
+  }
+  if (first < 0x10000 && second < 0x10000) {
+    return findComposite(kDecompose16, kCompose16, first, second);
+  }
+  return findComposite(kDecompose32, kCompose32, first, second);
+}
+
+// Puts the decomposed run in canonical order, composes it and appends the
+// result; the run is left empty.
+void composeRun(std::vector<RunChar>& run, std::string& out) {
+  if (run.empty()) return;
+  auto byClass = [](const RunChar& a, const RunChar& b) { return a.ccc < b.ccc; };
+  for (auto it = run.begin(); it != run.end();) {
+    auto end = std::find_if(it, run.end(), [](const RunChar& c) { return c.ccc == 0; });
+    if (!std::is_sorted(it, end, byClass)) std::stable_sort(it, end, byClass);
+    it = end == run.end() ? end : end + 1;
+  }
+
+  // A character joins the last starter unless something between them is
+  // another starter or has a class at least its own. A run that opens with
+  // a non-starter has no starter until its first one.
+  std::size_t starter = 0, kept = 1;
+  int lastClass = run[0].ccc == 0 ? 0 : 256;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    RunChar c = run[i];
+    if (lastClass < c.ccc || lastClass == 0) {
+      if (char32_t composite = compose(run[starter].cp, c.cp)) {
+        run[starter].cp = composite;
+        continue;
+      }
+    }
+    if (c.ccc == 0) starter = kept;
+    lastClass = c.ccc;
+    run[kept++] = c;
+  }
+  for (std::size_t i = 0; i < kept; ++i) appendRune(out, run[i].cp);
+  run.clear();
+}
+
+}  // namespace
+
+std::string toNFC(std::string_view s) {
+  auto notAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  auto firstNonAscii = std::find_if(s.begin(), s.end(), notAscii);
+  if (firstNonAscii == s.end()) return std::string(s);
+
+  // ASCII is made of starters that neither decompose nor compose with what
+  // precedes them, so everything before the last ASCII character ahead of the
+  // first other byte is final, and each later ASCII character ends a run.
+  std::size_t i = static_cast<std::size_t>(firstNonAscii - s.begin());
+  if (i > 0) --i;
+  std::string out(s.substr(0, i));
+  out.reserve(s.size());
+  std::vector<RunChar> run;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      composeRun(run, out);
+      run.push_back({b, 0});
+      ++i;
+      continue;
+    }
+    Rune r = decodeRune(s, i);
+    if (r.cp == kReplacement && r.size == 1) {
+      composeRun(run, out);
+      out.push_back(s[i]);
+      ++i;
+      continue;
+    }
+    decompose(r.cp, run);
+    i += r.size;
+  }
+  composeRun(run, out);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // UTF-8 text helpers. Every Unicode fact here (case mappings, White_Space,
-// printability) comes from tables generated from the Unicode Character
-// Database at build time, so both builds agree and the C locale never matters.
+// printability, normalization) comes from tables generated from the Unicode
+// Character Database at build time, so both builds agree and the C locale
+// never matters.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,15 @@ bool isSpace(char32_t cp);
 
 // Letters, marks, numbers, punctuation, symbols and the ASCII space.
 bool isPrint(char32_t cp);
+
+// s in Normalization Form C, byte for byte what JavaScript's
+// normalize("NFC") gives for valid UTF-8 under the same Unicode version
+// (characters newer than the generated tables pass through unchanged).
+// Bytes that are not valid UTF-8 are kept as they are (each invalid byte
+// passes through unchanged and ends any composition run): JavaScript never
+// sees such bytes, and dropping or replacing them would merge names that
+// differ.
+std::string toNFC(std::string_view s);
 
 // Removes White_Space characters at both ends.
 std::string_view trimSpace(std::string_view s);

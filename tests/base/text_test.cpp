@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 namespace yav::text {
 namespace {
@@ -344,6 +350,151 @@ TEST(TextCase, EqualFold) {
     EXPECT_EQ(equalFold(c.b, c.a), c.equal);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Normalization
+
+TEST(TextNormalize, ComposesToFormC) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", ""},
+      {"ascii path", "/Users/an/.claude.json", "/Users/an/.claude.json"},
+      {"precomposed stays", "Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t", "Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t"},
+      // macOS file systems give names back decomposed, in part or wholly.
+      {"partly decomposed macOS path", "/Users/Ng\xc6\xb0\xcc\x80o\xcc\x9b\xcc\x81i",
+       "/Users/Ng\xe1\xbb\xab\xe1\xbb\x9bi"},
+      {"fully decomposed macOS path",  // /Users/Người Việt, each letter split to its base
+       "/Users/Ngu\xcc\x9bo\xcc\x9b\xcc\x80i Vie\xcc\xa3\xcc\x82t",
+       "/Users/Ng\xc6\xb0\xe1\xbb\x9di Vi\xe1\xbb\x87t"},
+      {"second mark composes onto the first composite", "a\xcc\x82\xcc\x81", "\xe1\xba\xa5"},
+      {"marks out of canonical order", "e\xcc\x82\xcc\xa3", "\xe1\xbb\x87"},
+      {"reordered past a precomposed mark", "\xe1\xb8\x8b\xcc\xa3", "\xe1\xb8\x8d\xcc\x87"},
+      {"blocked by a mark of the same class", "a\xcc\xa3\xcc\x81\xcc\x82",
+       "\xe1\xba\xa1\xcc\x81\xcc\x82"},
+      {"not blocked by a lower class", "a\xd6\xb0\xcc\x81", "\xc3\xa1\xd6\xb0"},
+      {"leading mark has no starter",
+       "\xcc\x81"
+       "a",
+       "\xcc\x81"
+       "a"},
+      {"hangul L V T", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab", "\xed\x95\x9c"},
+      {"hangul LV then T", "\xea\xb0\x80\xe1\x86\xa8", "\xea\xb0\x81"},
+      {"hangul LVT takes no second T", "\xea\xb0\x81\xe1\x86\xa8", "\xea\xb0\x81\xe1\x86\xa8"},
+      {"U+11A7 is not a trailing jamo", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa7",
+       "\xea\xb0\x80\xe1\x86\xa7"},
+      {"singleton angstrom sign", "\xe2\x84\xab", "\xc3\x85"},
+      {"singleton cjk compatibility ideograph", "\xef\xa4\x80", "\xe8\xb1\x88"},
+      {"excluded devanagari qa", "\xe0\xa5\x98", "\xe0\xa4\x95\xe0\xa4\xbc"},
+      {"excluded after composition version", "\xe2\xab\x9c", "\xe2\xab\x9d\xcc\xb8"},
+      {"non-starter decomposition", "\xcd\x84", "\xcc\x88\xcc\x81"},
+      {"composition outside the BMP", "\xf0\x91\x82\x99\xf0\x91\x82\xba", "\xf0\x91\x82\x9a"},
+      {"excluded outside the BMP", "\xf0\x9d\x85\x9e", "\xf0\x9d\x85\x97\xf0\x9d\x85\xa5"},
+      {"valid replacement character", "\xef\xbf\xbd\xcc\x81", "\xef\xbf\xbd\xcc\x81"},
+      // Invalid bytes stay and end the run: the e never meets the accent.
+      {"invalid byte between base and mark", "e\xff\xcc\x81", "e\xff\xcc\x81"},
+      {"invalid byte after a composed pair", "e\xcc\x81\xc0", "\xc3\xa9\xc0"},
+      {"truncated character at the end", "caf\xc3", "caf\xc3"},
+      {"encoded surrogate", "\xed\xa0\x80\xcc\x81", "\xed\xa0\x80\xcc\x81"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hexOf(toNFC(c.in)), hexOf(c.out));
+    EXPECT_EQ(hexOf(toNFC(c.out)), hexOf(c.out));
+  }
+}
+
+#ifndef _WIN32
+// Code points as the conformance file writes them, hex separated by spaces.
+bool fromCodePoints(std::string_view field, std::string& out) {
+  out.clear();
+  while (!field.empty()) {
+    std::size_t end = field.find(' ');
+    std::string word(field.substr(0, end));
+    field.remove_prefix(end == std::string_view::npos ? field.size() : end + 1);
+    if (word.empty()) continue;
+    char* stop = nullptr;
+    unsigned long cp = std::strtoul(word.c_str(), &stop, 16);
+    if (*stop != '\0' || cp > 0x10FFFF) return false;
+    appendRune(out, static_cast<char32_t>(cp));
+  }
+  return !out.empty();
+}
+
+// Every line of Unicode's NormalizationTest.txt, and every code point it does
+// not list, which NFC must leave alone. The tables are generated alike for
+// every build, so the POSIX runs cover the Windows one too.
+TEST(TextNormalize, AgreesWithTheConformanceFile) {
+  const std::string path = "/usr/share/unicode/NormalizationTest.txt.bz2";
+  if (!std::ifstream(path)) GTEST_SKIP() << path << " is missing";
+  FILE* pipe = popen(("bzcat '" + path + "' 2>/dev/null").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string text;
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+  int status = pclose(pipe);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "bzcat is missing";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "bzcat failed on " << path;
+
+  // Lines per section of the file: specific cases, each character on its
+  // own, canonical order, and the PRI #29 cases.
+  std::vector<std::size_t> sections;
+  std::vector<bool> listed(0x110000, false);
+  std::size_t failures = 0;
+  // Reported by hand, a few at most: a broken table would otherwise flood
+  // the output with a million failures.
+  auto check = [&](const std::string& in, const std::string& want, auto where) {
+    std::string got = toNFC(in);
+    if (got == want) return;
+    if (++failures <= 20) {
+      ADD_FAILURE() << where() << ": toNFC(" << hexOf(in) << ") is " << hexOf(got) << ", want "
+                    << hexOf(want);
+    }
+  };
+  std::size_t lineNo = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t eol = std::min(text.find('\n', pos), text.size());
+    std::string_view line(text.data() + pos, eol - pos);
+    pos = eol + 1;
+    ++lineNo;
+    line = line.substr(0, line.find('#'));
+    if (line.empty()) continue;
+    // A line that starts with '@' opens the file's next section.
+    if (line.front() == '@') {
+      sections.push_back(0);
+      continue;
+    }
+    ASSERT_FALSE(sections.empty()) << "line " << lineNo << " comes before any section";
+    std::string c[5];
+    for (std::string& field : c) {
+      std::size_t semi = line.find(';');
+      ASSERT_NE(semi, std::string_view::npos) << "line " << lineNo;
+      ASSERT_TRUE(fromCodePoints(line.substr(0, semi), field)) << "line " << lineNo;
+      line.remove_prefix(semi + 1);
+    }
+    ++sections.back();
+    // c2 == toNFC(c1) == toNFC(c2) == toNFC(c3), c4 == toNFC(c4) == toNFC(c5)
+    for (const auto& [from, to] : {std::pair(0, 1), {1, 1}, {2, 1}, {3, 3}, {4, 3}}) {
+      int source = from;
+      check(c[from], c[to],
+            [&] { return "line " + std::to_string(lineNo) + " c" + char('1' + source); });
+    }
+    if (sections.size() == 2) listed[decodeRune(c[0], 0).cp] = true;
+  }
+  ASSERT_EQ(sections.size(), 4u);
+  for (std::size_t n : sections) EXPECT_GT(n, 0u);
+
+  // The characters the file does not list on their own are left alone.
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || listed[cp]) continue;
+    std::string one = enc(cp);
+    check(one, one, [&] { return "unlisted " + hexCp(cp); });
+  }
+  EXPECT_EQ(failures, 0u);
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // White space and printability
