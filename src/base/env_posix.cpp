@@ -4,9 +4,14 @@
 
 namespace yav::env {
 
-std::string get(const std::string& name) {
+std::optional<std::string> lookup(const std::string& name) {
   const char* v = std::getenv(name.c_str());
-  return v != nullptr ? v : "";
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::string get(const std::string& name) {
+  return lookup(name).value_or("");
 }
 
 Result<std::string> homeDir() {

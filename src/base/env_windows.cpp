@@ -5,19 +5,28 @@
 
 namespace yav::env {
 
-std::string get(const std::string& name) {
+std::optional<std::string> lookup(const std::string& name) {
   const std::wstring wname = win::widen(name);
   std::wstring buf(256, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
     DWORD n = GetEnvironmentVariableW(wname.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return "";  // unset, or set to the empty text
+    if (n == 0) {
+      // Zero is both "unset" and "set to the empty text"; only the error
+      // tells them apart.
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
     if (n < buf.size()) {
       buf.resize(n);
       return win::narrow(buf);
     }
     buf.resize(n);  // n is the size needed, its terminating NUL included
   }
+}
+
+std::string get(const std::string& name) {
+  return lookup(name).value_or("");
 }
 
 Result<std::string> homeDir() {

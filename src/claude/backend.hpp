@@ -9,8 +9,8 @@ namespace yav::claude::detail {
 // The `security` program when the Keychain holds the tokens, else "".
 std::string keychainProgram();
 
-// The Keychain account Claude Code files its item under: the user's login
-// name.
+// The user's login name as Claude Code finds it for its Keychain item, ""
+// when there is none (KeychainAccount makes the account of it).
 std::string keychainAccount();
 
 }  // namespace yav::claude::detail

@@ -20,8 +20,7 @@ std::string keychainProgram() {
 // Used only by the Keychain of the test build. The user database is not
 // asked: a static glibc program cannot read it.
 std::string keychainAccount() {
-  std::string user = env::get("USER");
-  return user.empty() ? "claude-code-user" : user;
+  return env::get("USER");
 }
 
 }  // namespace yav::claude::detail

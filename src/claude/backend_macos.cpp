@@ -11,14 +11,14 @@ std::string keychainProgram() {
   return "/usr/bin/security";
 }
 
-// As Claude Code names it: $USER, else the user database's name.
+// As Claude Code finds it: $USER, else the user database's name.
 std::string keychainAccount() {
   std::string user = env::get("USER");
   if (!user.empty()) return user;
   if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_name != nullptr) {
     return pw->pw_name;
   }
-  return "claude-code-user";
+  return {};
 }
 
 }  // namespace yav::claude::detail

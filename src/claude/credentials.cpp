@@ -1,24 +1,175 @@
 #include "claude/credentials.hpp"
 
+#include <array>
+
 #include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
 
 namespace yav::claude {
 
 namespace {
 
+constexpr std::string_view kJoinedName = "yavKeychainLogin";
+constexpr std::array<std::string_view, 2> kSlots = {"a", "b"};
+// security's exit status for a locked Keychain (errSecInteractionNotAllowed):
+// Claude Code waits for it to be unlocked instead of falling back to a file.
+constexpr int kStatusLocked = 36;
+
 keychain::Keychain keychainOf() {
   return keychain::Keychain(KeychainProgram());
 }
 
+keychain::Item slotItem(const Paths& paths, std::string_view slot) {
+  return {paths.Keychain.service + "-overflow-" + std::string(slot), paths.Keychain.account};
+}
+
+// The main item's secret; nullopt when there is no item.
+Result<std::optional<std::string>> readItem(const Paths& paths) {
+  auto [secret, err] = keychainOf().Read(paths.Keychain);
+  if (isError(err, keychain::ErrNotFound)) return {std::nullopt, {}};
+  if (err) return {{}, err};
+  return {std::move(secret), {}};
+}
+
+// Whether the Keychain holds a login for Claude Code, which otherwise reads
+// its plaintext file. Claude Code also passes over an item that is not
+// JSON; yav takes such an item for the login all the same, so that a write
+// never replaces bytes it has not looked at.
+bool answers(const std::optional<std::string>& item) {
+  return item && !text::trimSpace(*item).empty();
+}
+
+Error removeFile(const std::string& path) {
+  Error err = fs::removeFile(path);
+  return isNotExist(err) ? Error{} : err;
+}
+
+// The main item and both overflow slots, as Claude Code deletes its login.
+Error removeItems(const Paths& paths) {
+  const keychain::Keychain keychain = keychainOf();
+  if (Error err = keychain.Remove(paths.Keychain)) return err;
+  for (std::string_view slot : kSlots) {
+    if (Error err = keychain.Remove(slotItem(paths, slot))) return err;
+  }
+  return {};
+}
+
+Error writeItems(const Paths& paths, const KeychainLogin& login) {
+  const keychain::Keychain keychain = keychainOf();
+  if (login.overflow) {
+    // Claude Code's order: its main item never points at a slot that does
+    // not hold its sections yet.
+    const std::string slot = OverflowSlot(login.item);
+    if (slot.empty()) {
+      return newError("the Keychain login's overflow has no slot to go to");
+    }
+    if (Error err = keychain.WriteSealed(slotItem(paths, slot), *login.overflow)) return err;
+  }
+  return keychain.Write(paths.Keychain, login.item);
+}
+
+// Whether Claude Code, refused so, would keep the login in its plaintext
+// file instead: a refusal for good, not a locked Keychain.
+bool fallsBack(const Error& err) {
+  auto refused = asKind<keychain::RefusedError>(err);
+  return refused && refused->status != kStatusLocked;
+}
+
+Error writeKeychain(const Paths& paths, std::string_view credentials) {
+  auto [before, rerr] = readItem(paths);
+  if (rerr) return rerr;
+  const KeychainLogin login = SplitKeychainLogin(credentials);
+  Error err = writeItems(paths, login);
+  // Sealed sections can only go where Claude Code would find them again,
+  // and its plaintext file holds a login whole, which yav never makes.
+  if (err && fallsBack(err) && !login.overflow) {
+    if (Error merr = fs::mkdirAll(fs::dir(paths.Credentials), 0700)) return merr;
+    if (Error werr = atomicfile::Write(paths.Credentials, credentials, 0600)) return werr;
+    // An item left in place would still be read first.
+    return answers(before) ? removeItems(paths) : Error{};
+  }
+  if (err) return err;
+  // What these removals leave behind is never read, so one that fails is
+  // only untidy: the slot not in use holds sections only a replaced main
+  // item had the key to, and a file the Keychain stands in for again was
+  // the login the caller has made safe already.
+  const std::string inUse = login.overflow ? OverflowSlot(login.item) : "";
+  for (std::string_view slot : kSlots) {
+    if (slot != inUse) (void)keychainOf().Remove(slotItem(paths, slot));
+  }
+  if (!answers(before)) (void)removeFile(paths.Credentials);
+  return {};
+}
+
 }  // namespace
+
+std::string JoinKeychainLogin(const KeychainLogin& login) {
+  if (!login.overflow) return login.item;
+  // Hex keeps any bytes exactly, whatever the items hold.
+  return "{\"" + std::string(kJoinedName) + "\":{\"item\":\"" + text::hexEncode(login.item) +
+         "\",\"overflow\":\"" + text::hexEncode(*login.overflow) + "\"}}";
+}
+
+KeychainLogin SplitKeychainLogin(std::string_view credentials) {
+  KeychainLogin alone{std::string(credentials), std::nullopt};
+  // Most logins are no join, and are told so without parsing.
+  if (!credentials.starts_with("{\"" + std::string(kJoinedName) + "\"")) return alone;
+  auto [outer, err] = json::decodeObject(credentials);
+  if (err || outer.size() != 1) return alone;
+  auto [parts, perr] = json::decodeObject(outer.begin()->second);
+  if (perr || parts.size() != 2 || !parts.count("item") || !parts.count("overflow")) return alone;
+  std::optional<std::string> item =
+      text::hexDecode(json::decodeString(parts["item"]).value_or("?"));
+  std::optional<std::string> overflow =
+      text::hexDecode(json::decodeString(parts["overflow"]).value_or("?"));
+  if (!item || !overflow) return alone;
+  return {std::move(*item), std::move(*overflow)};
+}
+
+std::string OverflowSlot(std::string_view item) {
+  // As Claude Code takes the pointer: an object whose slot is one of its
+  // two and whose key is a string.
+  auto [members, err] = json::decodeObjectView(text::trimSpace(item));
+  if (err) return {};
+  auto it = members.find("keychainOverflow");
+  if (it == members.end()) return {};
+  auto [pointer, perr] = json::decodeObjectView(it->second);
+  if (perr || json::kindOf(it->second) != json::Kind::Object) return {};
+  auto key = pointer.find("key");
+  auto slot = pointer.find("slot");
+  if (key == pointer.end() || json::kindOf(key->second) != json::Kind::String ||
+      slot == pointer.end() || json::kindOf(slot->second) != json::Kind::String) {
+    return {};
+  }
+  std::string name = json::decodeString(slot->second).value_or("");
+  for (std::string_view s : kSlots) {
+    if (name == s) return name;
+  }
+  return {};
+}
 
 Result<std::optional<std::string>> ReadCredentials(const Paths& paths) {
   if (InKeychain(paths)) {
-    auto [secret, err] = keychainOf().Read(paths.Keychain);
-    if (isError(err, keychain::ErrNotFound)) return {std::nullopt, {}};
+    auto [item, err] = readItem(paths);
     if (err) return {{}, err};
-    return {std::move(secret), {}};
+    if (answers(item)) {
+      const std::string slot = OverflowSlot(*item);
+      if (slot.empty()) return {std::move(item), {}};
+      auto [sealed, serr] = keychainOf().Read(slotItem(paths, slot));
+      // Claude Code then reads the main item's sections alone, and so does
+      // yav: that is the login as it stands.
+      if (isError(serr, keychain::ErrNotFound)) return {std::move(item), {}};
+      if (serr) return {{}, serr};
+      return {JoinKeychainLogin({std::move(*item), std::move(sealed)}), {}};
+    }
+    // No login in the Keychain: Claude Code reads its plaintext file. An
+    // empty item is still told of where there is no file either.
+    auto [data, ferr] = fs::readFile(paths.Credentials);
+    if (isNotExist(ferr)) return {std::move(item), {}};
+    if (ferr) return {{}, ferr};
+    return {std::move(data), {}};
   }
   auto [data, err] = fs::readFile(paths.Credentials);
   if (isNotExist(err)) return {std::nullopt, {}};
@@ -27,20 +178,32 @@ Result<std::optional<std::string>> ReadCredentials(const Paths& paths) {
 }
 
 bool HasCredentials(const Paths& paths) {
-  if (InKeychain(paths)) return keychainOf().Exists(paths.Keychain).value;
+  if (InKeychain(paths)) {
+    auto [exists, err] = keychainOf().Exists(paths.Keychain);
+    if (err) return false;
+    return exists || fs::exists(paths.Credentials);
+  }
   return fs::exists(paths.Credentials);
 }
 
 Error WriteCredentials(const Paths& paths, std::string_view credentials, bool durable) {
-  if (InKeychain(paths)) return keychainOf().Write(paths.Keychain, credentials);
+  if (InKeychain(paths)) return writeKeychain(paths, credentials);
   if (!durable) return atomicfile::WriteCopy(paths.Credentials, credentials, 0600);
   return atomicfile::Write(paths.Credentials, credentials, 0600);
 }
 
 Error RemoveCredentials(const Paths& paths) {
-  if (InKeychain(paths)) return keychainOf().Remove(paths.Keychain);
-  Error err = fs::removeFile(paths.Credentials);
-  return isNotExist(err) ? Error{} : err;
+  if (InKeychain(paths)) {
+    auto [item, err] = readItem(paths);
+    if (err) return err;
+    // Only what Claude Code reads goes: a plaintext file behind a login in
+    // the Keychain is left for whatever reads it next to take care of.
+    if (!answers(item)) {
+      if (Error ferr = removeFile(paths.Credentials)) return ferr;
+    }
+    return removeItems(paths);
+  }
+  return removeFile(paths.Credentials);
 }
 
 }  // namespace yav::claude

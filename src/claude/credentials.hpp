@@ -1,5 +1,6 @@
 // Claude Code's tokens where this system keeps them: the credentials file,
-// or on macOS an item of the login Keychain (Paths::Keychain). Every read,
+// or on macOS the login Keychain (Paths::Keychain), with Claude Code's
+// plaintext file beside it for when the Keychain holds none. Every read,
 // write and removal of live or session tokens goes through here.
 #pragma once
 
@@ -12,19 +13,43 @@
 
 namespace yav::claude {
 
-// The tokens' bytes; nullopt when there are none.
+// The tokens' bytes; nullopt when there are none. Where the Keychain holds
+// them, they are read as Claude Code reads them: the item, with its
+// overflow item where it has one (see KeychainLogin), and the plaintext
+// file only while the Keychain has no login (the item missing or empty).
 Result<std::optional<std::string>> ReadCredentials(const Paths& paths);
 // Whether there are tokens; false too when that cannot be told.
 bool HasCredentials(const Paths& paths);
 // Replaces the tokens. A file is written atomically with mode 0600, and
 // flushed to disk unless durable is false (for bytes that are on disk
-// elsewhere already).
+// elsewhere already). The Keychain is written as Claude Code writes it: the
+// overflow item first, the unused overflow slot and a plaintext file that
+// the Keychain now stands in for deleted after, and the plaintext file
+// instead where the Keychain refuses the item for good.
 Error WriteCredentials(const Paths& paths, std::string_view credentials, bool durable = true);
-// Removes the tokens; none there is no error.
+// Removes the tokens Claude Code reads; none there is no error.
 Error RemoveCredentials(const Paths& paths);
 
 inline bool InKeychain(const Paths& paths) {
   return !paths.Keychain.service.empty();
 }
+
+// A Mac login whose credentials Claude Code found too long for one Keychain
+// item: the main item, which names the overflow item's slot and holds the
+// key its sections are sealed with, and the sealed sections. yav carries
+// the two as one text and never opens the sealed part.
+struct KeychainLogin {
+  std::string item;
+  std::optional<std::string> overflow;
+};
+// The one text of a login: the main item's bytes as they are when there is
+// no overflow item, else a JSON object of yav's own that holds both.
+std::string JoinKeychainLogin(const KeychainLogin& login);
+// The two parts of credentials; any text that is not a join is the main
+// item alone.
+KeychainLogin SplitKeychainLogin(std::string_view credentials);
+// The slot ("a" or "b") of the overflow item a main item's text points at,
+// read as Claude Code reads it; "" when it points at none.
+std::string OverflowSlot(std::string_view item);
 
 }  // namespace yav::claude

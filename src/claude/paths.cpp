@@ -1,17 +1,37 @@
 #include "claude/paths.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/sha256.hpp"
+#include "base/text.hpp"
 #include "claude/backend.hpp"
 
 namespace yav::claude {
 
 namespace {
 
-keychain::Item keychainItem(const std::string& configDir) {
-  if (KeychainProgram().empty()) return {};
-  return {KeychainService(configDir), detail::keychainAccount()};
+constexpr const char* kCredentialsFile = ".credentials.json";
+
+// Where Claude Code's secure storage is: the text its Keychain item is
+// named after ("" for none) and the folder of its plaintext file and that
+// file's write lock.
+struct Storage {
+  std::string hashed;
+  std::string folder;
+};
+
+Paths pathsOf(const std::string& folder, const std::string& usualConfig, const Storage& storage) {
+  Paths paths{fs::join({storage.folder, kCredentialsFile}), {}, {}, {}, folder};
+  if (!KeychainProgram().empty()) {
+    paths.Keychain = {
+        KeychainService(storage.hashed, !env::get("CLAUDE_CODE_CUSTOM_OAUTH_URL").empty()),
+        KeychainAccount(detail::keychainAccount())};
+  }
+  ChooseConfig(paths, folder, usualConfig);
+  return paths;
 }
 
 std::string olderConfigIn(const std::string& folder) {
@@ -20,10 +40,24 @@ std::string olderConfigIn(const std::string& folder) {
 
 }  // namespace
 
-std::string KeychainService(const std::string& configDir) {
-  std::string service = "Claude Code-credentials";
-  if (!configDir.empty()) service += "-" + sha256::hex(configDir).substr(0, 8);
+std::string KeychainService(std::string_view hashed, bool customOAuth) {
+  std::string service =
+      customOAuth ? "Claude Code-custom-oauth-credentials" : "Claude Code-credentials";
+  if (!hashed.empty()) service += "-" + sha256::hex(text::toNFC(hashed)).substr(0, 8);
   return service;
+}
+
+std::string KeychainAccount(std::string_view loginName) {
+  // Claude Code's own rule: anything but these characters, a blank or an @
+  // say, files the item under its stand-in name instead.
+  auto plain = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  };
+  if (loginName.empty() || !std::all_of(loginName.begin(), loginName.end(), plain)) {
+    return "claude-code-user";
+  }
+  return std::string(loginName);
 }
 
 const std::string& KeychainProgram() {
@@ -46,27 +80,37 @@ void ChooseConfig(Paths& paths, const std::string& folder, const std::string& us
 }
 
 bool UsesOlderConfig(const Paths& paths) {
-  return paths.Config == olderConfigIn(fs::dir(paths.Credentials));
+  return paths.Config == olderConfigIn(paths.Folder);
 }
 
 Paths PathsIn(const std::string& folder) {
-  Paths paths{fs::join({folder, ".credentials.json"}), {}, {}, keychainItem(folder)};
-  ChooseConfig(paths, folder, fs::join({folder, ".claude.json"}));
-  return paths;
+  return pathsOf(folder, fs::join({folder, ".claude.json"}), {folder, folder});
 }
 
 Result<Paths> DefaultPaths() {
   // Claude Code moves both files into this folder when the variable is set,
   // the config file included, so we must follow it to touch the live login.
-  std::string dir = env::get("CLAUDE_CONFIG_DIR");
-  if (!dir.empty()) return {PathsIn(dir), {}};
-  auto [home, err] = env::homeDir();
-  if (err) return {{}, err};
+  const std::string dir = env::get("CLAUDE_CONFIG_DIR");
+  // Seen of Claude Code on every system: this variable, defined, takes the
+  // tokens (and on a Mac the Keychain item's name) away from the claude
+  // folder; defined but empty, it means the default folder's.
+  const std::optional<std::string> secure = env::lookup("CLAUDE_SECURESTORAGE_CONFIG_DIR");
+  std::string home;
+  if (dir.empty() || (secure && secure->empty())) {
+    auto [h, err] = env::homeDir();
+    if (err) return {{}, err};
+    home = std::move(h);
+  }
+  const std::string defaultFolder = home.empty() ? std::string() : fs::join({home, ".claude"});
+  const std::string folder = dir.empty() ? defaultFolder : dir;
+  Storage storage{dir, folder};
+  if (secure) {
+    storage = {*secure, secure->empty() ? defaultFolder : text::toNFC(*secure)};
+  }
   // Without the variable the usual config sits beside the folder, not in it.
-  const std::string folder = fs::join({home, ".claude"});
-  Paths paths{fs::join({folder, ".credentials.json"}), {}, {}, keychainItem("")};
-  ChooseConfig(paths, folder, fs::join({home, ".claude.json"}));
-  return {std::move(paths), {}};
+  const std::string usual =
+      dir.empty() ? fs::join({home, ".claude.json"}) : fs::join({dir, ".claude.json"});
+  return {pathsOf(folder, usual, storage), {}};
 }
 
 }  // namespace yav::claude

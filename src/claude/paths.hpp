@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "keychain/keychain.hpp"
@@ -9,8 +10,11 @@ namespace yav::claude {
 
 // Where Claude Code keeps its login.
 struct Paths {
-  // The credentials file. Where the Keychain holds the tokens, this is still
-  // where they would be, and yav's notes on the login sit beside it.
+  // The credentials file, in the folder of Claude Code's secure storage
+  // (the claude folder unless CLAUDE_SECURESTORAGE_CONFIG_DIR names another).
+  // Where the Keychain holds the tokens, this is Claude Code's plaintext
+  // fallback, read only while the Keychain holds no login; yav's notes on
+  // the login sit beside it either way.
   std::string Credentials;
   // The config Claude Code reads and writes; its lock folder is this path
   // with ".lock" added.
@@ -21,15 +25,19 @@ struct Paths {
   // The Keychain item that holds the tokens; an empty service when the file
   // does.
   keychain::Item Keychain = {};
+  // The claude folder: its refresh locks and settings are there.
+  std::string Folder = {};
 };
 
 // <CLAUDE_CONFIG_DIR>/.credentials.json and <CLAUDE_CONFIG_DIR>/.claude.json
 // when that variable is set, else <home>/.claude/.credentials.json and
 // <home>/.claude.json. Either way the config is <claude folder>/.config.json
-// instead wherever Claude Code would take that one (see ChooseConfig).
+// instead wherever Claude Code would take that one (see ChooseConfig), and
+// the tokens follow CLAUDE_SECURESTORAGE_CONFIG_DIR where that is defined.
 Result<Paths> DefaultPaths();
 
-// Claude Code's login with CLAUDE_CONFIG_DIR set to folder.
+// Claude Code's login with CLAUDE_CONFIG_DIR set to folder and
+// CLAUDE_SECURESTORAGE_CONFIG_DIR unset, as yav starts it in a session.
 Paths PathsIn(const std::string& folder);
 
 // The config Claude Code uses beside the claude folder: the usual one, or
@@ -44,9 +52,15 @@ void ChooseConfig(Paths& paths, const std::string& folder, const std::string& us
 bool UsesOlderConfig(const Paths& paths);
 
 // The Keychain item Claude Code keeps its tokens in: "Claude
-// Code-credentials", and for a CLAUDE_CONFIG_DIR the same with "-" and the
-// first eight hex digits of the SHA-256 of the folder's name added.
-std::string KeychainService(const std::string& configDir);
+// Code-credentials" ("Claude Code-custom-oauth-credentials" for a custom
+// OAuth server), and for a folder named by text the same with "-" and the
+// first eight hex digits of the SHA-256 of that text in NFC added. The text
+// is hashed as it is written, never resolved: a trailing slash counts.
+std::string KeychainService(std::string_view hashed, bool customOAuth = false);
+
+// The Keychain account Claude Code files its item under: the login name,
+// unless it is not one of the plain names Claude Code accepts.
+std::string KeychainAccount(std::string_view loginName);
 
 // The `security` program, where this system keeps Claude Code's tokens in
 // the Keychain; empty where they are kept in a file.

@@ -106,7 +106,11 @@ Result<std::string> withSetting(std::string_view fileText, std::string_view name
 }
 
 Shape ShapeOf(std::string_view credentials) {
-  std::string_view trimmed = text::trimSpace(credentials);
+  const KeychainLogin login = SplitKeychainLogin(credentials);
+  // Claude Code wrote the pointer that sends part of the login elsewhere,
+  // the login itself perhaps: what it split is its own login.
+  if (login.overflow) return Shape::Login;
+  std::string_view trimmed = text::trimSpace(login.item);
   if (trimmed.empty()) return Shape::Empty;
   if (json::validate(trimmed) || json::kindOf(trimmed) != json::Kind::Object) {
     return Shape::Damaged;
@@ -158,7 +162,12 @@ bool IsUsableLogin(std::string_view credentials) {
     }
     return found;
   };
-  std::string_view oauth = last(text::trimSpace(credentials), "claudeAiOauth");
+  const KeychainLogin login = SplitKeychainLogin(credentials);
+  std::string_view item = text::trimSpace(login.item);
+  std::string_view oauth = last(item, "claudeAiOauth");
+  // Sealed in the overflow item: the Keychain holds it, and only Claude
+  // Code opens it.
+  if (login.overflow && oauth.empty()) return true;
   if (json::kindOf(oauth) != json::Kind::Object) return false;
   std::string_view token = last(oauth, "accessToken");
   if (json::kindOf(token) != json::Kind::String || json::decodeString(token) == "") return false;
@@ -325,7 +334,8 @@ Account ParseAccount(std::string_view text) {
 
 Token ParseToken(std::string_view text) {
   Token token;
-  auto [outer, err] = json::decodeMembers(text);
+  const std::string item = SplitKeychainLogin(text).item;
+  auto [outer, err] = json::decodeMembers(item);
   if (err) return token;
   double expires = 0;
   // Every matching member is applied in turn, so the last usable one wins; a

@@ -356,7 +356,7 @@ yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {
   app.in = &io::stdinLines(ctx);
   app.out = &io::stdoutWriter();
   app.color = env::get("NO_COLOR").empty() && enableANSI();
-  app.isRunning = [folder = fs::dir(paths.Credentials)](const Context& ctx) {
+  app.isRunning = [folder = paths.Folder](const Context& ctx) {
     return claude::IsRunning(ctx, folder);
   };
   app.isInstalled = [] { return install::IsInstalled(); };

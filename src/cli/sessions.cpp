@@ -58,7 +58,11 @@ Error App::runInSession(const std::string& name, const std::string& program,
   // Other yav runs go on while the session lasts.
   runLock = {};
   std::vector<claude::process::EnvChange> env;
-  if (!member.live) env.push_back({"CLAUDE_CONFIG_DIR", member.folder});
+  if (!member.live) {
+    env.push_back({"CLAUDE_CONFIG_DIR", member.folder});
+    // It would take the session's tokens to the live ones' place.
+    env.push_back({"CLAUDE_SECURESTORAGE_CONFIG_DIR", "", true});
+  }
   std::vector<std::intptr_t> inherit;
   for (const lock::RunLock& h : member.holds) inherit.push_back(h.native());
   auto [status, serr] = claude::process::runHandedOver(program, args, env, inherit);

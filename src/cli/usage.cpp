@@ -186,7 +186,7 @@ Error App::cmdStatusline(const std::string& arg) {
 
 Error App::installStatusline() {
   if (Error err = exclusive()) return err;
-  const std::string settings = fs::join({fs::dir(paths.Credentials), "settings.json"});
+  const std::string settings = fs::join({paths.Folder, "settings.json"});
   auto [before, rerr] = fs::readFile(settings);
   bool existed = !rerr;
   if (rerr && !isNotExist(rerr)) return rerr;

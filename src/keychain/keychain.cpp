@@ -97,17 +97,39 @@ Result<bool> Keychain::Exists(const Item& item) const {
   return {true, {}};
 }
 
-Error Keychain::Write(const Item& item, std::string_view secret) const {
-  auto [line, lerr] = addCommand(item, secret);
-  if (lerr) return lerr;
-  auto [outcome, err] = detail::run(program_, {"-i"}, line);
+namespace {
+
+// Runs one add of secret into item, then reads it back: security -i goes on
+// after a command that fails, and may still exit 0, so a write that did not
+// land is never taken for one that did.
+Error addAndCheck(const Keychain& keychain, const std::string& program, const Item& item,
+                  std::string_view secret, const std::vector<std::string>& args,
+                  std::string_view input) {
+  auto [outcome, err] = detail::run(program, args, input);
   if (err) return err;
   if (outcome.status != 0) return refused("write", item, outcome);
-  // security -i goes on after a command that fails, and may still exit 0.
-  auto [stored, rerr] = Read(item);
+  auto [stored, rerr] = keychain.Read(item);
   if (rerr) return rerr;
   if (stored != secret) return makeError<NotStoredError>(item.service);
   return {};
+}
+
+}  // namespace
+
+Error Keychain::Write(const Item& item, std::string_view secret) const {
+  auto [line, lerr] = addCommand(item, secret);
+  if (lerr) return lerr;
+  return addAndCheck(*this, program_, item, secret, {"-i"}, line);
+}
+
+Error Keychain::WriteSealed(const Item& item, std::string_view sealed) const {
+  auto [line, lerr] = addCommand(item, sealed);
+  if (!lerr) return addAndCheck(*this, program_, item, sealed, {"-i"}, line);
+  if (!asKind<TooLongError>(lerr)) return lerr;
+  std::vector<std::string> args = itemArgs("add-generic-password", item);
+  args.insert(args.begin() + 1, "-U");
+  args.insert(args.end(), {"-w", std::string(sealed)});
+  return addAndCheck(*this, program_, item, sealed, args, {});
 }
 
 Error Keychain::Remove(const Item& item) const {

@@ -60,6 +60,10 @@ class Keychain {
   // Creates the item or replaces its secret, then reads it back: a write
   // that did not land is never taken for one that did.
   Error Write(const Item& item, std::string_view secret) const;
+  // Write for a sealed blob, which is no secret without the key that
+  // travels in another item: on standard input where the line has room,
+  // else on the command line, as Claude Code itself writes it.
+  Error WriteSealed(const Item& item, std::string_view sealed) const;
   // Deletes the item; a missing one is no error.
   Error Remove(const Item& item) const;
 

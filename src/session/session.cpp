@@ -415,7 +415,7 @@ Error prepare(const sync::Files& files, const std::string& name, const std::stri
   // Tokens left by a session that was cut off go home before any others
   // come in.
   if (Error err = sync::Retire(filesIn(files, folder), name, check)) return err;
-  if (Error err = shareSettings(fs::dir(files.paths.Credentials), folder)) {
+  if (Error err = shareSettings(files.paths.Folder, folder)) {
     return makeError<FolderError>(folder, err);
   }
   // What the main config holds was carried over already when it has not

@@ -387,19 +387,24 @@ Error Retire(const Files& files, const std::string& likely, const NameCheck& che
   if (!claude::HasCredentials(files.paths)) return {};
   auto [held, err] = takeLocks(files);
   if (err) return err;
-  auto [credentials, rerr] = claude::ReadCredentials(files.paths);
-  if (rerr) return rerr;
-  if (!credentials) return {};
-  // Tokens that were never refreshed are in that profile already.
-  bool saved = false;
-  if (!likely.empty()) {
-    auto [login, lerr] = files.store.Load(likely);
-    saved = !lerr && login.Credentials == *credentials;
+  // A plaintext file that a Keychain login stood in front of is what Claude
+  // Code reads once the item is gone, and goes home the same way.
+  for (int round = 0; round < 2; ++round) {
+    auto [credentials, rerr] = claude::ReadCredentials(files.paths);
+    if (rerr) return rerr;
+    if (!credentials) return {};
+    // Tokens that were never refreshed are in that profile already.
+    bool saved = false;
+    if (!likely.empty()) {
+      auto [login, lerr] = files.store.Load(likely);
+      saved = !lerr && login.Credentials == *credentials;
+    }
+    if (!saved) {
+      if (Error serr = secureLive(files, "", &check).err) return serr;
+    }
+    if (Error derr = claude::RemoveCredentials(files.paths)) return derr;
   }
-  if (!saved) {
-    if (Error serr = secureLive(files, "", &check).err) return serr;
-  }
-  return claude::RemoveCredentials(files.paths);
+  return {};
 }
 
 Result<Added> Add(const Files& files, const std::string& name, const NameCheck& check) {

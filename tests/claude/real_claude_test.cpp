@@ -68,6 +68,35 @@ TEST_F(RealClaude, ClaudeCodeInASessionIsTheSessionsAccount) {
   EXPECT_EQ(yavtest::readFile(profileFile(bob, "credentials.json")), bob.credentials);
 }
 
+// Claude Code keeps its tokens in the folder CLAUDE_SECURESTORAGE_CONFIG_DIR
+// names, on every system: yav must switch them there, and Claude Code in a
+// session must not be sent there, to the live ones.
+TEST_F(RealClaude, TheTokensAreWhereClaudeCodesSecureStorageIs) {
+  tokensFolder = "store";
+  yavtest::makeDirs(inHome("store"));
+  yavtest::makeDirs(inHome(".claude"));
+  // Where Claude Code does not look now: another login.
+  const std::string usual = inHome(".claude/.credentials.json");
+  const std::string other = yavtest::makeRealLogin("carol", "Carol", '3').credentials;
+  yavtest::writeFile(usual, other);
+  ASSERT_NO_FATAL_FAILURE(saveBoth());
+  ASSERT_EQ(authStatus().email, alice.email()) << "Claude Code no longer keeps its tokens there";
+
+  RunResult r = yav({bob.who});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
+  EXPECT_EQ(authStatus().email, bob.email());
+
+  // A logout there deletes the tokens it finds: the session's own.
+  r = yav({"run", alice.who, "auth", "logout"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ended logged out"), std::string::npos) << r.out;
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
+  EXPECT_EQ(authStatus().email, bob.email());
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+  EXPECT_EQ(yavtest::readFile(usual), other);
+}
+
 // Claude Code's own logout in a session leaves the profile with tokens
 // that may have been revoked: the person is told, and what to do.
 TEST_F(RealClaude, ALogoutInASessionIsTold) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "base/fs.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
 #include "support/claude_home.hpp"
@@ -20,8 +22,10 @@ using yavtest::Login;
 using yavtest::makeLogin;
 using yavtest::RunResult;
 
-// A login name with a blank, which the commands must quote.
+// A login name with a blank, which Claude Code does not take for an
+// account: it files the item under its stand-in name instead.
 const std::string kUser = "ann lee";
+const std::string kAccount = "claude-code-user";
 const std::string kService = "Claude Code-credentials";
 
 class InKeychain : public yavtest::ClaudeHome {
@@ -29,10 +33,10 @@ class InKeychain : public yavtest::ClaudeHome {
   yavtest::StandinKeychain keychain{home, claude.binDir()};
 
   void setLiveItem(const Login& l) {
-    keychain.set(kService, kUser, l.credentials);
+    keychain.set(kService, kAccount, l.credentials);
     yavtest::writeFile(configPath(), configOf(l));
   }
-  std::optional<std::string> liveItem() const { return keychain.get(kService, kUser); }
+  std::optional<std::string> liveItem() const { return keychain.get(kService, kAccount); }
 
   RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
     yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, args, input);
@@ -43,7 +47,7 @@ class InKeychain : public yavtest::ClaudeHome {
 
   // The line yav hands `security -i` to store credentials in service.
   static std::string addLine(const std::string& service, const std::string& credentials) {
-    return "add-generic-password -U -a \"" + kUser + "\" -s \"" + service + "\" -X \"" +
+    return "add-generic-password -U -a \"" + kAccount + "\" -s \"" + service + "\" -X \"" +
            yav::text::hexEncode(credentials) + "\"\n";
   }
 
@@ -77,7 +81,7 @@ TEST_F(InKeychain, SwitchSavesTheRefreshedItemAndWritesTheTargetsOnStandardInput
   // standard input alone.
   EXPECT_EQ(keychain.input(), addLine(kService, work.credentials));
   std::string calls = keychain.calls();
-  EXPECT_NE(calls.find("find-generic-password -a ann lee -w -s Claude Code-credentials\n"),
+  EXPECT_NE(calls.find("find-generic-password -a claude-code-user -w -s Claude Code-credentials\n"),
             std::string::npos)
       << calls;
   EXPECT_NE(calls.find("\n-i\n"), std::string::npos) << calls;
@@ -120,11 +124,34 @@ TEST_F(InKeychain, AddLoginAndLogoutGoThroughTheItem) {
   expectNoSecretOnCommandLines();
 }
 
-TEST_F(InKeychain, AMissingItemIsNotLoggedIn) {
-  saveProfile(makeLogin("work"));
-  yavtest::writeFile(configPath(), configOf(makeLogin("work")));
-  // A credentials file is not where this system's Claude Code looks.
-  yavtest::writeFile(credentialsPath(), makeLogin("work", 9).credentials);
+TEST_F(InKeychain, WithoutALoginInTheKeychainClaudeCodesPlaintextFileIsLive) {
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  const Login refreshed = makeLogin("home", 2);
+  for (bool emptyItem : {false, true}) {
+    SCOPED_TRACE(emptyItem ? "an empty item" : "no item");
+    saveProfile(home1);
+    saveProfile(work);
+    yavtest::removeAll(home.at("keychain/items"));
+    yavtest::makeDirs(home.at("keychain/items"));
+    if (emptyItem) keychain.set(kService, kAccount, "");
+    yavtest::writeFile(credentialsPath(), refreshed.credentials);
+    yavtest::writeFile(configPath(), configOf(home1));
+
+    RunResult r = run({"current"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("home@example.com"), std::string::npos) << r.out;
+    // The file's tokens are the live ones, saved before the switch; in the
+    // Keychain again, Claude Code would never read the file, and deletes it.
+    r = run({"work"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectProfile("home", refreshed);
+    EXPECT_EQ(liveItem(), work.credentials);
+    EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
+  }
+
+  // Neither: not logged in.
+  yavtest::removeAll(home.at("keychain/items"));
+  yavtest::makeDirs(home.at("keychain/items"));
   const std::string notLoggedIn =
       "yav: Not logged in to Claude Code; run 'yav login [email]' or 'yav <name>'\n";
   for (const std::vector<std::string>& args :
@@ -136,7 +163,102 @@ TEST_F(InKeychain, AMissingItemIsNotLoggedIn) {
   // Switching from no login needs no save-back.
   RunResult r = run({"work"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(liveItem(), makeLogin("work").credentials);
+  EXPECT_EQ(liveItem(), work.credentials);
+}
+
+// The item, its account and the plaintext file's folder are named as
+// Claude Code names them, from the environment alone.
+TEST_F(InKeychain, TheItemIsTheOneClaudeCodeNames) {
+  auto suffix = [](const std::string& text) { return "-" + yav::sha256::hex(text).substr(0, 8); };
+  const std::string dir = home.at("cfg");
+  // Folder names come in NFD from some Mac programs; Claude Code hashes
+  // the NFC form: "Nguyễn" with its two marks composed into one letter.
+  const std::string nfd = home.at("Nguye\xCC\x82\xCC\x83n");
+  const std::string nfc = home.at("Nguy\xE1\xBB\x85n");
+  const std::string store = home.at("store");
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> env;
+    std::string service, account;
+    std::string configDir;  // "" for the home's own config
+    bool inFile;            // the login is in the plaintext file, in storeDir
+    std::string storeDir;
+  };
+  const std::vector<Case> cases = {
+      {"a plain login name", {{"USER", "ann.lee_2-b"}}, kService, "ann.lee_2-b", "", false, ""},
+      {"a name with a blank", {}, kService, kAccount, "", false, ""},
+      {"a name with an @", {{"USER", "ann@corp.example"}}, kService, kAccount, "", false, ""},
+      {"no name", {{"USER", ""}}, kService, kAccount, "", false, ""},
+      {"a config folder with a trailing slash",
+       {{"CLAUDE_CONFIG_DIR", dir + "/"}},
+       kService + suffix(dir + "/"),
+       kAccount,
+       dir,
+       false,
+       ""},
+      {"a config folder named in NFD",
+       {{"CLAUDE_CONFIG_DIR", nfd}},
+       kService + suffix(nfc),
+       kAccount,
+       nfd,
+       false,
+       ""},
+      {"a storage folder of its own",
+       {{"CLAUDE_CONFIG_DIR", dir}, {"CLAUDE_SECURESTORAGE_CONFIG_DIR", store}},
+       kService + suffix(store),
+       kAccount,
+       dir,
+       true,
+       store},
+      {"a storage folder defined empty",
+       {{"CLAUDE_CONFIG_DIR", dir}, {"CLAUDE_SECURESTORAGE_CONFIG_DIR", ""}},
+       kService,
+       kAccount,
+       dir,
+       true,
+       home.at(".claude")},
+      {"a custom OAuth server",
+       {{"CLAUDE_CODE_CUSTOM_OAUTH_URL", "https://claude.example/"}},
+       "Claude Code-custom-oauth-credentials",
+       kAccount,
+       "",
+       false,
+       ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Login l = makeLogin("acct" + std::to_string(++n));
+    yavtest::removeAll(home.at("keychain/items"));
+    yavtest::makeDirs(home.at("keychain/items"));
+    const std::string config =
+        c.configDir.empty() ? configPath() : yav::fs::join({c.configDir, ".claude.json"});
+    yavtest::makeDirs(yav::fs::dir(config));
+    yavtest::writeFile(config, configOf(l));
+    if (c.inFile) {
+      yavtest::makeDirs(c.storeDir);
+      yavtest::writeFile(yav::fs::join({c.storeDir, ".credentials.json"}), l.credentials);
+    } else {
+      keychain.set(c.service, c.account, l.credentials);
+    }
+    yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, {"add"});
+    for (const auto& [k, v] : keychain.env()) opts.env[k] = v;
+    opts.env["USER"] = kUser;
+    for (const auto& [k, v] : c.env) opts.env[k] = v;
+    RunResult r = yavtest::runYav(opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectProfile(l.name + "@example.com", l);
+    // Both ways: the switch back puts the login into the same item.
+    yavtest::removeAll(home.at("keychain/items"));
+    yavtest::makeDirs(home.at("keychain/items"));
+    if (c.inFile) yavtest::removeAll(yav::fs::join({c.storeDir, ".credentials.json"}));
+    opts.args = {l.name + "@example.com"};
+    yavtest::writeFile(config, "{}");
+    r = yavtest::runYav(opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(keychain.get(c.service, c.account), l.credentials);
+    EXPECT_EQ(keychain.items().size(), 1u);
+  }
 }
 
 TEST_F(InKeychain, KeychainFailuresStopWithOneLineAndChangeNothing) {
@@ -208,7 +330,7 @@ TEST_F(InKeychain, ASessionUsesTheItemOfItsFolderAndSavesItsRefreshOnTheWayOut) 
   const std::string sessionService = kService + "-" + yav::sha256::hex(folder).substr(0, 8);
   EXPECT_NE(keychain.input().find(addLine(sessionService, work.credentials)), std::string::npos);
   EXPECT_EQ(yavtest::readFile(profileFile("work", "credentials.json")), refreshed.credentials);
-  EXPECT_EQ(keychain.get(sessionService, kUser), std::nullopt);
+  EXPECT_EQ(keychain.get(sessionService, kAccount), std::nullopt);
   EXPECT_FALSE(yavtest::fileExists(folder + "/.credentials.json"));
   EXPECT_EQ(liveItem(), home1.credentials);
   EXPECT_EQ(keychain.items().size(), 1u);

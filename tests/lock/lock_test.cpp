@@ -85,6 +85,7 @@ TEST_F(LockFolders, ALockReleasedDuringTheWaitIsTaken) {
 // Each lock is taken over after Claude Code's own age for it, never sooner.
 TEST_F(LockFolders, AnAbandonedLockIsTakenOverAfterItsOwnAge) {
   yav::claude::Paths paths{dir.at("claude/.credentials.json"), dir.at("claude.json")};
+  paths.Folder = dir.at("claude");
   yavtest::makeDirs(dir.at("claude"));
   std::vector<Folder> folders = yav::lock::ClaudeFolders(paths);
   ASSERT_EQ(folders.size(), 4u);

@@ -78,6 +78,7 @@ std::map<std::string, std::string> RealClaudeHome::env() const {
   e["PATH"] = pathWith(bin);
   e["YAV_LANG"] = "en";
   e["TZ"] = "UTC";
+  if (tokensFolder != ".claude") e["CLAUDE_SECURESTORAGE_CONFIG_DIR"] = inHome(tokensFolder);
   return e;
 }
 

@@ -72,7 +72,10 @@ class RealClaudeHome : public ::testing::Test {
 
   // A path in the home, '/' separated.
   std::string inHome(const std::string& rel) const;
-  std::string credentialsPath() const { return inHome(".claude/.credentials.json"); }
+  // The folder of Claude Code's tokens in the home; another than .claude is
+  // named to it with CLAUDE_SECURESTORAGE_CONFIG_DIR.
+  std::string tokensFolder = ".claude";
+  std::string credentialsPath() const { return inHome(tokensFolder + "/.credentials.json"); }
   std::string configPath() const { return inHome(".claude.json"); }
   // The config that Claude Code takes instead where the file is there.
   std::string olderConfigPath() const { return inHome(".claude/.config.json"); }
