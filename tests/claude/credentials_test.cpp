@@ -1,0 +1,80 @@
+// The pieces of a Mac login that need no Keychain: how its main item and
+// overflow item travel as one text, and how the main item points at the
+// other. The Keychain runs themselves are tested through yav against a
+// stand-in `security` (tests/cli/keychain_posix_test.cpp).
+#include "claude/credentials.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "claude/session.hpp"
+
+namespace {
+
+using yav::claude::JoinKeychainLogin;
+using yav::claude::KeychainLogin;
+using yav::claude::OverflowSlot;
+using yav::claude::SplitKeychainLogin;
+
+TEST(KeychainLogins, TheTwoItemsTravelAsOneTextByteForByte) {
+  const std::string item =
+      "{\"claudeAiOauth\":{\"accessToken\":\"test-a\",\"scopes\":[\"user:inference\"]},"
+      "\"keychainOverflow\":{\"slot\":\"b\",\"key\":\"a2V5\"}}";
+  for (const std::string& overflow :
+       {std::string("c2VhbGVk"), std::string(""), std::string("\0\xff\"\\\n", 5)}) {
+    const std::string joined = JoinKeychainLogin({item, overflow});
+    KeychainLogin back = SplitKeychainLogin(joined);
+    EXPECT_EQ(back.item, item);
+    EXPECT_EQ(back.overflow, overflow);
+    // A split login is Claude Code's own, and the token facts of its main
+    // item still show.
+    EXPECT_EQ(yav::claude::ShapeOf(joined), yav::claude::Shape::Login);
+    EXPECT_TRUE(yav::claude::IsUsableLogin(joined));
+  }
+  // Without an overflow item the text is the main item's, as it always was.
+  EXPECT_EQ(JoinKeychainLogin({item, std::nullopt}), item);
+  // Nothing else is ever taken for a join, not even its look-alikes.
+  for (const std::string& text :
+       {item, std::string("{\"yavKeychainLogin\":{\"item\":\"7b7d\"}}"),
+        std::string("{\"yavKeychainLogin\":{\"item\":\"zz\",\"overflow\":\"00\"}}"),
+        std::string("{\"yavKeychainLogin\":{\"item\":\"7b7d\",\"overflow\":\"00\"},\"x\":1}"),
+        std::string("{\"yavKeychainLogin\""), std::string("")}) {
+    KeychainLogin alone = SplitKeychainLogin(text);
+    EXPECT_EQ(alone.item, text);
+    EXPECT_EQ(alone.overflow, std::nullopt) << text;
+  }
+}
+
+TEST(KeychainLogins, ALoginSealedAwayWholeIsStillALogin) {
+  // Claude Code moves the claudeAiOauth section out too when it must.
+  const std::string joined =
+      JoinKeychainLogin({"{\"keychainOverflow\":{\"slot\":\"a\",\"key\":\"a2V5\"}}", "c2VhbGVk"});
+  EXPECT_TRUE(yav::claude::IsUsableLogin(joined));
+  EXPECT_EQ(yav::claude::ShapeOf(joined), yav::claude::Shape::Login);
+}
+
+TEST(KeychainLogins, TheMainItemPointsAtASlotAsClaudeCodeReadsIt) {
+  struct Case {
+    std::string item;
+    std::string slot;
+  };
+  for (const Case& c : {
+           Case{"{\"keychainOverflow\":{\"slot\":\"a\",\"key\":\"k\"}}", "a"},
+           Case{"{\"x\":1,\"keychainOverflow\":{\"key\":\"k\",\"slot\":\"b\",\"login\":\"h\"}}",
+                "b"},
+           // Only its two slots, and only with a key to open them.
+           Case{"{\"keychainOverflow\":{\"slot\":\"c\",\"key\":\"k\"}}", ""},
+           Case{"{\"keychainOverflow\":{\"slot\":\"a\"}}", ""},
+           Case{"{\"keychainOverflow\":{\"slot\":\"a\",\"key\":7}}", ""},
+           Case{"{\"keychainOverflow\":\"a\"}", ""},
+           Case{"{\"keychainOverflow\":null}", ""},
+           Case{"{\"claudeAiOauth\":{}}", ""},
+           Case{"not json", ""},
+           Case{"", ""},
+       }) {
+    EXPECT_EQ(OverflowSlot(c.item), c.slot) << c.item;
+  }
+}
+
+}  // namespace
