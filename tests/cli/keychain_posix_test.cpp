@@ -12,6 +12,7 @@
 #include "base/fs.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
+#include "claude/credentials.hpp"
 #include "support/claude_home.hpp"
 #include "support/files.hpp"
 #include "support/keychain_standin.hpp"
@@ -49,6 +50,28 @@ class InKeychain : public yavtest::ClaudeHome {
   static std::string addLine(const std::string& service, const std::string& credentials) {
     return "add-generic-password -U -a \"" + kAccount + "\" -s \"" + service + "\" -X \"" +
            yav::text::hexEncode(credentials) + "\"\n";
+  }
+
+  // What a Claude Code run has in its environment; folder is its
+  // CLAUDE_CONFIG_DIR, "" for none.
+  yavtest::Environment claudeEnv(const std::string& folder = "") const {
+    yavtest::Environment env = {{"HOME", home.path()}, {"USER", kUser}};
+    if (!folder.empty()) env["CLAUDE_CONFIG_DIR"] = folder;
+    return env;
+  }
+  // The login Claude Code reads, which must never be partial.
+  std::optional<std::string> claudeReads(const std::string& folder = "") const {
+    yavtest::ClaudeLogin seen = keychain.readAsClaude(claudeEnv(folder));
+    EXPECT_FALSE(seen.partial) << "Claude Code finds its overflow item missing or another's";
+    return seen.text;
+  }
+  // A login with the tokens of MCP servers besides, too long for one item.
+  static Login longLogin(const std::string& name, int generation = 1) {
+    Login l = makeLogin(name, generation);
+    l.credentials.insert(1, "\"mcpOAuth\": {\"srv\": {\"accessToken\": \"test-mcp-" + name + "-" +
+                                std::to_string(generation) + "-" + std::string(2500, 'm') +
+                                "\"}},");
+    return l;
   }
 
   // No token, and no hex form of one, on any command line.
@@ -335,6 +358,136 @@ TEST_F(InKeychain, ASessionUsesTheItemOfItsFolderAndSavesItsRefreshOnTheWayOut) 
   EXPECT_EQ(liveItem(), home1.credentials);
   EXPECT_EQ(keychain.items().size(), 1u);
   expectNoSecretOnCommandLines();
+}
+
+// A login Claude Code split over two items goes into the profile whole and
+// comes back as Claude Code wrote it, the overflow item first, into the
+// slot its main item names; the slot not in use goes.
+TEST_F(InKeychain, ASplitLoginTravelsWholeAndComesBackWhereClaudeCodeReadsIt) {
+  Login home1 = longLogin("home"), work = makeLogin("work");
+  saveProfile(makeLogin("home"));
+  saveProfile(work);
+  yavtest::writeFile(configPath(), configOf(home1));
+  ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), home1.credentials).slot, 'a');
+  const std::string item = *liveItem();
+  const std::string sealed = *keychain.get(kService + "-overflow-a", kAccount);
+  const std::optional<std::string> asClaudeReadsIt = claudeReads();
+  ASSERT_NE(item, home1.credentials) << "the stand-in did not split the login";
+
+  keychain.clearRecord();
+  RunResult r = run({"work"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(claudeReads(), work.credentials);
+  EXPECT_EQ(keychain.items().size(), 1u) << "an overflow item of home's was left";
+  const std::string saved = yavtest::readFile(profileFile("home", "credentials.json"));
+  EXPECT_EQ(yav::claude::SplitKeychainLogin(saved).item, item);
+  EXPECT_EQ(yav::claude::SplitKeychainLogin(saved).overflow, sealed);
+  expectNoSecretOnCommandLines();
+
+  r = run({"home"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(liveItem(), item);
+  EXPECT_EQ(keychain.get(kService + "-overflow-a", kAccount), sealed);
+  EXPECT_EQ(claudeReads(), asClaudeReadsIt);
+  // Written in Claude Code's order: the sealed part, too long for a line of
+  // standard input, on the command line as Claude Code writes it, then the
+  // main item on standard input.
+  const std::string calls = keychain.calls();
+  std::size_t overflowAt = calls.rfind("add-generic-password -U -a " + kAccount + " -s " +
+                                       kService + "-overflow-a -w " + sealed + "\n");
+  std::size_t mainAt = calls.rfind("\n-i\n");
+  ASSERT_NE(overflowAt, std::string::npos) << calls;
+  EXPECT_LT(overflowAt, mainAt);
+  EXPECT_NE(keychain.input().find(addLine(kService, item)), std::string::npos);
+
+  // Claude Code refreshes into the other slot; that is what goes home, and
+  // then neither slot stays.
+  Login refreshed = longLogin("home", 2);
+  ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), refreshed.credentials).slot, 'b');
+  const std::string newItem = *liveItem();
+  const std::string newSealed = *keychain.get(kService + "-overflow-b", kAccount);
+  r = run({"work"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")),
+            yav::claude::JoinKeychainLogin({newItem, newSealed}));
+  EXPECT_EQ(keychain.items().size(), 1u);
+
+  // A session's folder has an item, and a slot, of its own.
+  const std::string folder = home.at(".yavhome/sessions/home/claude");
+  const std::string sessionService = kService + "-" + yav::sha256::hex(folder).substr(0, 8);
+  claude.refreshGives("h", longLogin("home", 3).credentials);
+  r = run({"run", "home", "refresh", "h"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(keychain.calls().find("-s " + sessionService + "-overflow-b -w "), std::string::npos);
+  const std::string last = yavtest::readFile(profileFile("home", "credentials.json"));
+  EXPECT_NE(yav::claude::SplitKeychainLogin(last).item.find("keychainOverflow"), std::string::npos);
+  EXPECT_NE(last, yav::claude::JoinKeychainLogin({newItem, newSealed})) << "the refresh was lost";
+  EXPECT_EQ(keychain.items().size(), 1u) << "the session left an item";
+  EXPECT_EQ(claudeReads(), work.credentials);
+
+  // And that login comes back whole from the profile.
+  r = run({"home"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string liveMain = liveItem().value_or("");
+  const std::string slot = yav::claude::OverflowSlot(liveMain);
+  ASSERT_NE(slot, "");
+  EXPECT_EQ(yav::claude::JoinKeychainLogin(
+                {liveMain, keychain.get(kService + "-overflow-" + slot, kAccount).value_or("")}),
+            last);
+  EXPECT_TRUE(claudeReads().has_value());
+  expectNoSecretOnCommandLines();
+}
+
+// With Claude Code on its plaintext fallback the file is the login: saved
+// before a switch, and the switch lands where Claude Code reads next. Where
+// the Keychain still refuses, the target goes into the file as Claude Code
+// would put it; where it takes it again, the file goes.
+TEST_F(InKeychain, ALoginOnClaudeCodesPlaintextFallbackIsNeverStranded) {
+  Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  yavtest::writeFile(configPath(), configOf(home1));
+  keychain.writeAsClaude(claudeEnv(), home1.credentials);
+  keychain.refuseWrites();
+  Login refreshed = makeLogin("home", 2);
+  ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), refreshed.credentials).saved,
+            yavtest::ClaudeSaved::PlaintextFile);
+  ASSERT_EQ(liveItem(), std::nullopt) << "Claude Code deletes the item it could not replace";
+
+  RunResult r = run({"work"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectProfile("home", refreshed);
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), work.credentials);
+  EXPECT_EQ(yavtest::fileMode(credentialsPath()), 0600u);
+  EXPECT_EQ(claudeReads(), work.credentials);
+
+  // Claude Code refreshes work there, and the Keychain takes items again.
+  Login workRefreshed = makeLogin("work", 2);
+  keychain.writeAsClaude(claudeEnv(), workRefreshed.credentials);
+  keychain.acceptWrites();
+  r = run({"home"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(profileFile("work", "credentials.json")), workRefreshed.credentials);
+  EXPECT_EQ(liveItem(), refreshed.credentials);
+  EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
+  EXPECT_EQ(claudeReads(), refreshed.credentials);
+
+  // A split login cannot go into the file without its sealed part opened:
+  // refused, and nothing changes.
+  Login split = longLogin("split");
+  saveProfile(split);
+  yavtest::writeFile(
+      profileFile("split", "credentials.json"),
+      yav::claude::JoinKeychainLogin(
+          {"{\"claudeAiOauth\":{},\"keychainOverflow\":{\"slot\":\"a\",\"key\":\"k\"}}",
+           "c2VhbGVk"}));
+  keychain.writeAsClaude(claudeEnv(), refreshed.credentials);
+  keychain.refuseWrites();
+  r = run({"split"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("security exit status 25"), std::string::npos) << r.err;
+  EXPECT_EQ(liveItem(), refreshed.credentials);
+  EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
 }
 
 }  // namespace

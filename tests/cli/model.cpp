@@ -19,9 +19,11 @@
 #include "atomicfile/links.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "claude/credentials.hpp"
 #include "claude/paths.hpp"
 #include "lock/age.hpp"
 #include "support/background.hpp"
+#include "support/claude_storage.hpp"
 #include "support/fake_claude.hpp"
 #include "support/files.hpp"
 #include "support/keychain_standin.hpp"
@@ -47,12 +49,20 @@ std::string email(int id) {
   return "acc" + std::to_string(id) + "@example.com";
 }
 
-std::string credentials(int id, int gen) {
+// long: with the tokens of MCP servers besides, too many for one Keychain
+// item, which Claude Code then splits.
+std::string credentials(int id, int gen, bool long_ = false) {
   std::string tag = "acc" + std::to_string(id) + "-g" + std::to_string(gen);
+  std::string mcp;
+  if (long_) {
+    mcp = ",\"mcpOAuth\":{\"srv|" + tag + "\":{\"accessToken\":\"test-mcp-" + tag + "-" +
+          std::string(2600, 'm') + "\"}}";
+  }
   return "{\"claudeAiOauth\":{\"accessToken\":\"test-access-" + tag +
          "\",\"refreshToken\":\"test-refresh-" + tag +
          "\",\"expiresAt\":1767225600000,\"refreshTokenExpiresAt\":4102444800000,"
-         "\"scopes\":[\"user:inference\"],\"subscriptionType\":\"pro\"}}";
+         "\"scopes\":[\"user:inference\"],\"subscriptionType\":\"pro\"}" +
+         mcp + "}";
 }
 
 std::string accountText(int id) {
@@ -82,6 +92,8 @@ struct Model {
   // (deleted, or its account taken out): yav cannot tell whose they are.
   bool ownerKnown = true;
   std::map<int, int> gen;
+  // Odd accounts' logins are long ones.
+  bool longLogins = false;
   std::map<int, std::string> newest;  // the newest tokens of each account
   std::set<int> tracked;              // accounts whose tokens must survive
 
@@ -121,8 +133,12 @@ struct Model {
     return std::nullopt;
   }
 
+  std::string text(int id, int generation) const {
+    return credentials(id, generation, longLogins && id % 2 == 1);
+  }
+
   std::string issue(int id) {
-    newest[id] = credentials(id, ++gen[id]);
+    newest[id] = text(id, ++gen[id]);
     tracked.insert(id);
     return newest[id];
   }
@@ -169,18 +185,20 @@ class ModelRun {
   ModelRun(std::uint64_t seed, const ModelOptions& options)
       : rng_(seed),
         folderRng_(seed),
+        keychainRng_(seed),
         layout_(options.layout),
         realBin_(options.realClaudeBin),
         realProgram_(options.realClaudeProgram),
         oldConfig_(options.layout.oldConfig) {
     last_ = "(the home as it starts)";
     if (options.store == Store::Keychain) keychain_.emplace(home_, claude_.binDir());
+    model_.longLogins = keychain_ && options.longLogins;
+    fallback_ = keychain_ && options.fallback;
     yavtest::makeDirs(claudeDir());
     // Claude Code starts logged in to an account that yav has not seen yet.
     int first = 0;
     model_.live = first;
-    model_.liveCreds = model_.issue(first);
-    writeLive(model_.liveCreds);
+    model_.liveCreds = writeIssued("", first);
     yavtest::writeFile(configPath(), configWith(first));
     if (oldConfig_ && layout_.decoy) {
       decoy_ = configWith(randomInt(1, kAccounts - 1));
@@ -256,12 +274,20 @@ class ModelRun {
   yavtest::TempDir home_;
   yavtest::FakeClaude claude_{home_};
   std::optional<yavtest::StandinKeychain> keychain_;
+  // Claude Code's writes of the live login are refused by the Keychain now
+  // and then, and it keeps the login in its plaintext file instead.
+  bool fallback_ = false;
   Model model_;
   std::mt19937_64 rng_;
   // The session-folder traps draw from their own sequence, so that they
   // leave every other step of a seed as it was.
   std::mt19937_64 folderRng_;
   bool folderChance(int in) { return std::uniform_int_distribution<int>(1, in)(folderRng_) == 1; }
+  // And the Keychain's refusals from theirs.
+  std::mt19937_64 keychainRng_;
+  bool keychainChance(int in) {
+    return std::uniform_int_distribution<int>(1, in)(keychainRng_) == 1;
+  }
   Layout layout_;
   std::string realBin_, realProgram_;
   // Whether the config is .config.json still: deleting that file sends
@@ -297,30 +323,92 @@ class ModelRun {
   std::string configTarget() const { return configLink_.empty() ? configPath() : configLink_; }
 
   static constexpr const char* kUser = "ann";
-  // The Keychain item of a config folder, "" for the default one.
-  // yav's own naming will do: the fake claude names items by itself, with
-  // sha256sum, so a fault in it still shows.
-  static std::string itemOf(const std::string& folder) {
-    return yav::claude::KeychainService(folder);
-  }
   std::string sessionFolder(const std::string& name) const {
     return home_.at(".yavhome/sessions/" + name + "/claude");
   }
 
-  // The tokens of the live login (folder "") or of a session folder.
+  // What a Claude Code run on a folder's login has in its environment ("" for
+  // the live one).
+  yavtest::Environment claudeEnv(const std::string& folder) const {
+    yavtest::Environment env = {{"HOME", home_.path()}, {"USER", kUser}};
+    if (!folder.empty()) {
+      env["CLAUDE_CONFIG_DIR"] = folder;
+    } else if (!layout_.configDir.empty()) {
+      env["CLAUDE_CONFIG_DIR"] = claudeDir();
+    }
+    return env;
+  }
+
+  // The tokens of the live login (folder "") or of a session folder, as yav
+  // reads them: a Mac login's main item with its overflow item, or Claude
+  // Code's plaintext file while the Keychain holds no login.
   std::optional<std::string> readTokens(const std::string& folder) const {
-    if (keychain_) return keychain_->get(itemOf(folder), kUser);
+    if (keychain_) {
+      const yavtest::ClaudeNames names = yavtest::claudeNames(claudeEnv(folder));
+      std::optional<std::string> item = keychain_->get(names.service, names.account);
+      if (item && !emptyText(*item)) {
+        std::string slot = yav::claude::OverflowSlot(*item);
+        if (slot.empty()) return item;
+        std::optional<std::string> sealed =
+            keychain_->get(names.overflowService(slot[0]), names.account);
+        if (!sealed) return item;
+        return yav::claude::JoinKeychainLogin({*item, *sealed});
+      }
+      // A link planted in a session folder holds none of the session's own.
+      const std::string file = names.plaintextFile();
+      if (yavtest::fileExists(file) && (folder.empty() || !std::filesystem::is_symlink(file))) {
+        return yavtest::readFile(file);
+      }
+      return item;
+    }
     std::string path = folder.empty() ? credsPath() : folder + "/.credentials.json";
     // A link planted in a session folder holds none of the session's own.
     if (!folder.empty() && std::filesystem::is_symlink(path)) return std::nullopt;
     if (!yavtest::fileExists(path)) return std::nullopt;
     return yavtest::readFile(path);
   }
-  void writeTokens(const std::string& folder, const std::string& text) {
-    if (keychain_) return keychain_->set(itemOf(folder), kUser, text);
+  // Claude Code's write of fresh tokens, and what they are then as yav
+  // reads them: a login too long for one Keychain item is split over two.
+  std::string writeTokens(const std::string& folder, const std::string& text) {
+    if (keychain_) {
+      // Now and then the Keychain will not take the live login, and Claude
+      // Code falls back to its plaintext file.
+      const bool refused = fallback_ && folder.empty() && keychainChance(4);
+      if (refused) {
+        before_ += "(the Keychain refuses it) ";
+        keychain_->refuseWrites();
+      }
+      yavtest::ClaudeWriteResult w = keychain_->writeAsClaude(claudeEnv(folder), text);
+      if (refused) keychain_->acceptWrites();
+      EXPECT_NE(w.saved, yavtest::ClaudeSaved::Nothing)
+          << "Claude Code could not write: " << w.error;
+      return readTokens(folder).value_or("(none)");
+    }
     yavtest::writeFile(folder.empty() ? credsPath() : folder + "/.credentials.json", text);
+    return text;
   }
-  void writeLive(const std::string& text) { writeTokens("", text); }
+  std::string writeLive(const std::string& text) { return writeTokens("", text); }
+  // Fresh tokens for id, written by Claude Code in folder: the account's
+  // newest from now on.
+  std::string writeIssued(const std::string& folder, int id) {
+    std::string tokens = writeTokens(folder, model_.issue(id));
+    model_.newest[id] = tokens;
+    return tokens;
+  }
+  // The person's own hand on the live tokens, where Claude Code reads them.
+  void spoilLive(const std::string& text) {
+    if (!keychain_) {
+      writeLive(text);
+      return;
+    }
+    const yavtest::ClaudeNames names = yavtest::claudeNames(claudeEnv(""));
+    std::optional<std::string> item = keychain_->get(names.service, names.account);
+    if ((!item || emptyText(*item)) && yavtest::fileExists(names.plaintextFile())) {
+      yavtest::writeFile(names.plaintextFile(), text);
+    } else {
+      keychain_->set(names.service, names.account, text);
+    }
+  }
 
   yavtest::RunOptions options(const std::vector<std::string>& args,
                               const std::string& input = "") const {
@@ -634,11 +722,15 @@ class ModelRun {
     last_ = "(the claude of " + tag + ", whose yav was killed, refreshes and ends)";
     Model::Session& session = model_.sessions[name];
     std::string creds = session.creds;
-    if (creds == model_.newest[session.id]) creds = model_.issue(session.id);
+    const bool fresh = creds == model_.newest[session.id];
+    if (fresh) creds = model_.issue(session.id);
     claude_.refreshGives(tag, creds);
     claude_.release(tag);
     // Its output ends with the claude, which held it.
     runs_[tag]->wait();
+    // As the claude wrote them: split over two items where they are long.
+    if (keychain_) creds = readTokens(sessionFolder(name)).value_or("(none)");
+    if (fresh) model_.newest[session.id] = creds;
     session.creds = creds;
     orphans_.erase(tag);
     leave(name, tag);
@@ -652,8 +744,7 @@ class ModelRun {
     Model::Session& session = model_.sessions[member->first];
     last_ = "(refresh in the session of " + member->first + ")";
     if (session.creds != model_.newest[session.id]) return;
-    session.creds = model_.issue(session.id);
-    writeTokens(sessionFolder(member->first), session.creds);
+    session.creds = writeIssued(sessionFolder(member->first), session.id);
   }
 
   // Claude Code ends; the last run out of a session takes its tokens home.
@@ -717,14 +808,16 @@ class ModelRun {
   }
 
   // The account whose tokens creds are; -1 for text that is no login.
-  static int ownerOf(const std::string& creds) {
+  static int ownerOf(const std::string& unit) {
+    const std::string creds = yav::claude::SplitKeychainLogin(unit).item;
     std::size_t at = creds.find("\"test-refresh-acc");
     if (at == std::string::npos) return -1;
     return std::atoi(creds.c_str() + at + std::strlen("\"test-refresh-acc"));
   }
 
   // Tokens by whose and which they are, never by their text.
-  static std::string whose(const std::string& creds) {
+  static std::string whose(const std::string& unit) {
+    const std::string creds = yav::claude::SplitKeychainLogin(unit).item;
     int id = ownerOf(creds);
     std::size_t at = creds.find("-g", creds.find("\"test-refresh-acc"));
     if (id < 0 || at == std::string::npos) {
@@ -750,7 +843,7 @@ class ModelRun {
   // Whether the live credentials are a login as this test writes them all,
   // rather than text the person damaged.
   bool liveIsWhole() const {
-    const std::string& c = model_.liveCreds;
+    const std::string c = yav::claude::SplitKeychainLogin(model_.liveCreds).item;
     return c.starts_with("{\"claudeAiOauth\":{") && c.ends_with("}}");
   }
 
@@ -765,7 +858,7 @@ class ModelRun {
     // Tokens only the live file held are gone by the person's hand, not yav's.
     if (!model_.anyProfileHolds(model_.newest[id])) model_.tracked.erase(id);
     model_.liveCreds = text;
-    writeLive(text);
+    spoilLive(text);
   }
 
   // The config loses the account beside the live tokens: deleted (a common
@@ -810,8 +903,7 @@ class ModelRun {
   void refresh() {
     last_ = "(refresh)";
     if (!liveIsLogin()) return;
-    model_.liveCreds = model_.issue(*model_.live);
-    writeLive(model_.liveCreds);
+    model_.liveCreds = writeIssued("", *model_.live);
     // Claude Code asks for the account's profile too, and puts it in the
     // config.
     if (misnamed_) {
@@ -912,14 +1004,15 @@ class ModelRun {
     // address tells it which account the browser will log in to.
     bool withEmail = held || coin();
     // Fresh tokens for the account the browser logs in to.
-    std::string fresh = credentials(next, model_.gen[next] + 1);
+    std::string fresh = model_.text(next, model_.gen[next] + 1);
     claude_.loginGives(fresh, configWith(next));
     yavtest::RunResult r = withEmail ? run({"login", email(next)}) : run({"login"});
     if (held) return expectStatus(r, 1);
     if (model_.live && !saveLive()) return expectStatus(r, 1);
     model_.issue(next);
     model_.live = next;
-    model_.liveCreds = fresh;
+    model_.liveCreds = keychain_ ? readTokens("").value_or("(none)") : fresh;
+    model_.newest[next] = model_.liveCreds;
     model_.ownerKnown = true;
     misnamed_.reset();
     // The stand-in writes a whole config of its own.
@@ -1021,6 +1114,13 @@ class ModelRun {
     return all;
   }
 
+  // The live login's folder ("") and the session folders.
+  std::vector<std::string> keychainFolders() const {
+    std::vector<std::string> folders = {""};
+    for (const auto& [name, session] : model_.sessions) folders.push_back(sessionFolder(name));
+    return folders;
+  }
+
   void checkFiles() {
     checkLocks();
     // The profiles on disk are the model's, byte for byte, and each one's two
@@ -1045,9 +1145,20 @@ class ModelRun {
     if (model_.live) {
       expectSameTokens(live.value_or("(none)"), model_.liveCreds, "the live credentials");
     }
-    // Where the Keychain holds the tokens, yav never leaves them in a file.
+    // Where the Keychain holds the tokens, a file beside the item would hold
+    // tokens nobody reads; Claude Code reads its login whole.
     if (keychain_) {
-      EXPECT_FALSE(yavtest::fileExists(credsPath()));
+      for (const std::string& folder : keychainFolders()) {
+        const yavtest::ClaudeNames names = yavtest::claudeNames(claudeEnv(folder));
+        std::optional<std::string> item = keychain_->get(names.service, names.account);
+        const std::string file = names.plaintextFile();
+        EXPECT_FALSE(item && !emptyText(*item) && yavtest::fileExists(file) &&
+                     !std::filesystem::is_symlink(file))
+            << "a plaintext file beside the Keychain item of " << names.service;
+        yavtest::ClaudeLogin seen = keychain_->readAsClaude(claudeEnv(folder));
+        EXPECT_FALSE(seen.partial) << "Claude Code would read part of the login of "
+                                   << names.service << ": its overflow item is not the one";
+      }
     }
     if (model_.live && model_.ownerKnown) {
       bool named =

@@ -41,6 +41,11 @@ struct Layout {
 
 struct ModelOptions {
   Store store = Store::Files;
+  // With the Keychain: logins too long for one item, which Claude Code
+  // splits over two, and a Keychain that now and then refuses Claude Code's
+  // writes, which then go to its plaintext file.
+  bool longLogins = false;
+  bool fallback = false;
   Layout layout;
   // The real Claude Code, cut off from the network: the folder that holds
   // it as `claude`, and the program to start. When set, it judges every

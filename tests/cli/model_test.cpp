@@ -26,6 +26,8 @@ TEST(ModelBased, NoTokenIsEverLostInTheKeychain) {
   if (yavtest::kWindows) GTEST_SKIP() << "the Keychain stand-in is a POSIX program";
   ModelOptions options;
   options.store = Store::Keychain;
+  options.longLogins = true;
+  options.fallback = true;
   runModel(options, {1, 20261215}, 200);
 }
 

@@ -1,7 +1,9 @@
 // A stand-in for Claude Code's `claude` program: it records its arguments,
 // on `auth login` puts a prepared login into Claude Code's files, on
 // `auth logout` removes the credentials file, and can fail with a chosen
-// exit status instead.
+// exit status instead. With YAV_TEST_KEYCHAIN=1 its tokens go into and out
+// of the stand-in Keychain as Claude Code's own storage does it (see
+// claude_storage.hpp).
 #pragma once
 
 #include <map>

@@ -12,39 +12,33 @@ printf '%s\n' "$*" >> "$d/calls"
 if [ -f "$d/exit" ]; then exit "$(cat "$d/exit")"; fi
 printf '[%s]\n' "${CLAUDE_CONFIG_DIR-}" >> "$d/dirs"
 cfg="${CLAUDE_CONFIG_DIR:-$HOME/.claude}"
-# With YAV_TEST_KEYCHAIN=1 the tokens live in the stand-in Keychain, in the
-# item Claude Code names after its config folder, written as Claude Code
-# writes them: hex on security -i's standard input.
-service() {
-  if [ -n "$1" ]; then
-    printf 'Claude Code-credentials-%s' "$(printf %s "$1" | sha256sum | cut -c1-8)"
-  else
-    printf 'Claude Code-credentials'
-  fi
-}
+# With YAV_TEST_KEYCHAIN=1 the tokens live in the stand-in Keychain, stored
+# and deleted by Claude Code's own rules (security's claude- verbs): the item
+# named from this environment, a long login split over an overflow item, the
+# plaintext file where the Keychain refuses it. Like Claude Code, a failed
+# store does not end the run; what went wrong is kept in $d/storage.
 store() {
   if [ "${YAV_TEST_KEYCHAIN-}" = 1 ]; then
-    printf 'add-generic-password -U -a "%s" -s "%s" -X "%s"\n' "$USER" "$(service "$3")" \
-      "$(od -An -v -tx1 "$1" | tr -d ' \n')" | security -i > /dev/null
+    security claude-write < "$1" > /dev/null 2>> "$d/storage"
   else
     cp "$1" "$2"
   fi
 }
 while [ $# -gt 0 ]; do
   case "$1" in
-    refresh) store "$d/refreshed-$2" "$cfg/.credentials.json" "${CLAUDE_CONFIG_DIR-}"; shift 2 ;;
+    refresh) store "$d/refreshed-$2" "$cfg/.credentials.json"; shift 2 ;;
     wait) : > "$d/started-$2"; while [ ! -f "$d/release-$2" ]; do sleep 0.02; done; shift 2 ;;
     exit) exit "$2" ;;
     *) break ;;
   esac
 done
 if [ "$1" = auth ] && [ "$2" = login ] && [ -f "$d/next-credentials" ]; then
-  store "$d/next-credentials" "$HOME/.claude/.credentials.json" ""
+  store "$d/next-credentials" "$HOME/.claude/.credentials.json"
   cp "$d/next-config" "$HOME/.claude.json"
 fi
 if [ "$1" = auth ] && [ "$2" = logout ]; then
   if [ "${YAV_TEST_KEYCHAIN-}" = 1 ]; then
-    security delete-generic-password -a "$USER" -s "$(service "")" > /dev/null 2>&1
+    security claude-delete > /dev/null 2>> "$d/storage"
   else
     rm -f "$HOME/.claude/.credentials.json"
   fi

@@ -57,6 +57,45 @@ void StandinKeychain::clearRecord() {
   std::filesystem::remove(dir_ + "/stdin");
 }
 
+void StandinKeychain::lock() {
+  writeFile(dir_ + "/" + keychain_mode::kLocked, "");
+}
+
+void StandinKeychain::unlock() {
+  std::filesystem::remove(dir_ + "/" + keychain_mode::kLocked);
+}
+
+void StandinKeychain::refuseWrites() {
+  writeFile(dir_ + "/" + keychain_mode::kRefuseWrites, "");
+}
+
+void StandinKeychain::acceptWrites() {
+  std::filesystem::remove(dir_ + "/" + keychain_mode::kRefuseWrites);
+}
+
+void StandinKeychain::claudeOverflows(bool on) {
+  if (on) {
+    std::filesystem::remove(dir_ + "/" + keychain_mode::kNoOverflow);
+  } else {
+    writeFile(dir_ + "/" + keychain_mode::kNoOverflow, "");
+  }
+}
+
+ClaudeWriteResult StandinKeychain::writeAsClaude(const Environment& env,
+                                                 const std::string& credentials) {
+  KeychainItems items = store();
+  return claudeWrite(items, env, credentials, ClaudeOptions::of(items));
+}
+
+ClaudeLogin StandinKeychain::readAsClaude(const Environment& env) const {
+  return claudeRead(store(), env);
+}
+
+std::string StandinKeychain::deleteAsClaude(const Environment& env) {
+  KeychainItems items = store();
+  return claudeDelete(items, env);
+}
+
 std::map<std::string, std::string> StandinKeychain::env() const {
   return {{"YAV_TEST_KEYCHAIN", "1"}, {"STANDIN_KEYCHAIN", dir_}};
 }

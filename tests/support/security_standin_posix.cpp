@@ -3,10 +3,23 @@
 // (-U, -w or -X), delete-generic-password, and -i, which reads those commands
 // from standard input with their words quoted as a shell would. Items are
 // files in $STANDIN_KEYCHAIN/items; every run appends its arguments to
-// $STANDIN_KEYCHAIN/calls and what it read on standard input to
+// $STANDIN_KEYCHAIN/calls and what -i read on standard input to
 // $STANDIN_KEYCHAIN/stdin, so that a test can tell where a secret travelled.
-// $STANDIN_KEYCHAIN/fail ("<status> <message>") makes every run fail so;
-// $STANDIN_KEYCHAIN/drop-adds makes every add seem to work but store nothing.
+// Files in $STANDIN_KEYCHAIN set modes (see claude_storage.hpp): "fail"
+// ("<status> <message>") makes every run fail so; "drop-adds" makes every
+// add seem to work but store nothing; "locked" fails every command on an
+// item that exists as a locked Keychain does; "refuse-writes" fails every add.
+//
+// Two more verbs are the fake claude's, Claude Code's own storage done here
+// with its names taken from the environment:
+//   security claude-write    stores standard input's bytes as Claude Code's
+//                            login: in the Keychain, split over an overflow
+//                            item when too long, else in its plaintext file;
+//                            status 1 when neither
+//   security claude-delete   its logout
+// Their Keychain commands meet the same items and modes as the ones above.
+// Only the verb goes into the record, which stays one of what yav's own
+// runs hand the program.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "support/claude_storage.hpp"
 #include "support/keychain_standin.hpp"
 
 namespace {
@@ -26,17 +40,9 @@ std::string root() {
   return d != nullptr ? d : ".";
 }
 
-bool exists(const std::string& path) {
-  std::ifstream in(path);
-  return in.good();
-}
-
 void append(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::app | std::ios::binary) << text;
 }
-
-constexpr int kNotFound = 44;
-constexpr int kDuplicate = 45;
 
 // The options of one command: -a, -s, -w (with or without a value), -X, -U.
 struct Command {
@@ -69,45 +75,23 @@ Command parse(const std::vector<std::string>& words) {
   return c;
 }
 
-int runCommand(const Command& c, std::ostream& out) {
+int report(const yavtest::SecurityRun& run, std::ostream& out) {
+  out << run.out;
+  std::cerr << run.err;
+  return run.status;
+}
+
+int runCommand(const Command& c, yavtest::KeychainItems& items, std::ostream& out) {
   if (c.bad || c.opts.count("-a") == 0 || c.opts.count("-s") == 0) {
     std::cerr << "security: bad arguments\n";
     return 2;
   }
   std::string service = *c.opts.at("-s"), account = *c.opts.at("-a");
-  std::string path = yavtest::StandinKeychain::itemPath(root(), service, account);
   if (c.verb == "find-generic-password") {
-    if (!exists(path)) {
-      std::cerr << "security: SecKeychainSearchCopyNext: The specified item could not be found "
-                   "in the keychain.\n";
-      return kNotFound;
-    }
-    if (c.opts.count("-w") != 0) {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      out << ss.str() << "\n";
-    } else {
-      out << "keychain: \"login.keychain-db\"\nattributes:\n    \"svce\"<blob>=\"" << service
-          << "\"\n";
-    }
-    return 0;
+    return report(items.find(service, account, c.opts.count("-w") != 0), out);
   }
-  if (c.verb == "delete-generic-password") {
-    if (std::remove(path.c_str()) != 0) {
-      std::cerr << "security: SecKeychainSearchCopyNext: The specified item could not be found "
-                   "in the keychain.\n";
-      return kNotFound;
-    }
-    out << "password has been deleted.\n";
-    return 0;
-  }
+  if (c.verb == "delete-generic-password") return report(items.remove(service, account), out);
   if (c.verb == "add-generic-password") {
-    if (exists(path) && c.opts.count("-U") == 0) {
-      std::cerr << "security: SecKeychainItemCreateFromContent: The specified item already "
-                   "exists in the keychain.\n";
-      return kDuplicate;
-    }
     std::string secret;
     if (auto it = c.opts.find("-X"); it != c.opts.end()) {
       const std::string& hex = *it->second;
@@ -117,11 +101,42 @@ int runCommand(const Command& c, std::ostream& out) {
     } else if (auto w = c.opts.find("-w"); w != c.opts.end() && w->second) {
       secret = *w->second;
     }
-    if (exists(root() + "/drop-adds")) return 0;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << secret;
-    return 0;
+    return report(items.add(service, account, secret, c.opts.count("-U") != 0), out);
   }
   std::cerr << "security: unknown command " << c.verb << "\n";
+  return 2;
+}
+
+// Claude Code's own storage, for the fake claude.
+int runClaude(const std::vector<std::string>& args, yavtest::KeychainItems& items) {
+  const yavtest::Environment env = yavtest::processEnvironment();
+  if (args.size() == 1 && args[0] == "claude-write") {
+    std::stringstream text;
+    text << std::cin.rdbuf();
+    yavtest::ClaudeWriteResult r =
+        yavtest::claudeWrite(items, env, text.str(), yavtest::ClaudeOptions::of(items));
+    if (!r.error.empty()) std::cerr << r.error << "\n";
+    switch (r.saved) {
+      case yavtest::ClaudeSaved::Keychain:
+        std::cout << "keychain";
+        if (r.slot) std::cout << ", overflow slot " << *r.slot;
+        std::cout << "\n";
+        return 0;
+      case yavtest::ClaudeSaved::PlaintextFile:
+        std::cout << "plaintext file\n";
+        return 0;
+      case yavtest::ClaudeSaved::Nothing:
+        return 1;
+    }
+    return 1;
+  }
+  if (args.size() == 1 && args[0] == "claude-delete") {
+    std::string err = yavtest::claudeDelete(items, env);
+    if (err.empty()) return 0;
+    std::cerr << err << "\n";
+    return 1;
+  }
+  std::cerr << "security: bad arguments\n";
   return 2;
 }
 
@@ -160,15 +175,10 @@ int main(int argc, char** argv) {
   std::string joined;
   for (const std::string& a : args) joined += (joined.empty() ? "" : " ") + a;
   append(root() + "/calls", joined + "\n");
-  if (exists(root() + "/fail")) {
-    std::ifstream in(root() + "/fail");
-    int status = 1;
-    std::string message;
-    in >> status;
-    std::getline(in >> std::ws, message);
-    std::cerr << message << "\n";
-    return status;
-  }
+  yavtest::KeychainItems items(root());
+  // Claude Code meets the fail mode in each of its commands, as it would.
+  if (!args.empty() && args[0].rfind("claude-", 0) == 0) return runClaude(args, items);
+  if (auto fail = items.failMode()) return report(*fail, std::cout);
   if (args.size() == 1 && args[0] == "-i") {
     std::string line;
     int status = 0;
@@ -187,9 +197,9 @@ int main(int argc, char** argv) {
       }
       if (words->empty()) continue;
       // Like the real program, -i goes on after a command that fails.
-      status = runCommand(parse(*words), std::cout);
+      status = runCommand(parse(*words), items, std::cout);
     }
     return status;
   }
-  return runCommand(parse(args), std::cout);
+  return runCommand(parse(args), items, std::cout);
 }
