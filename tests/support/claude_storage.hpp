@@ -19,8 +19,15 @@ namespace yavtest {
 // is defined but empty is there with the empty text.
 using Environment = std::map<std::string, std::string>;
 
-// This process's own environment.
+// This process's own environment (POSIX only: the stand-in program's).
 Environment processEnvironment();
+
+namespace detail {
+// The user database's name and home folder for this process's user, ""
+// where there is none to ask (Windows, which has no Keychain).
+std::string userDatabaseName();
+std::string userDatabaseHome();
+}  // namespace detail
 
 // What Claude Code calls its login's storage, from an environment alone.
 struct ClaudeNames {
