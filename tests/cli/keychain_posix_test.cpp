@@ -490,4 +490,32 @@ TEST_F(InKeychain, ALoginOnClaudeCodesPlaintextFallbackIsNeverStranded) {
   EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
 }
 
+// A main item whose overflow item is gone is what Claude Code reads as its
+// login, its sealed sections missing: saved and put back just so, never
+// filled from another login's slot.
+TEST_F(InKeychain, AMainItemWithoutItsOverflowItemIsTheLoginAsItStands) {
+  Login home1 = longLogin("home"), work = longLogin("work");
+  saveProfile(makeLogin("home"));
+  yavtest::writeFile(configPath(), configOf(work));
+  keychain.writeAsClaude(claudeEnv(), work.credentials);
+  RunResult r = run({"add"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  yavtest::writeFile(configPath(), configOf(home1));
+  ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), home1.credentials).slot, 'b');
+  const std::string item = *liveItem();
+  yavtest::removeAll(
+      yavtest::StandinKeychain::itemPath(home.at("keychain"), kService + "-overflow-b", kAccount));
+  ASSERT_TRUE(keychain.readAsClaude(claudeEnv()).partial);
+
+  r = run({"work"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), item);
+  r = run({"home"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(liveItem(), item);
+  // work's sealed sections, in slot a, are not taken for home's.
+  EXPECT_EQ(keychain.items().size(), 1u);
+  EXPECT_TRUE(keychain.readAsClaude(claudeEnv()).partial);
+}
+
 }  // namespace
