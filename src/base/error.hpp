@@ -21,8 +21,9 @@ class ErrorValue {
   virtual Error cause() const;
 };
 
-// A shared, immutable error. The empty Error means "no error".
-class Error {
+// A shared, immutable error. The empty Error means "no error". One that is
+// dropped must be dropped in plain sight, with a (void) and the reason.
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::shared_ptr<const ErrorValue> v) : v_(std::move(v)) {}

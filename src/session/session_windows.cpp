@@ -145,7 +145,13 @@ Result<Made> shareFolder(const std::string& source, const std::string& dest) {
   // that it leads to.
   RemoveDirectoryW(w.c_str());
   if (Error err = copyTree(source, dest, 0)) {
-    fs::removeAll(dest);
+    // A part copy left in place would pass for the session's own copy at
+    // every later start, so one that stays is named.
+    if (Error rerr = fs::removeAll(dest)) {
+      return {{},
+              wrapWithText(err.message() + "; the part already copied is left: " + rerr.message(),
+                           err)};
+    }
     return {{}, err};
   }
   return {Made::Copy, {}};

@@ -28,7 +28,7 @@ TEST(AtomicWrite, CreatesAndReplacesWithExactBytesAndMode) {
       {"program mode", true, 0755},
   };
   for (const auto& c : cases) {
-    yav::fs::removeAll(path);
+    ASSERT_FALSE(yav::fs::removeAll(path));
     if (c.existing) yavtest::writeFile(path, "old content that is longer than nothing");
     ASSERT_FALSE(yav::atomicfile::Write(path, bytes, c.mode)) << c.what;
     EXPECT_TRUE(yavtest::readFile(path) == bytes) << c.what;

@@ -96,8 +96,8 @@ TEST_F(OlderConfig, ClaudeCodesChoiceIsFollowed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    yav::fs::removeAll(olderPath());
-    yav::fs::removeAll(configPath());
+    ASSERT_FALSE(yav::fs::removeAll(olderPath()));
+    ASSERT_FALSE(yav::fs::removeAll(configPath()));
     writeFile(credentialsPath(), home1.credentials);
     if (c.usual) writeFile(configPath(), configOf(home1));
     if (c.older == Older::Whole) writeFile(olderPath(), configOf(home1));

@@ -70,7 +70,7 @@ TEST_F(Locks, ASwitchWaitsForClaudeCodeToReleaseItsLock) {
     // loaded machine may take a while to get it there.
     waitForFolder(home.at(".claude/.storage-write.lock"));
     std::this_thread::sleep_for(1400ms);
-    yav::fs::removeAll(lock);
+    (void)yav::fs::removeAll(lock);  // the waiting side fails if it stays
   });
   RunResult r = yav({"bob"});
   claudeCode.join();
@@ -137,7 +137,7 @@ TEST_F(Locks, WhatBlocksALockIsNamedForWhatItIs) {
     EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
     EXPECT_EQ(c.holdsAFile ? yavtest::readFile(lock + "/notes.txt") : yavtest::readFile(lock),
               "mine");
-    yav::fs::removeAll(lock);
+    ASSERT_FALSE(yav::fs::removeAll(lock));
   }
 }
 

@@ -182,14 +182,16 @@ TEST_F(SessionLinks, APlantedLinkIsNeverFollowed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    yav::fs::removeAll(home.at(".yavhome/sessions"));
+    ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/sessions")));
     yavtest::makeDirs(session("work/claude"));
     yavtest::makeDirs(session("home/claude"));
     yavtest::makeDirs(home.at("elsewhere/work/claude"));
     // The earlier layout: the session's Claude Code folder was its own.
-    if (c.link.starts_with("work/.")) yav::fs::removeAll(session("work/claude"));
+    if (c.link.starts_with("work/.")) {
+      ASSERT_FALSE(yav::fs::removeAll(session("work/claude")));
+    }
     const std::string link = c.link.empty() ? home.at(".yavhome/sessions") : session(c.link);
-    yav::fs::removeAll(link);
+    ASSERT_FALSE(yav::fs::removeAll(link));
     ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
     const auto before = logins();
 

@@ -188,7 +188,7 @@ TEST_F(Sessions, TheOlderConfigIsTheOneOnEitherSide) {
   EXPECT_FALSE(fileExists(home.at(".yavhome/sessions/work/claude/.claude.json")));
 
   // A fresh folder takes the person's answers from the older main config.
-  yav::fs::removeAll(folder("work"));
+  ASSERT_FALSE(yav::fs::removeAll(folder("work")));
   r = yav({"run", "work"});
   EXPECT_EQ(r.status, 0) << r.err;
   config = decode(readFile(home.at(".yavhome/sessions/work/claude/.claude.json")));
@@ -563,8 +563,8 @@ TEST_F(SessionFolders, ADamagedFolderKeepsItsTokensAndStopsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    yav::fs::removeAll(home.at(".yavhome/sessions"));
-    yav::fs::removeAll(home.at(".yavhome/kept"));
+    ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/sessions")));
+    ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/kept")));
     writeFile(sessions("work/claude/.claude.json"), c.config);
     const std::string credentials = sessions("work/claude/.credentials.json");
     if (c.credentialsFolder) {

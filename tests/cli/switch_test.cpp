@@ -313,8 +313,8 @@ TEST_F(Switching, AMissingClaudeFolderIsMade) {
            {"CLAUDE_CONFIG_DIR", configDir, {{"CLAUDE_CONFIG_DIR", configDir}}},
        }) {
     SCOPED_TRACE(c.name);
-    yav::fs::removeAll(home.at(".claude"));
-    yav::fs::removeAll(home.at(".claude.json"));
+    ASSERT_FALSE(yav::fs::removeAll(home.at(".claude")));
+    ASSERT_FALSE(yav::fs::removeAll(home.at(".claude.json")));
     yavtest::RunOptions opts;
     opts.args = {"work"};
     opts.env = claude.env();

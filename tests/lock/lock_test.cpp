@@ -73,7 +73,7 @@ TEST_F(LockFolders, ALockReleasedDuringTheWaitIsTaken) {
   std::string busy = held("busy.lock");
   std::thread holder([&] {
     std::this_thread::sleep_for(250ms);
-    yav::fs::removeAll(busy);
+    (void)yav::fs::removeAll(busy);  // the waiting side fails if it stays
   });
   auto [locks, err] = yav::lock::Take({{busy, 10s}}, quickWait(5s));
   holder.join();
@@ -114,7 +114,7 @@ TEST_F(LockFolders, AnAbandonedLockIsTakenOverAfterItsOwnAge) {
     } else {
       EXPECT_TRUE(yav::asKind<yav::lock::BusyError>(err));
       EXPECT_TRUE(yav::fs::isDir(path));
-      yav::fs::removeAll(path);
+      ASSERT_FALSE(yav::fs::removeAll(path));
     }
     for (const Folder& f : folders) EXPECT_FALSE(fileExists(f.path)) << f.path;
   }
