@@ -18,10 +18,6 @@ HANDLE native(Handle h) {
   return reinterpret_cast<HANDLE>(h);
 }
 
-bool startsWith(std::wstring_view s, std::wstring_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // The reparse tag of what is at w when it is a reparse point, else 0. Read
 // from the folder entry, so that nothing is opened for a plain file (or one
 // that a cloud-storage driver keeps behind a reparse point of its own).
@@ -52,8 +48,8 @@ struct SymlinkHead {
 
 // An absolute link's text is an NT path; the Win32 form of the same place.
 std::wstring win32Path(std::wstring nt) {
-  if (startsWith(nt, L"\\??\\UNC\\")) return L"\\\\" + nt.substr(8);
-  if (startsWith(nt, L"\\??\\")) {
+  if (nt.starts_with(L"\\??\\UNC\\")) return L"\\\\" + nt.substr(8);
+  if (nt.starts_with(L"\\??\\")) {
     std::wstring rest = nt.substr(4);
     if (rest.size() >= 3 && rest[1] == L':' && rest[2] == L'\\') return rest;
     return L"\\\\?\\" + rest;  // a volume named by its GUID, say

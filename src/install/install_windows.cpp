@@ -91,10 +91,6 @@ class HandleCloser {
   HANDLE h_;
 };
 
-bool startsWith(std::wstring_view s, std::wstring_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // The path of an open file with every link resolved, in the ordinary drive
 // form rather than the \\?\ form the system gives.
 yav::Result<std::string> finalPath(const std::string& path) {
@@ -118,8 +114,8 @@ yav::Result<std::string> finalPath(const std::string& path) {
     buf.resize(n);
   }
   std::wstring_view v = buf;
-  if (startsWith(v, L"\\\\?\\UNC\\")) return {"\\\\" + win::narrow(v.substr(8)), {}};
-  if (startsWith(v, L"\\\\?\\")) return {win::narrow(v.substr(4)), {}};
+  if (v.starts_with(L"\\\\?\\UNC\\")) return {"\\\\" + win::narrow(v.substr(8)), {}};
+  if (v.starts_with(L"\\\\?\\")) return {win::narrow(v.substr(4)), {}};
   return {win::narrow(v), {}};
 }
 
@@ -138,7 +134,7 @@ std::wstring systemDirectory() {
 
 bool isAbsolute(std::wstring_view p) {
   if (p.size() >= 3 && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/')) return true;
-  return startsWith(p, L"\\\\");
+  return p.starts_with(L"\\\\");
 }
 
 bool isFile(const std::wstring& path) {

@@ -36,10 +36,6 @@ class Handle {
   HANDLE h_;
 };
 
-bool startsWith(std::wstring_view s, std::wstring_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // The head of the mount-point form of REPARSE_DATA_BUFFER (ntifs.h, which
 // is no part of the user-mode headers); the names follow it, placed by byte
 // offsets and lengths into the rest.
@@ -58,7 +54,7 @@ constexpr std::size_t kReparseHeader = 8;
 
 // The NT path the system follows a junction by.
 std::wstring ntPath(const std::wstring& full) {
-  if (startsWith(full, L"\\\\")) return L"\\??\\UNC\\" + full.substr(2);
+  if (full.starts_with(L"\\\\")) return L"\\??\\UNC\\" + full.substr(2);
   return L"\\??\\" + full;
 }
 
