@@ -207,6 +207,12 @@ bool isPrint(char32_t cp) {
   return cp <= kMaxRune && inRanges(kPrint32, cp);
 }
 
+std::string_view withoutByteOrderMark(std::string_view s, bool* marked) {
+  const bool has = s.starts_with(kByteOrderMark);
+  if (marked != nullptr) *marked = has;
+  return has ? s.substr(kByteOrderMark.size()) : s;
+}
+
 std::string_view trimSpace(std::string_view s) {
   std::size_t start = 0;
   while (start < s.size()) {

@@ -65,6 +65,13 @@ std::string toNFC(std::string_view s);
 // Removes White_Space characters at both ends.
 std::string_view trimSpace(std::string_view s);
 
+// The UTF-8 byte order mark, which Windows editors and some consoles put in
+// front of text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// s without a byte order mark in front; marked, when given, tells whether
+// it had one.
+std::string_view withoutByteOrderMark(std::string_view s, bool* marked = nullptr);
+
 // A double-quoted form of s: printable characters as themselves, `"` and `\`
 // escaped, \a \b \f \n \r \t \v, other characters as \xHH, \uHHHH or
 // \UHHHHHHHH, invalid bytes as \xHH.

@@ -54,8 +54,6 @@ bool isEmptyJSON(std::string_view raw) {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // The config's text, held in bytes; "{}" when Claude Code has never run for
 // this user, which is an empty config, not a fault. Claude Code reads a
 // config that starts with a byte order mark, so the mark is passed over and
@@ -68,11 +66,7 @@ Result<std::string_view> readConfigText(const std::string& path, fs::Bytes& byte
     return {{}, err};
   }
   bytes = std::move(data);
-  std::string_view text = bytes.view();
-  bool marked = text.starts_with(kByteOrderMark);
-  if (marked) text.remove_prefix(kByteOrderMark.size());
-  if (bom != nullptr) *bom = marked;
-  return {text, {}};
+  return {text::withoutByteOrderMark(bytes.view(), bom), {}};
 }
 
 Result<json::ObjectView> decodeConfig(const std::string& path, std::string_view text) {
@@ -98,11 +92,10 @@ Result<json::Object> readConfig(const std::string& path) {
 
 Result<std::string> withSetting(std::string_view fileText, std::string_view name,
                                 std::string_view raw) {
-  const bool marked = fileText.starts_with(kByteOrderMark);
-  if (marked) fileText.remove_prefix(kByteOrderMark.size());
-  auto [text, err] = json::appendMember(fileText, name, raw);
+  bool marked = false;
+  auto [text, err] = json::appendMember(text::withoutByteOrderMark(fileText, &marked), name, raw);
   if (err) return {{}, err};
-  return {(marked ? std::string(kByteOrderMark) : std::string()) + text, {}};
+  return {(marked ? std::string(text::kByteOrderMark) : std::string()) + text, {}};
 }
 
 Shape ShapeOf(std::string_view credentials) {
@@ -251,7 +244,7 @@ Result<Staged> StageSession(const Paths& paths, const Session& login) {
   auto [configFile, ferr] =
       atomicfile::StagePieces(paths.Config, 0600, [&](const atomicfile::Emit& emit) {
         if (bom) {
-          if (Error err = emit(kByteOrderMark)) return err;
+          if (Error err = emit(text::kByteOrderMark)) return err;
         }
         return encodeJSON(config, emit);
       });

@@ -14,8 +14,6 @@ namespace {
 // precomposed ó (U+00F3); a decomposed form is not matched.
 constexpr std::array<std::string_view, 5> yesAnswers = {"y", "yes", "c", "co", "c\xC3\xB3"};
 
-constexpr std::string_view kBOM = "\xEF\xBB\xBF";
-
 bool isYes(std::string_view answer) {
   for (std::string_view yes : yesAnswers) {
     if (answer == yes) return true;
@@ -39,9 +37,7 @@ std::string App::readLine(std::string_view prompt) const {
   }
   if (!line) return {};
   std::string_view answer = *line;
-  // Windows editors and some consoles put a byte-order mark in front of piped text.
-  if (answer.starts_with(kBOM)) answer.remove_prefix(kBOM.size());
-  return std::string(text::trimSpace(answer));
+  return std::string(text::trimSpace(text::withoutByteOrderMark(answer)));
 }
 
 bool App::confirm(std::string_view prompt) const {

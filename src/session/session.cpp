@@ -306,8 +306,7 @@ void readMain(const claude::Paths& paths, MainConfig& main) {
   auto [data, err] = fs::readFileBytes(paths.Config);
   if (err) return;
   main.bytes = std::move(data);
-  std::string_view text = main.bytes.view();
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::string_view text = text::withoutByteOrderMark(main.bytes.view());
   if (auto [members, serr] = json::skimObjectView(text); !serr) main.members = std::move(members);
 }
 
