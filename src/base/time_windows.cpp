@@ -4,18 +4,14 @@
 #include <ctime>
 
 #include "base/time.hpp"
+#include "base/win.hpp"
 
 namespace yav::timeutil {
 
 Time now() {
   FILETIME ft;
   GetSystemTimePreciseAsFileTime(&ft);
-  // 100-nanosecond ticks since 1601-01-01 UTC.
-  constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
-  std::uint64_t ticks = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  ticks -= kTicksTo1970;
-  return {static_cast<std::int64_t>(ticks / 10000000),
-          static_cast<std::int32_t>((ticks % 10000000) * 100), false};
+  return win::fromFileTime(ft);
 }
 
 std::string localDate(const Time& t) {

@@ -7,8 +7,15 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/time.hpp"
+
+struct _FILETIME;
 
 namespace yav::win {
+
+// A FILETIME (100 ns ticks since 1601) as a Time, and back.
+timeutil::Time fromFileTime(const _FILETIME& ft);
+_FILETIME toFileTime(const timeutil::Time& t);
 
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::wstring widen(std::string_view s);

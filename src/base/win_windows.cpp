@@ -162,4 +162,29 @@ Error sysError(std::string op, unsigned long code) {
   return makeError<SysError>(std::move(op), code);
 }
 
+namespace {
+// FILETIME counts 100 ns ticks since 1601; Time counts from 1970.
+constexpr std::int64_t kEpochTicks = 116444736000000000LL;
+}  // namespace
+
+timeutil::Time fromFileTime(const FILETIME& ft) {
+  std::int64_t ticks =
+      (static_cast<std::int64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) - kEpochTicks;
+  std::int64_t sec = ticks / 10'000'000;
+  std::int64_t rem = ticks % 10'000'000;
+  if (rem < 0) {
+    rem += 10'000'000;
+    --sec;
+  }
+  return {sec, static_cast<std::int32_t>(rem * 100), false};
+}
+
+FILETIME toFileTime(const timeutil::Time& t) {
+  std::int64_t ticks = t.sec * 10'000'000 + t.nsec / 100 + kEpochTicks;
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFF);
+  ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+  return ft;
+}
+
 }  // namespace yav::win

@@ -10,25 +10,6 @@ namespace yav::lock::detail {
 using win::pathError;
 using win::widenPath;
 
-namespace {
-
-// FILETIME counts 100 ns ticks since 1601; Time counts from 1970.
-constexpr std::int64_t kEpochTicks = 116444736000000000LL;
-
-timeutil::Time fromFileTime(const FILETIME& ft) {
-  std::int64_t ticks =
-      (static_cast<std::int64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) - kEpochTicks;
-  std::int64_t sec = ticks / 10'000'000;
-  std::int64_t rem = ticks % 10'000'000;
-  if (rem < 0) {
-    rem += 10'000'000;
-    --sec;
-  }
-  return {sec, static_cast<std::int32_t>(rem * 100), false};
-}
-
-}  // namespace
-
 Result<Made> makeFolder(const std::string& path) {
   if (CreateDirectoryW(widenPath(path).c_str(), nullptr)) return {Made::taken, {}};
   DWORD e = GetLastError();
@@ -44,10 +25,7 @@ Error stamp(const std::string& path, const timeutil::Time& when) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return pathError("utime", path, GetLastError());
-  std::int64_t ticks = when.sec * 10'000'000 + when.nsec / 100 + kEpochTicks;
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFF);
-  ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+  const FILETIME ft = win::toFileTime(when);
   Error err;
   if (!SetFileTime(h, nullptr, nullptr, &ft)) err = pathError("utime", path, GetLastError());
   CloseHandle(h);
@@ -59,7 +37,7 @@ Result<timeutil::Time> stampOf(const std::string& path) {
   if (!GetFileAttributesExW(widenPath(path).c_str(), GetFileExInfoStandard, &info)) {
     return {{}, pathError("stat", path, GetLastError())};
   }
-  return {fromFileTime(info.ftLastWriteTime), {}};
+  return {win::fromFileTime(info.ftLastWriteTime), {}};
 }
 
 Error removeFolder(const std::string& path) {

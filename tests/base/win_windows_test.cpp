@@ -42,6 +42,30 @@ TEST(Win, WidenAndNarrowRoundTripAndReplaceWhatIsBroken) {
   for (const auto& [in, want] : halves) EXPECT_EQ(narrow(in), want);
 }
 
+TEST(Win, FileTimesAreInstantsEitherSideOf1970) {
+  struct Case {
+    unsigned long long ticks;  // 100 ns since 1601-01-01
+    std::int64_t sec;
+    std::int32_t nsec;
+  };
+  for (const Case& c : {
+           Case{116444736000000000ULL, 0, 0}, Case{116444736000000001ULL, 0, 100},
+           // Before 1970 the nanoseconds still count forward from the second.
+           Case{116444735999999999ULL, -1, 999999900}, Case{0, -11644473600LL, 0},
+           Case{133801632000000000ULL, 1735689600, 0},  // 2025-01-01T00:00:00Z
+       }) {
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(c.ticks & 0xFFFFFFFF);
+    ft.dwHighDateTime = static_cast<DWORD>(c.ticks >> 32);
+    yav::timeutil::Time t = yav::win::fromFileTime(ft);
+    EXPECT_EQ(t.sec, c.sec) << c.ticks;
+    EXPECT_EQ(t.nsec, c.nsec) << c.ticks;
+    FILETIME back = yav::win::toFileTime(t);
+    EXPECT_EQ(back.dwLowDateTime, ft.dwLowDateTime) << c.ticks;
+    EXPECT_EQ(back.dwHighDateTime, ft.dwHighDateTime) << c.ticks;
+  }
+}
+
 TEST(Win, ErrorsCarryTheSystemMessage) {
   // The wording is the system's own (Wine words it differently); what counts
   // is one clean line in the "op path: reason" frame.
