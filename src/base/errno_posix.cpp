@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/posix.hpp"
+#include "base/text.hpp"
 
 namespace yav::posix {
 
@@ -21,9 +22,7 @@ namespace {
 std::string errnoText(int err) {
   char buf[256] = {};
   const char* text = strerrorResult(strerror_r(err, buf, sizeof buf), buf);
-  std::string s = text != nullptr && *text != '\0' ? text : "errno " + std::to_string(err);
-  if (s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
-  return s;
+  return text::lowerFirst(text != nullptr && *text != '\0' ? text : "errno " + std::to_string(err));
 }
 
 Error pathError(std::string op, std::string path, int err) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/fs_platform.hpp"
+#include "base/text.hpp"
 
 namespace yav::fs {
 
@@ -18,7 +19,8 @@ char sepOf(PathStyle style) {
 }
 
 char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x80 ? static_cast<char>(text::toLower(static_cast<char32_t>(u))) : c;
 }
 
 // Case-insensitive prefix test where either slash matches either slash, and

@@ -175,6 +175,16 @@ std::string toLower(std::string_view s) {
   return mapString(s, static_cast<char32_t (*)(char32_t)>(&toLower));
 }
 
+std::string lowerFirst(std::string_view s) {
+  if (s.empty()) return {};
+  Rune first = decodeRune(s, 0);
+  std::string out;
+  if (first.cp == 0xFFFD && first.size == 1) return std::string(s);
+  appendRune(out, toLower(first.cp));
+  out.append(s.substr(first.size));
+  return out;
+}
+
 std::string toUpper(std::string_view s) {
   return mapString(s, static_cast<char32_t (*)(char32_t)>(&toUpper));
 }

@@ -43,6 +43,9 @@ char32_t foldCase(char32_t cp);
 // Maps every character; invalid bytes become U+FFFD.
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
+// s with its first character in lower case, as a system's message reads
+// inside a sentence of ours; the rest as it is.
+std::string lowerFirst(std::string_view s);
 
 // Equal under simple case folding, character by character.
 bool equalFold(std::string_view a, std::string_view b);

@@ -178,10 +178,7 @@ std::string windowsCommandLine(std::string_view program, const std::vector<std::
 
 bool isBatchFile(std::string_view path) {
   if (path.size() < 4) return false;
-  std::string ext(path.substr(path.size() - 4));
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string ext = text::toLower(path.substr(path.size() - 4));
   return ext == ".cmd" || ext == ".bat";
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/env.hpp"
 #include "base/posix.hpp"
+#include "base/text.hpp"
 #include "claude/process.hpp"
 #include "claude/process_posix.hpp"
 
@@ -45,9 +46,7 @@ Error statusError(int status) {
   }
   if (WIFSIGNALED(status)) {
     const char* name = ::strsignal(WTERMSIG(status));
-    std::string text = name ? name : std::to_string(WTERMSIG(status));
-    if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return newError("signal: " + text);
+    return newError("signal: " + text::lowerFirst(name ? name : std::to_string(WTERMSIG(status))));
   }
   return newError("ended with wait status " + std::to_string(status));
 }

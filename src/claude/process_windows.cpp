@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/text.hpp"
 #include "base/win.hpp"
 #include "claude/process.hpp"
 
@@ -378,10 +379,7 @@ bool claudeRunning(const Context& ctx, const std::string&) {
   if (lookupErr) return false;
   auto [out, err] = runCollect(ctx, path, {"/FI", "IMAGENAME eq claude.exe", "/FO", "CSV", "/NH"});
   if (err) return false;
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out.find("claude.exe") != std::string::npos;
+  return text::toLower(out).find("claude.exe") != std::string::npos;
 }
 
 }  // namespace yav::claude::process

@@ -306,6 +306,25 @@ TEST(TextCase, StringMappingsMapEveryCharacter) {
   }
 }
 
+TEST(TextCase, LowerFirstLowersOneCharacterAndKeepsTheRest) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : {
+           Case{"No such file or directory", "no such file or directory"},
+           Case{"EPERM", "ePERM"},
+           Case{"\xC3\x89tat", "\xC3\xA9tat"},  // a two-byte letter
+           Case{"already lower", "already lower"},
+           Case{"\xFF"
+                "Bad",
+                "\xFF"
+                "Bad"},  // an invalid first byte is left as it is
+           Case{"", ""},
+       }) {
+    EXPECT_EQ(yav::text::lowerFirst(c.in), c.out) << c.in;
+  }
+}
+
 TEST(TextCase, EqualFold) {
   struct Case {
     std::string a, b;
