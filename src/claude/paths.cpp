@@ -60,6 +60,20 @@ std::string KeychainAccount(std::string_view loginName) {
   return std::string(loginName);
 }
 
+std::vector<lock::Folder> LockFolders(const Paths& paths) {
+  using std::chrono::seconds;
+  const std::string& folder = paths.Folder;
+  // The ages are Claude Code's own: it refreshes the stamp of a lock it
+  // holds well within them, so an older stamp means its holder is gone.
+  // Writes of the tokens are locked where the tokens are kept.
+  return {
+      {fs::join({folder, ".oauth_refresh.lock"}), seconds(60)},
+      {folder + ".lock", seconds(60)},
+      {fs::join({fs::dir(paths.Credentials), ".storage-write.lock"}), seconds(15)},
+      {paths.Config + ".lock", seconds(10)},
+  };
+}
+
 const std::string& KeychainProgram() {
   static const std::string program = detail::keychainProgram();
   return program;

@@ -2,9 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "keychain/keychain.hpp"
+#include "lock/lock.hpp"
 
 namespace yav::claude {
 
@@ -61,6 +63,11 @@ std::string KeychainService(std::string_view hashed, bool customOAuth = false);
 // The Keychain account Claude Code files its item under: the login name,
 // unless it is not one of the plain names Claude Code accepts.
 std::string KeychainAccount(std::string_view loginName);
+
+// Claude Code's locks over its login, in the order Claude Code nests them:
+// the two token-refresh locks, then the credentials lock, then the config
+// lock, each with the age after which Claude Code itself takes it over.
+std::vector<lock::Folder> LockFolders(const Paths& paths);
 
 // The `security` program, where this system keeps Claude Code's tokens in
 // the Keychain; empty where they are kept in a file.

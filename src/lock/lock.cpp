@@ -246,20 +246,6 @@ Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
   return {std::move(held), {}};
 }
 
-std::vector<Folder> ClaudeFolders(const claude::Paths& paths) {
-  using std::chrono::seconds;
-  const std::string& folder = paths.Folder;
-  // The ages are Claude Code's own: it refreshes the stamp of a lock it
-  // holds well within them, so an older stamp means its holder is gone.
-  // Writes of the tokens are locked where the tokens are kept.
-  return {
-      {fs::join({folder, ".oauth_refresh.lock"}), seconds(60)},
-      {folder + ".lock", seconds(60)},
-      {fs::join({fs::dir(paths.Credentials), ".storage-write.lock"}), seconds(15)},
-      {paths.Config + ".lock", seconds(10)},
-  };
-}
-
 RunLock::~RunLock() {
   if (handle_ != -1) detail::closeRunFile(handle_);
 }

@@ -20,7 +20,6 @@
 #include "base/context.hpp"
 #include "base/error.hpp"
 #include "base/time.hpp"
-#include "claude/paths.hpp"
 
 namespace yav::lock {
 
@@ -100,11 +99,6 @@ class Held {
 // unchanged, then starts a new journal. Release deletes it.
 Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
                   const std::string& journal = "");
-
-// Claude Code's locks over its login, in the order Claude Code nests them:
-// the two token-refresh locks, then the credentials lock, then the config
-// lock, each with the age after which Claude Code itself takes it over.
-std::vector<Folder> ClaudeFolders(const claude::Paths& paths);
 
 // How a lock on a file is held: by one process alone, or by any number of
 // processes that hold it shared, while none holds it alone.

@@ -69,7 +69,7 @@ Error emptyLive(const Files& files) {
 }
 
 Result<lock::Held> takeLocks(const Files& files) {
-  auto [held, err] = lock::Take(lock::ClaudeFolders(files.paths), files.wait, files.journal);
+  auto [held, err] = lock::Take(claude::LockFolders(files.paths), files.wait, files.journal);
   if (err) return {{}, err};
   // A run that holds yav's own lock puts right what a killed one left.
   if (!files.journal.empty()) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/fs.hpp"
+#include "claude/paths.hpp"
 #include "lock/age.hpp"
 #include "support/support.hpp"
 
@@ -87,7 +88,7 @@ TEST_F(LockFolders, AnAbandonedLockIsTakenOverAfterItsOwnAge) {
   yav::claude::Paths paths{dir.at("claude/.credentials.json"), dir.at("claude.json")};
   paths.Folder = dir.at("claude");
   yavtest::makeDirs(dir.at("claude"));
-  std::vector<Folder> folders = yav::lock::ClaudeFolders(paths);
+  std::vector<Folder> folders = yav::claude::LockFolders(paths);
   ASSERT_EQ(folders.size(), 4u);
   EXPECT_EQ(folders[0].path, dir.at("claude/.oauth_refresh.lock"));
   EXPECT_EQ(folders[1].path, dir.at("claude.lock"));
