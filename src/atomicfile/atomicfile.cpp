@@ -1,5 +1,7 @@
 #include "atomicfile/atomicfile.hpp"
 
+#include <utility>
+
 #include "atomicfile/platform.hpp"
 #include "base/fs.hpp"
 
@@ -104,6 +106,44 @@ Error Write(const std::string& path, std::string_view data, unsigned mode) {
   auto [staged, err] = Stage(path, data, mode);
   if (err) return err;
   return Commit(staged);
+}
+
+Result<AppendFile> AppendFile::Create(const std::string& path, unsigned mode) {
+  auto [handle, err] = detail::create(path, mode);
+  if (err) return {{}, err};
+  AppendFile file;
+  file.path_ = path;
+  file.handle_ = handle;
+  return {std::move(file), {}};
+}
+
+AppendFile::~AppendFile() {
+  Close();
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept {
+  *this = std::move(other);
+}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::exchange(other.path_, {});
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+Error AppendFile::Append(std::string_view data) const {
+  if (handle_ == -1) return {};
+  return detail::write(handle_, path_, data);
+}
+
+void AppendFile::Close() {
+  if (handle_ == -1) return;
+  // Nothing was promised on disk, and what was written is there to read.
+  (void)detail::close(handle_, path_, false);
+  handle_ = -1;
 }
 
 }  // namespace yav::atomicfile

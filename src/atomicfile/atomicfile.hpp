@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -60,5 +61,31 @@ void Discard(const Staged& staged);
 // The temporary file a write to path uses, for clearing up after a run that
 // was killed while writing.
 std::string TempPath(const std::string& path);
+
+// A file written a piece at a time and never replaced, such as a journal
+// that a killed process leaves as far as it got. Nothing is flushed to
+// disk: only a process, not the machine, is expected to die meanwhile.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  // Creates or truncates path with exactly mode.
+  static Result<AppendFile> Create(const std::string& path, unsigned mode);
+  ~AppendFile();
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  bool isOpen() const { return handle_ != -1; }
+  const std::string& path() const { return path_; }
+  // Writes all of data after what was written so far.
+  Error Append(std::string_view data) const;
+  // Closes the file, which stays.
+  void Close();
+
+ private:
+  std::string path_;
+  std::intptr_t handle_ = -1;
+};
 
 }  // namespace yav::atomicfile

@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "atomicfile/platform.hpp"
+#include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
 #include "base/text.hpp"
 #include "lock/platform.hpp"
@@ -183,23 +183,19 @@ Held& Held::operator=(Held&& other) noexcept {
   if (this != &other) {
     release();
     paths_ = std::exchange(other.paths_, {});
-    journal_ = std::exchange(other.journal_, {});
-    journalHandle_ = std::exchange(other.journalHandle_, -1);
+    journal_ = std::move(other.journal_);
     holdsOff_ = std::exchange(other.holdsOff_, false);
   }
   return *this;
 }
 
 Error Held::note(const std::string& path, const timeutil::Time& when) const {
-  if (journalHandle_ == -1) return {};
-  return atomicfile::detail::write(
-      journalHandle_, journal_,
-      std::to_string(when.sec) + " " + std::to_string(when.nsec) + " " + path + "\n");
+  return journal_.Append(std::to_string(when.sec) + " " + std::to_string(when.nsec) + " " + path +
+                         "\n");
 }
 
 Error Held::noteBusy(const std::string& path) const {
-  if (journalHandle_ == -1) return {};
-  return atomicfile::detail::write(journalHandle_, journal_, std::string(kBusy) + path + "\n");
+  return journal_.Append(std::string(kBusy) + path + "\n");
 }
 
 void Held::release() {
@@ -210,10 +206,10 @@ void Held::release() {
   // The journal goes last, so that a process killed while it removes its
   // folders still leaves the notes for the rest; a folder that someone else
   // has made since carries another stamp.
-  if (journalHandle_ != -1) {
-    (void)atomicfile::detail::close(journalHandle_, journal_, false);
-    journalHandle_ = -1;
-    (void)fs::removeFile(journal_);
+  if (journal_.isOpen()) {
+    const std::string path = journal_.path();
+    journal_.Close();
+    (void)fs::removeFile(path);
   }
   if (holdsOff_) {
     holdsOff_ = false;
@@ -230,10 +226,9 @@ Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
     clearJournal(journal);
     // Each note is written as it is made, so a killed process leaves them;
     // none is flushed, as only a process, not the machine, is expected to die.
-    auto [handle, err] = atomicfile::detail::create(journal, 0600);
+    auto [file, err] = atomicfile::AppendFile::Create(journal, 0600);
     if (err) return {{}, err};
-    held.journal_ = journal;
-    held.journalHandle_ = handle;
+    held.journal_ = std::move(file);
   }
   for (const Folder& f : folders) {
     bool skipped = false;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "atomicfile/atomicfile.hpp"
 #include "base/context.hpp"
 #include "base/error.hpp"
 #include "base/time.hpp"
@@ -81,8 +82,7 @@ class Held {
   friend Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
                            const std::string& journal);
   std::vector<std::string> paths_;
-  std::string journal_;
-  std::intptr_t journalHandle_ = -1;
+  atomicfile::AppendFile journal_;
   bool holdsOff_ = false;
 };
 
