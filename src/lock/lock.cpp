@@ -78,6 +78,10 @@ timeutil::Time stampNow() {
 // How long after its noted stamp a folder can have been made by the process
 // that noted it, if it was killed between making the folder and stamping it.
 constexpr std::int64_t kMadeWithinNanos = 1'000'000'000;
+// And how long before: a file system stamps a new folder from a clock that
+// lags the precise one by up to a tick of the system's timer (seen on
+// Linux: every folder made right after the note carried an earlier time).
+constexpr std::int64_t kFileClockLagNanos = 50'000'000;
 
 // The journal's lines: "<sec> <nsec> <path>" before a try at a folder, and
 // "busy <path>" after a try that found it held by someone else.
@@ -122,7 +126,8 @@ void clearJournal(const std::string& journal) {
     auto [when, serr] = detail::stampOf(path);
     if (serr) continue;
     std::int64_t after = timeutil::subNanos(when, note.stamp);
-    bool ours = after == 0 || (path == inFlight && after > 0 && after <= kMadeWithinNanos);
+    bool ours = after == 0 ||
+                (path == inFlight && after >= -kFileClockLagNanos && after <= kMadeWithinNanos);
     if (ours) (void)detail::removeFolder(path);
   }
 }

@@ -1,11 +1,13 @@
 // A process killed while it holds Claude Code's locks: the next one to use
 // the journal removes what it left, and nothing of anyone else's.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "base/fs.hpp"
@@ -56,6 +58,38 @@ TEST(LockJournal, TheNextTakeRemovesWhatAKilledHolderLeft) {
   EXPECT_FALSE(yavtest::fileExists(dir.at("b.lock")));
   EXPECT_FALSE(yavtest::fileExists(journal));
   EXPECT_TRUE(yav::fs::isDir(claudeCodes));
+}
+
+// A holder killed after making its last folder but before stamping it:
+// the folder carries the file system's own time, which lags the clock the
+// note was taken from, and is still the holder's. One made well before the
+// note is someone else's.
+TEST(LockJournal, AFolderMadeButNotYetStampedIsTheKilledHolders) {
+  struct Case {
+    std::string what;
+    std::int64_t lagNanos;  // how far the folder's own time lies before the note's
+    bool cleared;
+  };
+  for (const Case& c : {Case{"a tick of the file clock behind the note", 4'000'000, true},
+                        Case{"a second before the note", 1'000'000'000, false}}) {
+    SCOPED_TRACE(c.what);
+    yavtest::TempDir dir;
+    const std::string journal = dir.at("journal");
+    const std::string lock = dir.at("a.lock");
+    yavtest::makeDirs(lock);
+    struct stat st {};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    const std::int64_t made = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    const std::int64_t noted = made + c.lagNanos;
+    yavtest::writeFile(journal, std::to_string(noted / 1'000'000'000) + " " +
+                                    std::to_string(noted % 1'000'000'000) + " " + lock + "\n");
+
+    yav::lock::Wait wait;
+    wait.limit = 200ms;
+    auto [held, err] = yav::lock::Take({{lock, 60s}}, wait, journal);
+    EXPECT_EQ(!err, c.cleared) << err.message();
+    EXPECT_TRUE(yav::fs::isDir(lock));
+  }
 }
 
 // A folder that someone took over after the killed holder's stamp is no
