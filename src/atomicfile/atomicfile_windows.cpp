@@ -32,20 +32,6 @@ DWORD reparseTag(const std::wstring& w) {
   return (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? fd.dwReserved0 : 0;
 }
 
-// The head of the symbolic-link form of REPARSE_DATA_BUFFER (ntifs.h, which
-// is no part of the user-mode headers); the names follow it, placed by
-// byte offsets and lengths into the rest.
-struct SymlinkHead {
-  ULONG tag;
-  USHORT dataLength;
-  USHORT reserved;
-  USHORT substituteOffset;
-  USHORT substituteLength;
-  USHORT printOffset;
-  USHORT printLength;
-  ULONG flags;
-};
-
 // An absolute link's text is an NT path; the Win32 form of the same place.
 std::wstring win32Path(std::wstring nt) {
   if (nt.starts_with(L"\\??\\UNC\\")) return L"\\\\" + nt.substr(8);
@@ -80,7 +66,7 @@ Result<std::string> linkTarget(const std::string& path) {
     if (e == ERROR_NOT_A_REPARSE_POINT) return {};
     return {{}, win::pathError("readlink", path, e)};
   }
-  SymlinkHead head;
+  win::SymlinkReparseHead head;
   if (got < sizeof head) return {{}, win::pathError("readlink", path, ERROR_INVALID_REPARSE_DATA)};
   std::memcpy(&head, buf.data(), sizeof head);
   if (head.tag != IO_REPARSE_TAG_SYMLINK) return {};

@@ -3,6 +3,8 @@
 #pragma once
 #ifdef _WIN32
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,45 @@
 struct _FILETIME;
 
 namespace yav::win {
+
+// A HANDLE (void*) that is closed when this goes. INVALID_HANDLE_VALUE, what
+// some calls give for none, is taken for none.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(void* h);
+  ~Handle();
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& o) noexcept;
+  Handle& operator=(Handle&& o) noexcept;
+  bool valid() const { return h_ != nullptr; }
+  void* get() const { return h_; }
+  // For a call that hands a new HANDLE back through a pointer.
+  void** out() { return &h_; }
+
+ private:
+  void* h_ = nullptr;
+};
+
+// The head of REPARSE_DATA_BUFFER (ntifs.h, which is no part of the
+// user-mode headers) in its mount-point form; the names follow it, placed
+// by byte offsets and lengths into the rest. The symbolic-link form has a
+// word of flags more before them.
+struct ReparseHead {
+  std::uint32_t tag;
+  std::uint16_t dataLength;  // what follows the first eight bytes
+  std::uint16_t reserved;
+  std::uint16_t substituteOffset;
+  std::uint16_t substituteLength;
+  std::uint16_t printOffset;
+  std::uint16_t printLength;
+};
+struct SymlinkReparseHead : ReparseHead {
+  std::uint32_t flags;
+};
+// The part of the buffer that dataLength does not count.
+constexpr std::size_t kReparseHeadFixed = 8;
 
 // A FILETIME (100 ns ticks since 1601) as a Time, and back.
 timeutil::Time fromFileTime(const _FILETIME& ft);

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <utility>
+
 #include "base/fs.hpp"
 #include "base/win.hpp"
 
@@ -185,6 +187,22 @@ FILETIME toFileTime(const timeutil::Time& t) {
   ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFF);
   ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
   return ft;
+}
+
+Handle::Handle(void* h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+
+Handle::~Handle() {
+  if (h_ != nullptr) CloseHandle(h_);
+}
+
+Handle::Handle(Handle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+
+Handle& Handle::operator=(Handle&& o) noexcept {
+  if (this != &o) {
+    if (h_ != nullptr) CloseHandle(h_);
+    h_ = std::exchange(o.h_, nullptr);
+  }
+  return *this;
 }
 
 }  // namespace yav::win

@@ -87,30 +87,7 @@ std::wstring systemCmdExe() {
   return dir + L"\\cmd.exe";
 }
 
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  ~Handle() {
-    if (h_) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  Handle(Handle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
-  Handle& operator=(Handle&& o) noexcept {
-    if (this != &o) {
-      if (h_) CloseHandle(h_);
-      h_ = o.h_;
-      o.h_ = nullptr;
-    }
-    return *this;
-  }
-  HANDLE get() const { return h_; }
-  HANDLE* out() { return &h_; }
-
- private:
-  HANDLE h_ = nullptr;
-};
+using win::Handle;
 
 // An inheritable copy of h for one child (none when h is none).
 Handle inheritable(HANDLE h) {

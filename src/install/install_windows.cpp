@@ -78,19 +78,6 @@ class KeyCloser {
   HKEY key_;
 };
 
-class HandleCloser {
- public:
-  explicit HandleCloser(HANDLE h) : h_(h) {}
-  ~HandleCloser() {
-    if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-  }
-  HandleCloser(const HandleCloser&) = delete;
-  HandleCloser& operator=(const HandleCloser&) = delete;
-
- private:
-  HANDLE h_;
-};
-
 // The path of an open file with every link resolved, in the ordinary drive
 // form rather than the \\?\ form the system gives.
 yav::Result<std::string> finalPath(const std::string& path) {
@@ -100,7 +87,7 @@ yav::Result<std::string> finalPath(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) {
     return {{}, win::pathError("open", path, GetLastError())};
   }
-  HandleCloser closer(h);
+  win::Handle closer(h);
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
     DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
@@ -171,7 +158,7 @@ Error startDetached(const std::wstring& program, std::wstring commandLine) {
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            &sa, OPEN_EXISTING, 0, nullptr);
   if (nul == INVALID_HANDLE_VALUE) return win::pathError("open", "NUL", GetLastError());
-  HandleCloser nulCloser(nul);
+  win::Handle nulCloser(nul);
 
   SIZE_T attrSize = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &attrSize);

@@ -21,36 +21,7 @@ namespace {
 // setting of the person's nests this deep.
 constexpr int kMaxCopyDepth = 64;
 
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (valid()) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
-// The head of the mount-point form of REPARSE_DATA_BUFFER (ntifs.h, which
-// is no part of the user-mode headers); the names follow it, placed by byte
-// offsets and lengths into the rest.
-struct MountPointHead {
-  ULONG tag;
-  USHORT dataLength;
-  USHORT reserved;
-  USHORT substituteOffset;
-  USHORT substituteLength;
-  USHORT printOffset;
-  USHORT printLength;
-};
-
-// The part of the buffer that dataLength does not count.
-constexpr std::size_t kReparseHeader = 8;
+using win::Handle;
 
 // The NT path the system follows a junction by.
 std::wstring ntPath(const std::wstring& full) {
@@ -68,12 +39,12 @@ bool makeJunction(const std::string& source, const std::string& dest) {
   const std::size_t printBytes = print.size() * sizeof(wchar_t);
   // Each name is followed by a NUL that its length leaves out.
   const std::size_t names = subBytes + printBytes + 2 * sizeof(wchar_t);
-  const std::size_t total = sizeof(MountPointHead) + names;
+  const std::size_t total = sizeof(win::ReparseHead) + names;
   if (total > MAXIMUM_REPARSE_DATA_BUFFER_SIZE) return false;
 
-  MountPointHead head{};
+  win::ReparseHead head{};
   head.tag = IO_REPARSE_TAG_MOUNT_POINT;
-  head.dataLength = static_cast<USHORT>(total - kReparseHeader);
+  head.dataLength = static_cast<USHORT>(total - win::kReparseHeadFixed);
   head.substituteOffset = 0;
   head.substituteLength = static_cast<USHORT>(subBytes);
   head.printOffset = static_cast<USHORT>(subBytes + sizeof(wchar_t));
