@@ -323,59 +323,11 @@ struct NullSink {
   void token(Tok, std::size_t, std::size_t, int) {}
 };
 
-struct Rune {
-  char32_t cp;
-  std::size_t size;
-};
-
-// Decodes one UTF-8 character at s[i]. Anything that is not a complete,
-// shortest-form encoding of a scalar value counts as one bad byte, so that a
-// damaged sequence turns into one U+FFFD per byte.
-Rune decodeRune(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) -> unsigned {
-    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
-  };
-  const unsigned b0 = b(0);
-  constexpr Rune bad{0xFFFD, 1};
-  if (b0 < 0x80) return {b0, 1};
-  const auto cont = [](unsigned x) { return x >= 0x80 && x <= 0xBF; };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (!cont(b(1))) return bad;
-    return {((b0 & 0x1F) << 6) | (b(1) & 0x3F), 2};
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    const unsigned hi = b0 == 0xED ? 0x9F : 0xBF;
-    if (b(1) < lo || b(1) > hi || !cont(b(2))) return bad;
-    return {((b0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F), 3};
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
-    const unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (b(1) < lo || b(1) > hi || !cont(b(2)) || !cont(b(3))) return bad;
-    return {((b0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F), 4};
-  }
-  return bad;
-}
-
-void appendRune(std::string& out, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+// One UTF-8 codec for the whole program: a damaged sequence turns into one
+// U+FFFD per byte, and what cannot be encoded is written as U+FFFD.
+using text::appendRune;
+using text::decodeRune;
+using text::Rune;
 
 // The four hex digits at s[i]; the token has been validated.
 char32_t hex4(std::string_view s, std::size_t i) {
