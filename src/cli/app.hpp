@@ -113,7 +113,7 @@ class App {
 
   std::function<bool(const Context&)> isRunning;
   std::function<bool()> isInstalled;
-  std::function<yav::Result<install::Result>()> install;
+  std::function<yav::Result<install::Installed>()> install;
   std::function<Error()> uninstall;
   std::function<std::string(const std::string&)> getenv;
   std::function<i18n::Lang()> detectLang;

@@ -17,7 +17,7 @@ bool IsInstalled() {
   return samePath(exe, fs::join({dir, exeName()}));
 }
 
-yav::Result<Result> Install() {
+yav::Result<Installed> Install() {
   auto [exe, err] = currentExe();
   if (err) return {{}, err};
   auto [dir, dirErr] = Dir();
@@ -34,7 +34,7 @@ yav::Result<Result> Install() {
   auto [added, pathErr] = addToUserPath(dir);
   if (pathErr) return {{}, pathErr};
   bool on = added.changed || onPath(dir);
-  Result result{dir, target, added.changed, on, added.typeLeftAlone};
+  Installed result{dir, target, added.changed, on, added.typeLeftAlone};
   result.PathTooLong = added.tooLong;
   return {result, {}};
 }

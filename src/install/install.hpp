@@ -9,12 +9,13 @@
 
 namespace yav::install {
 
-struct Result {
-  Result() = default;
+// What an installation did.
+struct Installed {
+  Installed() = default;
   // A constructor, not aggregate initialisation, so that a record made
   // from the first four members alone is complete without a warning.
-  Result(std::string dir, std::string exe, bool pathChanged, bool onPath,
-         std::string pathTypeLeftAlone = {})
+  Installed(std::string dir, std::string exe, bool pathChanged, bool onPath,
+            std::string pathTypeLeftAlone = {})
       : Dir(std::move(dir)),
         Exe(std::move(exe)),
         PathChanged(pathChanged),
@@ -48,7 +49,7 @@ struct OlderRunningError : ErrorValue {
 
 yav::Result<std::string> Dir();
 bool IsInstalled();
-yav::Result<Result> Install();
+yav::Result<Installed> Install();
 Error Uninstall();
 
 // Portable core pieces, exposed for tests.
@@ -68,8 +69,8 @@ std::string exeName();
 // type yav leaves alone is neither added to nor removed from.
 struct PathAddition {
   bool changed = false;
-  std::string typeLeftAlone;  // as in Result::PathTypeLeftAlone
-  std::size_t tooLong = 0;    // as in Result::PathTooLong
+  std::string typeLeftAlone;  // as in Installed::PathTypeLeftAlone
+  std::size_t tooLong = 0;    // as in Installed::PathTooLong
 };
 // The most characters the system keeps of an environment variable.
 constexpr std::size_t kMaxPathSetting = 32767;

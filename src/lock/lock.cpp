@@ -140,11 +140,11 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
   if (Error err = held.note(f.path, when)) return {{}, err};
   auto [made, err] = detail::makeFolder(f.path);
   if (err) return {{}, err};
-  if (made == detail::Made::noParent) {
+  if (made == detail::Mkdir::NoParent) {
     skipped = true;
     return {Attempt::taken, {}};
   }
-  if (made == detail::Made::busy) {
+  if (made == detail::Mkdir::Busy) {
     auto busy = [&]() -> Result<Attempt> { return {Attempt::busy, held.noteBusy(f.path)}; };
     auto [when, serr] = detail::stampOf(f.path);
     if (serr && !isNotExist(serr)) return {{}, serr};
@@ -152,7 +152,7 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
     if (!serr && detail::removeFolder(f.path)) return busy();
     auto [again, aerr] = detail::makeFolder(f.path);
     if (aerr) return {{}, aerr};
-    if (again != detail::Made::taken) return busy();
+    if (again != detail::Mkdir::Taken) return busy();
   }
   if (Error serr = detail::stamp(f.path, when)) {
     (void)detail::removeFolder(f.path);

@@ -14,10 +14,10 @@ namespace yav::lock::detail {
 using posix::pathError;
 using posix::retryEintr;
 
-Result<Made> makeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) == 0) return {Made::taken, {}};
-  if (errno == EEXIST) return {Made::busy, {}};
-  if (errno == ENOENT) return {Made::noParent, {}};
+Result<Mkdir> makeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return {Mkdir::Taken, {}};
+  if (errno == EEXIST) return {Mkdir::Busy, {}};
+  if (errno == ENOENT) return {Mkdir::NoParent, {}};
   return {{}, pathError("mkdir", path, errno)};
 }
 

@@ -10,11 +10,11 @@ namespace yav::lock::detail {
 using win::pathError;
 using win::widenPath;
 
-Result<Made> makeFolder(const std::string& path) {
-  if (CreateDirectoryW(widenPath(path).c_str(), nullptr)) return {Made::taken, {}};
+Result<Mkdir> makeFolder(const std::string& path) {
+  if (CreateDirectoryW(widenPath(path).c_str(), nullptr)) return {Mkdir::Taken, {}};
   DWORD e = GetLastError();
-  if (e == ERROR_ALREADY_EXISTS) return {Made::busy, {}};
-  if (e == ERROR_PATH_NOT_FOUND) return {Made::noParent, {}};
+  if (e == ERROR_ALREADY_EXISTS) return {Mkdir::Busy, {}};
+  if (e == ERROR_PATH_NOT_FOUND) return {Mkdir::NoParent, {}};
   return {{}, pathError("mkdir", path, e)};
 }
 

@@ -9,11 +9,12 @@
 
 namespace yav::lock::detail {
 
-enum class Made { taken, busy, noParent };
+// What making a lock folder found.
+enum class Mkdir { Taken, Busy, NoParent };
 
-// Makes the lock folder; busy when something is there already, noParent
+// Makes the lock folder; Busy when something is there already, NoParent
 // when the folder it would go in does not exist.
-Result<Made> makeFolder(const std::string& path);
+Result<Mkdir> makeFolder(const std::string& path);
 
 // Sets the folder's modification time.
 Error stamp(const std::string& path, const timeutil::Time& when);

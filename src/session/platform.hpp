@@ -8,14 +8,14 @@
 namespace yav::session::detail {
 
 // How a setting of the person's was made to appear in a session folder.
-enum class Made { Link, Junction, HardLink, Copy };
+enum class Shared { Link, Junction, HardLink, Copy };
 
 // Makes dest stand for source, a file or (with folder) a folder of the
 // person's own Claude Code settings: a symbolic link on POSIX; on Windows a
 // junction for a folder and a hard link for a file, which need no special
 // rights, and a copy only where neither can be made (another volume, a file
 // system without them). dest does not exist yet.
-Result<Made> shareSetting(const std::string& source, const std::string& dest, bool folder);
+Result<Shared> shareSetting(const std::string& source, const std::string& dest, bool folder);
 
 // The person's interactive shell: $SHELL on POSIX (/bin/sh when unset or
 // not an absolute path); on Windows PowerShell when yav was started from

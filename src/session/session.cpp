@@ -392,7 +392,7 @@ Error shareSettings(const std::string& mainFolder, const std::string& folder) {
     }
     auto [made, serr] = detail::shareSetting(source, dest, fs::isDir(source));
     if (serr) return serr;
-    if (made == detail::Made::Copy) {
+    if (made == detail::Shared::Copy) {
       linked.erase(name);
     } else {
       linked.insert(name);

@@ -8,11 +8,11 @@
 
 namespace yav::session::detail {
 
-Result<Made> shareSetting(const std::string& source, const std::string& dest, bool) {
+Result<Shared> shareSetting(const std::string& source, const std::string& dest, bool) {
   if (::symlink(source.c_str(), dest.c_str()) != 0) {
     return {{}, posix::pathError("symlink", dest, errno)};
   }
-  return {Made::Link, {}};
+  return {Shared::Link, {}};
 }
 
 Result<std::string> personsShell() {

@@ -100,12 +100,12 @@ Error copyTree(const std::string& source, const std::string& dest, int depth) {
   return err;
 }
 
-Result<Made> shareFolder(const std::string& source, const std::string& dest) {
+Result<Shared> shareFolder(const std::string& source, const std::string& dest) {
   const std::wstring w = win::widenPath(dest);
   if (!CreateDirectoryW(w.c_str(), nullptr)) {
     return {{}, win::pathError("mkdir", dest, GetLastError())};
   }
-  if (makeJunction(source, dest)) return {Made::Junction, {}};
+  if (makeJunction(source, dest)) return {Shared::Junction, {}};
   // No junction on this file system, or none to a folder elsewhere (a
   // network share): the session gets its own copy. Removing the folder
   // takes a junction that was made but led nowhere with it, and nothing
@@ -121,20 +121,20 @@ Result<Made> shareFolder(const std::string& source, const std::string& dest) {
     }
     return {{}, err};
   }
-  return {Made::Copy, {}};
+  return {Shared::Copy, {}};
 }
 
-Result<Made> shareFile(const std::string& source, const std::string& dest) {
+Result<Shared> shareFile(const std::string& source, const std::string& dest) {
   const std::wstring from = win::widenPath(source);
   const std::wstring to = win::widenPath(dest);
-  if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return {Made::HardLink, {}};
+  if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return {Shared::HardLink, {}};
   DWORD e = GetLastError();
   if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) {
     return {{}, win::pathError("link", dest, e)};
   }
   // Another volume, or a file system without hard links (FAT, most network
   // shares).
-  if (CopyFileW(from.c_str(), to.c_str(), TRUE)) return {Made::Copy, {}};
+  if (CopyFileW(from.c_str(), to.c_str(), TRUE)) return {Shared::Copy, {}};
   return {{}, win::pathError("copy", source, GetLastError())};
 }
 
@@ -184,7 +184,7 @@ std::wstring parentImage() {
 
 }  // namespace
 
-Result<Made> shareSetting(const std::string& source, const std::string& dest, bool folder) {
+Result<Shared> shareSetting(const std::string& source, const std::string& dest, bool folder) {
   return folder ? shareFolder(source, dest) : shareFile(source, dest);
 }
 

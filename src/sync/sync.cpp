@@ -123,7 +123,7 @@ Error saveInto(const Files& files, const std::string& name, const claude::Sessio
 }
 
 // Where credentials found beside an account's name are held already.
-enum class Held {
+enum class HeldIn {
   Own,        // in that account's profile: nothing to save
   Elsewhere,  // in another profile or a kept copy: beside this account's
               // name they are a switch cut off halfway, and must not be
@@ -133,15 +133,15 @@ enum class Held {
 
 // Where credentials are held; name is the profile of the account beside
 // which they were found, "" when it has none.
-Result<Held> whereHeld(const Files& files, const std::string& name,
-                       const std::string& credentials) {
+Result<HeldIn> whereHeld(const Files& files, const std::string& name,
+                         const std::string& credentials) {
   if (!name.empty()) {
     auto [saved, err] = files.store.Load(name);
-    if (err) return {Held::Nowhere, err};
-    if (saved.Credentials == credentials) return {Held::Own, {}};
+    if (err) return {HeldIn::Nowhere, err};
+    if (saved.Credentials == credentials) return {HeldIn::Own, {}};
   }
   auto [held, err] = files.store.Holds(credentials);
-  return {held ? Held::Elsewhere : Held::Nowhere, err};
+  return {held ? HeldIn::Elsewhere : HeldIn::Nowhere, err};
 }
 
 // What the live credentials were before a switch, once they are safe.
@@ -174,8 +174,8 @@ Result<Outgoing> secureLive(const Files& files, const std::string& target,
   // Bytes held already lose nothing when replaced.
   auto [held, herr] = whereHeld(files, found.name, session.Credentials);
   if (herr) return {{}, herr};
-  if (held == Held::Own) out.alreadyLive = found.name == target;
-  if (held != Held::Nowhere) return {out, {}};
+  if (held == HeldIn::Own) out.alreadyLive = found.name == target;
+  if (held != HeldIn::Nowhere) return {out, {}};
   if (found.found) {
     if (Error serr = saveInto(files, found.name, session)) return {{}, serr};
     out.alreadyLive = found.name == target;
@@ -208,7 +208,7 @@ Result<std::string> saveLive(const Files& files, const NameCheck& check) {
   if (ferr) return {{}, ferr};
   if (found.found) {
     auto [held, herr] = whereHeld(files, found.name, live.Credentials);
-    if (herr || held != Held::Nowhere) return {found.name, herr};
+    if (herr || held != HeldIn::Nowhere) return {found.name, herr};
   } else if (Error cerr = checkNewName(files, check, account.Email)) {
     return {{}, cerr};
   }
@@ -437,13 +437,13 @@ Result<Added> Add(const Files& files, const std::string& name, const NameCheck& 
     if (Error berr = backupOnce(files)) return {{}, berr};
     // After a switch cut off between its two writes the profile already
     // holds this account's newest tokens, and the live ones are another's.
-    Held held = Held::Nowhere;
+    HeldIn held = HeldIn::Nowhere;
     if (found.found) {
       auto [where, herr] = whereHeld(files, found.name, live.Credentials);
       if (herr) return {{}, herr};
       held = where;
     }
-    if (held != Held::Elsewhere) {
+    if (held != HeldIn::Elsewhere) {
       if (Error serr = saveInto(files, chosen, live)) return {{}, serr};
     }
     return {{chosen, account.Email}, {}};

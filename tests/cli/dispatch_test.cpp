@@ -28,7 +28,7 @@ struct Harness {
     app.lang = lang;
     app.isRunning = [](const Context&) { return false; };
     app.isInstalled = [] { return false; };
-    app.install = [] { return yav::Result<install::Result>{}; };
+    app.install = [] { return yav::Result<install::Installed>{}; };
     app.uninstall = [] { return Error(); };
     app.getenv = [](const std::string&) { return std::string(); };
     app.detectLang = [] { return i18n::EN; };

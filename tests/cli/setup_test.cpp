@@ -20,7 +20,7 @@ struct Rig {
   io::StringWriter out;
   std::unique_ptr<io::StringLines> in;
   App app;
-  install::Result result{"/u/.local/bin", "/u/.local/bin/yav", false, true};
+  install::Installed result{"/u/.local/bin", "/u/.local/bin/yav", false, true};
   Error installErr, uninstallErr;
   bool installed = false;
   int installs = 0, uninstalls = 0;
@@ -39,7 +39,8 @@ struct Rig {
     app.isInstalled = [this] { return installed; };
     app.install = [this] {
       ++installs;
-      return yav::Result<install::Result>{installErr ? install::Result{} : result, installErr};
+      return yav::Result<install::Installed>{installErr ? install::Installed{} : result,
+                                             installErr};
     };
     app.uninstall = [this] {
       ++uninstalls;

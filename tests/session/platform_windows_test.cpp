@@ -172,16 +172,16 @@ TEST_F(Share, AFolderBecomesAJunctionOrElseACopy) {
     // Wine 8 has no junctions (FSCTL_SET_REPARSE_POINT is not supported);
     // Windows makes one on any local NTFS folder.
     if (!yavtest::underWine()) {
-      EXPECT_EQ(made, Made::Junction) << name;
+      EXPECT_EQ(made, Shared::Junction) << name;
     }
-    if (made == Made::Junction) {
+    if (made == Shared::Junction) {
       EXPECT_EQ(junctionTarget(dest), "\\??\\" + source) << name;
       EXPECT_EQ(readFile(source + "\\new.md"), "three") << name;
       // Not through the junction: the person's folder stays.
       EXPECT_TRUE(RemoveDirectoryW(win::widen(dest).c_str())) << name;
       EXPECT_EQ(readFile(source + "\\a.md"), "one") << name;
     } else {
-      EXPECT_EQ(made, Made::Copy) << name;
+      EXPECT_EQ(made, Shared::Copy) << name;
       EXPECT_FALSE(isReparsePoint(dest)) << name;
       EXPECT_FALSE(yavtest::fileExists(source + "\\new.md")) << name;
     }
@@ -195,7 +195,7 @@ TEST_F(Share, AFileBecomesAHardLink) {
 
     auto [made, err] = shareSetting(source, dest, false);
     ASSERT_FALSE(err) << name << ": " << err.message();
-    EXPECT_EQ(made, Made::HardLink) << name;
+    EXPECT_EQ(made, Shared::HardLink) << name;
     EXPECT_EQ(readFile(dest), "{}") << name;
     BY_HANDLE_FILE_INFORMATION a = fileInfo(source), b = fileInfo(dest);
     EXPECT_EQ(a.nNumberOfLinks, 2u) << name;
