@@ -73,13 +73,13 @@ bool IsCLIInstalled() {
   return !process::findProgram("claude").err;
 }
 
-Error Login(const Context& ctx, const std::string& email) {
+Error AuthLogin(const Context& ctx, const std::string& email) {
   if (email.empty()) return run(ctx, {"auth", "login"});
   if (!IsValidEmail(email)) return newError("invalid email " + text::quote(email));
   return run(ctx, {"auth", "login", "--email", email});
 }
 
-Error Logout(const Context& ctx) {
+Error AuthLogout(const Context& ctx) {
   return run(ctx, {"auth", "logout"});
 }
 

@@ -24,8 +24,9 @@ struct CommandError : ErrorValue {
 
 bool IsValidEmail(const std::string& text);
 bool IsCLIInstalled();
-Error Login(const Context& ctx, const std::string& email);
-Error Logout(const Context& ctx);
+// `claude auth login` and `claude auth logout`, run as the person's own.
+Error AuthLogin(const Context& ctx, const std::string& email);
+Error AuthLogout(const Context& ctx);
 // Whether Claude Code runs on the login files of the claude folder `folder`.
 bool IsRunning(const Context& ctx, const std::string& folder);
 

@@ -1,5 +1,5 @@
 // Saving, listing, showing and removing profiles.
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "cli/app.hpp"
 #include "cli/table.hpp"
 
@@ -56,7 +56,7 @@ Error App::cmdCurrent(const std::string& format) {
   if (format == "--json") return printCurrentJSON();
   if (!format.empty()) return badFlag("current", format);
   if (!cutOff.empty()) return fail(msgCutOffPending, {cutOff});
-  auto [live, err] = claude::ReadUsableSession(paths);
+  auto [live, err] = claude::ReadUsableLogin(paths);
   if (err) return err;
   claude::Account account = live.AccountInfo();
   auto [found, ferr] = store.FindByUUID(account.UUID);

@@ -2,7 +2,7 @@
 #include <charconv>
 
 #include "claude/cli.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "cli/app.hpp"
 #include "session/session.hpp"
 
@@ -88,7 +88,7 @@ Error App::cmdLogin(const Context& ctx, const std::string& email) {
   if (Error err = sync::Backup(files())) return err;
   if (Error err = sync::SaveOutgoing(files(), nameCheck())) return err;
   // Claude Code takes its own locks while it logs in.
-  Error lerr = claude::Login(ctx, email);
+  Error lerr = claude::AuthLogin(ctx, email);
   // Ctrl+C meant no to this login, whatever claude made of it (claude.cmd
   // under cmd.exe can end with status 0): what it left is not saved.
   if (ctx.cancelled()) return fail(msgErrLoginCanceled, {});
@@ -102,7 +102,7 @@ Error App::cmdLogin(const Context& ctx, const std::string& email) {
 
 Error App::cmdLogout(const Context& ctx) {
   if (Error err = exclusive()) return err;
-  auto [live, err] = claude::ReadSession(paths);
+  auto [live, err] = claude::ReadLogin(paths);
   if (err) return err;
   claude::Account account = live.AccountInfo();
   auto [found, ferr] = store.FindByUUID(account.UUID);
@@ -118,7 +118,7 @@ Error App::cmdLogout(const Context& ctx) {
     return {};
   }
   if (Error berr = sync::Backup(files())) return berr;
-  if (Error lerr = claude::Logout(ctx)) return lerr;
+  if (Error lerr = claude::AuthLogout(ctx)) return lerr;
   if (found.found) {
     if (Error rerr = store.Remove(found.name)) return rerr;
   }

@@ -9,7 +9,7 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "claude/cli.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "config/config.hpp"
 #include "keychain/keychain.hpp"
 #include "session/session.hpp"

@@ -3,7 +3,7 @@
 // e-mail and plan, and dates.
 #include "base/json.hpp"
 #include "base/time.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "cli/app.hpp"
 #include "cli/table.hpp"
 #include "session/session.hpp"
@@ -74,7 +74,7 @@ Error App::printCurrentJSON() {
         "\"loginExpires\": null, \"session\": null, \"cutOffSwitch\": " +
         jsonText(cutOff) + "}";
   } else {
-    auto [live, err] = claude::ReadUsableSession(paths);
+    auto [live, err] = claude::ReadUsableLogin(paths);
     if (isError(err, claude::ErrNotLoggedIn)) {
       writeln("{\n  \"loggedIn\": false\n}");
       return {};

@@ -24,7 +24,7 @@ std::string App::liveInSession() const {
   auto [found, err] = store.FindByUUID(activeUUID());
   if (!err && found.found) return found.name;
   // A live account without a profile of its own is still in use.
-  return claude::ReadSession(paths).value.AccountInfo().Email;
+  return claude::ReadLogin(paths).value.AccountInfo().Email;
 }
 
 std::vector<std::string> App::inUseNames() const {

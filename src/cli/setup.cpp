@@ -1,6 +1,6 @@
 // Installing, uninstalling, and the start by double-click.
 #include "claude/cli.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "cli/app.hpp"
 #include "install/install.hpp"
 
@@ -41,7 +41,7 @@ Error App::cmdInstall() {
 }
 
 void App::offerToSaveCurrentAccount() {
-  auto [live, err] = claude::ReadSession(paths);
+  auto [live, err] = claude::ReadLogin(paths);
   if (err) return;
   claude::Account account = live.AccountInfo();
   // A store that cannot be read is reported by the save, if the person wants one.

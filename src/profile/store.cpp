@@ -94,7 +94,7 @@ Result<std::vector<Profile>> Store::List() const {
   return {std::move(profiles), {}};
 }
 
-Result<claude::Session> Store::Load(const std::string& name) const {
+Result<claude::Login> Store::Load(const std::string& name) const {
   std::string dir = profileDir(name);
   auto [credentials, err] = fs::readFile(fs::join({dir, "credentials.json"}));
   if (err) {
@@ -103,7 +103,7 @@ Result<claude::Session> Store::Load(const std::string& name) const {
   }
   auto [account, aerr] = fs::readFile(fs::join({dir, "account.json"}));
   if (aerr) return {{}, aerr};
-  return {claude::Session{std::move(credentials), std::move(account)}, {}};
+  return {claude::Login{std::move(credentials), std::move(account)}, {}};
 }
 
 // yav's folders that hold credentials admit only the user, even when they
@@ -115,7 +115,7 @@ Error Store::tightenAll(std::initializer_list<std::string> dirs) const {
   return {};
 }
 
-Error Store::Save(const std::string& name, const claude::Session& login) const {
+Error Store::Save(const std::string& name, const claude::Login& login) const {
   if (Error err = ValidateName(name)) return err;
   std::string dir = profileDir(name);
   if (Error err = fs::mkdirAll(dir, 0700)) return err;

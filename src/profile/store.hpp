@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 
 namespace yav::profile {
 
@@ -52,8 +52,8 @@ class Store {
   const std::string& Root() const { return root_; }
 
   Result<std::vector<Profile>> List() const;
-  Result<claude::Session> Load(const std::string& name) const;
-  Error Save(const std::string& name, const claude::Session& login) const;
+  Result<claude::Login> Load(const std::string& name) const;
+  Error Save(const std::string& name, const claude::Login& login) const;
   Error Remove(const std::string& name) const;
   // The name of the first listed profile with that account id; "" when none.
   struct Found {

@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "claude/credentials.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "session/platform.hpp"
 
 namespace yav::session {
@@ -409,7 +409,7 @@ Error shareSettings(const std::string& mainFolder, const std::string& folder) {
 // Puts the profile's login into the idle folder, with everything Claude
 // Code needs to start there as the person knows it.
 Error prepare(const sync::Files& files, const std::string& name, const std::string& folder,
-              const claude::Session& login, const MainConfig& main, const sync::NameCheck& check) {
+              const claude::Login& login, const MainConfig& main, const sync::NameCheck& check) {
   claude::Paths paths = claude::PathsIn(folder);
   // Tokens left by a session that was cut off go home before any others
   // come in.

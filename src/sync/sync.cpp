@@ -113,7 +113,7 @@ Error checkNewName(const Files& files, const NameCheck& check, const std::string
 // Saves login into profile name. Credentials that are not a login yav
 // understands may be damage rather than a newer Claude Code's format, so
 // the profile's previous ones are kept beside them.
-Error saveInto(const Files& files, const std::string& name, const claude::Session& login) {
+Error saveInto(const Files& files, const std::string& name, const claude::Login& login) {
   if (claude::ShapeOf(login.Credentials) != claude::Shape::Login) {
     auto [kept, err] = files.store.KeepPrevious(name, login.Credentials);
     if (err) return err;
@@ -160,7 +160,7 @@ Result<Outgoing> secureLive(const Files& files, const std::string& target,
   if (err) return {{}, err};
   Outgoing out;
   if (!live.present) return {out, {}};
-  const claude::Session& session = live.session;
+  const claude::Login& session = live.login;
   out.credentials = session.Credentials;
   if (claude::ShapeOf(session.Credentials) == claude::Shape::Empty) {
     files.tell(claude::InKeychain(files.paths)
@@ -197,7 +197,7 @@ Result<Outgoing> secureLive(const Files& files, const std::string& target,
 }
 
 Result<std::string> saveLive(const Files& files, const NameCheck& check) {
-  auto [live, err] = claude::ReadSession(files.paths);
+  auto [live, err] = claude::ReadLogin(files.paths);
   if (err) return {{}, err};
   if (claude::ShapeOf(live.Credentials) == claude::Shape::Empty) {
     return {{}, emptyLive(files)};
@@ -235,7 +235,7 @@ std::string notedTarget(const std::string& record) {
 // The profile a note of a switch names, loaded. A note is a file anyone
 // who can write beside Claude Code's files can plant, so only a profile's
 // name may lead to a login to install: anything else is no profile.
-Result<claude::Session> notedProfile(const Files& files, const std::string& name) {
+Result<claude::Login> notedProfile(const Files& files, const std::string& name) {
   if (profile::ValidateName(name)) return {{}, makeError<profile::NotFoundError>(name)};
   return files.store.Load(name);
 }
@@ -271,12 +271,12 @@ Error recover(const Files& files) {
   }
   auto [live, rerr] = claude::ReadLive(files.paths);
   if (rerr) return rerr;
-  const std::string& credentials = live.session.Credentials;
+  const std::string& credentials = live.login.Credentials;
   bool accountIsTarget =
-      claude::ParseAccount(live.session.OAuthAccount).UUID == to.AccountInfo().UUID;
+      claude::ParseAccount(live.login.OAuthAccount).UUID == to.AccountInfo().UUID;
   if (live.present && credentials == to.Credentials) {
     if (!accountIsTarget) {
-      if (Error werr = claude::WriteSession(files.paths, to)) return werr;
+      if (Error werr = claude::WriteLogin(files.paths, to)) return werr;
       files.tell({Notice::Kind::FinishedSwitch, {}, name});
     }
     return removeRecord(files);
@@ -296,7 +296,7 @@ Error recover(const Files& files) {
     // tokens are kept, and the switch is finished with the target's own.
     auto [kept, kerr] = files.store.Keep(credentials);
     if (kerr) return kerr;
-    if (Error werr = claude::WriteSession(files.paths, to)) return werr;
+    if (Error werr = claude::WriteLogin(files.paths, to)) return werr;
     files.tell({Notice::Kind::KeptCutOff, kept, name});
   }
   return removeRecord(files);
@@ -321,7 +321,7 @@ Error Backup(const Files& files) {
   return backupOnce(files);
 }
 
-Result<bool> Switch(const Files& files, const std::string& target, const claude::Session& login) {
+Result<bool> Switch(const Files& files, const std::string& target, const claude::Login& login) {
   std::string targetFile = fs::join({files.store.profileDir(target), "credentials.json"});
   if (claude::ShapeOf(login.Credentials) == claude::Shape::Empty) {
     return {false, makeError<EmptyProfileError>(targetFile)};
@@ -354,16 +354,16 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
     for (const std::string& file : {files.paths.Credentials, files.paths.Config}) {
       if (Error merr = fs::mkdirAll(fs::dir(file), 0700)) return {false, merr};
     }
-    auto [staged, terr] = claude::StageSession(files.paths, login);
+    auto [staged, terr] = claude::StageLogin(files.paths, login);
     if (terr) return {false, terr};
     killpoint::At("staged");
     std::string record = "{\"to\": " + json::encodeString(target) + "}\n";
     if (Error rerr = atomicfile::Write(SwitchRecord(files.paths), record, 0600)) {
-      claude::DiscardSession(staged);
+      claude::DiscardLogin(staged);
       return {false, rerr};
     }
     killpoint::At("noted");
-    Error cerr = claude::CommitSession(staged, out.credentials);
+    Error cerr = claude::CommitLogin(staged, out.credentials);
     // A login left split stays noted, for the next run to finish.
     if (asKind<claude::SplitError>(cerr)) return {false, cerr};
     killpoint::At("replaced");
@@ -409,7 +409,7 @@ Error Retire(const Files& files, const std::string& likely, const NameCheck& che
 
 Result<Added> Add(const Files& files, const std::string& name, const NameCheck& check) {
   return withLocks(files, [&]() -> Result<Added> {
-    auto [live, err] = claude::ReadSession(files.paths);
+    auto [live, err] = claude::ReadLogin(files.paths);
     if (err) return {{}, err};
     claude::Account account = live.AccountInfo();
     std::string chosen = name.empty() ? account.Email : name;

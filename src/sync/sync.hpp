@@ -19,8 +19,8 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "claude/login.hpp"
 #include "claude/paths.hpp"
-#include "claude/session.hpp"
 #include "lock/lock.hpp"
 #include "profile/store.hpp"
 
@@ -138,7 +138,7 @@ Error Backup(const Files& files);
 // the live account's newest tokens into its own profile, then writes login
 // into Claude Code's files. True when target is the live account already,
 // in which case Claude Code's files are left as they are.
-Result<bool> Switch(const Files& files, const std::string& target, const claude::Session& login);
+Result<bool> Switch(const Files& files, const std::string& target, const claude::Login& login);
 
 // Saves the live login under the name of its account's profile, or under
 // its e-mail address when it has none; gives the name.

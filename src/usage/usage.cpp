@@ -126,7 +126,7 @@ std::optional<double> UsedNow(const Window& w, const timeutil::Time& now) {
 StatusInput ParseStatusInput(std::string_view text) {
   StatusInput in;
   json::ObjectView top = objectOf(text);
-  in.sessionId = stringOf(member(top, "session_id"));
+  in.conversationId = stringOf(member(top, "session_id"));
   in.model = stringOf(member(objectOf(member(top, "model")), "display_name"));
   json::ObjectView limits = objectOf(member(top, "rate_limits"));
   in.limits.fiveHour = windowOf(member(limits, "five_hour"));

@@ -47,8 +47,8 @@ std::optional<double> UsedNow(const Window& w, const timeutil::Time& now);
 // member may be missing, or of a shape yav does not know; both count as
 // missing, never as an error.
 struct StatusInput {
-  std::string sessionId;
-  std::string model;  // model.display_name
+  std::string conversationId;  // Claude Code's session_id: one conversation
+  std::string model;           // model.display_name
   Limits limits;
 };
 StatusInput ParseStatusInput(std::string_view text);

@@ -60,10 +60,10 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
     const char* recorded;
   };
   const Case cases[] = {
-      {"login without address", [] { return Login(Context(), ""); }, "auth login\r\n"},
-      {"login with address", [] { return Login(Context(), "a.b+c_d@ex-ample.co"); },
+      {"login without address", [] { return AuthLogin(Context(), ""); }, "auth login\r\n"},
+      {"login with address", [] { return AuthLogin(Context(), "a.b+c_d@ex-ample.co"); },
        "auth login --email a.b+c_d@ex-ample.co\r\n"},
-      {"logout", [] { return Logout(Context()); }, "auth logout\r\n"},
+      {"logout", [] { return AuthLogout(Context()); }, "auth logout\r\n"},
   };
   install({"exit /b 0"});
   for (const Case& c : cases) {
@@ -84,7 +84,7 @@ TEST_F(ClaudeRun, KeepsArgumentBoundariesThroughCmd) {
 
 TEST_F(ClaudeRun, RefusesWhatCmdWouldInterpretBeforeStarting) {
   install({"exit /b 0"});
-  Error err = Login(Context(), "a%b@x.co");
+  Error err = AuthLogin(Context(), "a%b@x.co");
   ASSERT_NE(asKind<CommandError>(err), nullptr) << err.message();
   EXPECT_NE(err.message().find("cmd.exe would interpret the '%'"), std::string::npos)
       << err.message();
@@ -95,14 +95,14 @@ TEST_F(ClaudeRun, RefusesWhatCmdWouldInterpretBeforeStarting) {
 
 TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
   install({"exit /b 1"});
-  Error err = Logout(Context());
+  Error err = AuthLogout(Context());
   const CommandError* ce = asKind<CommandError>(err);
   ASSERT_NE(ce, nullptr) << err.message();
   EXPECT_EQ(ce->Args, (std::vector<std::string>{"auth", "logout"}));
   EXPECT_EQ(err.message(), "'claude auth logout' failed: exit status 1");
 
   install({"exit /b 3"});
-  Error three = Login(Context(), "a@b.co");
+  Error three = AuthLogin(Context(), "a@b.co");
   const auto* exit = asKind<process::ExitError>(three);
   ASSERT_NE(exit, nullptr) << three.message();
   EXPECT_EQ(exit->code, 3u);
@@ -111,7 +111,7 @@ TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
 TEST_F(ClaudeRun, AProgramThatCannotStartGivesTheStartError) {
   DeleteFileW(win::widen(bin_ + "\\claude.cmd").c_str());
   writeFile(bin_ + "\\claude.exe", "not a program");
-  Error err = Logout(Context());
+  Error err = AuthLogout(Context());
   ASSERT_NE(asKind<CommandError>(err), nullptr) << err.message();
   const PathError* pe = asKind<PathError>(err);
   ASSERT_NE(pe, nullptr) << err.message();
@@ -134,7 +134,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   install({"exit /b 0"});
   Context cancelled;
   cancelled.cancel();
-  Error err = Login(cancelled, "");
+  Error err = AuthLogin(cancelled, "");
   ASSERT_NE(asKind<CommandError>(err), nullptr);
   EXPECT_TRUE(isError(err, process::ErrInterrupted));
   EXPECT_EQ(err.message(), "'claude auth login' failed: interrupted");
@@ -150,7 +150,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
     ctx.cancel();
   });
   auto started = std::chrono::steady_clock::now();
-  err = Logout(ctx);
+  err = AuthLogout(ctx);
   auto took = std::chrono::steady_clock::now() - started;
   canceller.join();
   EXPECT_LT(took, std::chrono::seconds(15));
@@ -198,8 +198,8 @@ TEST(ClaudeLookup, TriesEachExtensionOfPathextInEachAbsoluteFolder) {
     EXPECT_EQ(IsCLIInstalled(), !c.found.empty()) << c.path;
     if (c.found.empty()) {
       EXPECT_TRUE(isNotExist(err)) << c.path;
-      EXPECT_EQ(Login(Context(), ""), ErrCLINotFound) << c.path;
-      EXPECT_EQ(Logout(Context()), ErrCLINotFound) << c.path;
+      EXPECT_EQ(AuthLogin(Context(), ""), ErrCLINotFound) << c.path;
+      EXPECT_EQ(AuthLogout(Context()), ErrCLINotFound) << c.path;
     }
   }
   SetCurrentDirectoryW(oldCwd);

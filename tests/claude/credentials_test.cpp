@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 
 namespace {
 

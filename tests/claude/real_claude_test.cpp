@@ -11,7 +11,7 @@
 
 #include "base/fs.hpp"
 #include "base/json.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "support/real_claude.hpp"
 #include "support/support.hpp"
 

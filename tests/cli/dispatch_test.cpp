@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "claude/cli.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "cli/app.hpp"
 #include "support/support.hpp"
 

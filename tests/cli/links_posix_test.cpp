@@ -15,7 +15,7 @@
 #include "atomicfile/links.hpp"
 #include "base/fs.hpp"
 #include "base/json.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "support/fake_claude.hpp"
 #include "support/real_claude.hpp"
 #include "support/support.hpp"

@@ -30,8 +30,8 @@ std::string statusLineCommand() {
 }
 
 // The input Claude Code hands its status line, with rate limits when given.
-std::string input(const std::string& sessionId, const std::string& limits = "") {
-  std::string s = "{\"session_id\": \"" + sessionId +
+std::string input(const std::string& conversationId, const std::string& limits = "") {
+  std::string s = "{\"session_id\": \"" + conversationId +
                   "\", \"model\": {\"display_name\": \"Opus\"}, \"workspace\": "
                   "{\"current_dir\": \"/w\"}, \"version\": \"2.1.346\"";
   if (!limits.empty()) s += ", \"rate_limits\": " + limits;
@@ -89,7 +89,7 @@ class Usage : public yavtest::ClaudeHome {
 TEST_F(Usage, TheLineNamesTheSessionsAccount) {
   struct Case {
     const char* name;
-    std::string sessionId;
+    std::string conversationId;
     std::map<std::string, std::string> env;
     std::string line;
   };
@@ -102,7 +102,7 @@ TEST_F(Usage, TheLineNamesTheSessionsAccount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = statusline(input(c.sessionId), c.env);
+    RunResult r = statusline(input(c.conversationId), c.env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.line);
     EXPECT_EQ(r.err, "");

@@ -8,7 +8,7 @@
 #include "atomicfile/atomicfile.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "config/config.hpp"
 
 namespace yavfuzz {

@@ -12,7 +12,7 @@
 namespace yav::profile {
 namespace {
 
-using claude::Session;
+using claude::Login;
 using yavtest::TempDir;
 
 bool onWindows() {
@@ -24,7 +24,7 @@ void expectMode(const std::string& path, unsigned mode) {
   EXPECT_EQ(yavtest::fileMode(path), mode) << path;
 }
 
-Session login(const std::string& uuid, const std::string& plan = "Pro") {
+Login login(const std::string& uuid, const std::string& plan = "Pro") {
   return {"{\"claudeAiOauth\":{\"accessToken\":\"sk-ant-oat01-FAKE-" + uuid +
               "\",\"subscriptionType\":\"max\",\"refreshTokenExpiresAt\":1767225600000}}",
           "{\"accountUuid\":\"" + uuid + "\",\"emailAddress\":\"" + uuid +
@@ -146,7 +146,7 @@ TEST_F(ThreeProfiles, ResolveLowerCasesBeyondASCII) {
 }
 
 TEST_F(ThreeProfiles, SaveOverwritesBothFilesAndRemoveDeletes) {
-  Session replaced = login("id-new", "Max");
+  Login replaced = login("id-new", "Max");
   ASSERT_FALSE(store.Save("work", replaced));
   auto [loaded, err] = store.Load("work");
   ASSERT_FALSE(err) << err.message();
@@ -199,7 +199,7 @@ TEST(Store, EmptyStoreWithoutProfilesFolder) {
 TEST(Store, SaveCreatesTheWholeTreePrivately) {
   TempDir tmp;
   Store store(tmp.at("a/b/data"));
-  Session s = login("id-1");
+  Login s = login("id-1");
   ASSERT_FALSE(store.Save("me@home+1", s));
   std::string dir = store.profileDir("me@home+1");
   EXPECT_EQ(yavtest::readFile(fs::join({dir, "credentials.json"})), s.Credentials);
@@ -226,7 +226,7 @@ TEST(Store, SaveIgnoresAStaleTemporaryFile) {
   Store store(tmp.at("data"));
   std::string creds = fs::join({store.profileDir("work"), "credentials.json"});
   put(creds + ".yav.tmp", "a token cut short");
-  Session s = login("id");
+  Login s = login("id");
   ASSERT_FALSE(store.Save("work", s));
   EXPECT_EQ(yavtest::readFile(creds), s.Credentials);
   EXPECT_FALSE(yavtest::fileExists(creds + ".yav.tmp"));

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/fs.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "support/fake_claude.hpp"
 
 namespace yavtest {

@@ -33,7 +33,7 @@
 #include <thread>
 
 #include "base/json.hpp"
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 #include "support/standin_io.hpp"
 
 namespace standin {

@@ -1,4 +1,4 @@
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,11 +39,11 @@ std::int64_t wholeMillis(double v) {
 
 }  // namespace
 
-Account Session::AccountInfo() const {
+Account Login::AccountInfo() const {
   return ParseAccount(OAuthAccount);
 }
 
-Token Session::TokenInfo() const {
+Token Login::TokenInfo() const {
   return ParseToken(Credentials);
 }
 
@@ -125,7 +125,7 @@ Result<Live> ReadLive(const Paths& paths) {
   // Without credentials the config is of no interest, whatever its state.
   if (!credentials) return {std::move(live), {}};
   live.present = true;
-  live.session.Credentials = std::move(*credentials);
+  live.login.Credentials = std::move(*credentials);
   // The config can run to megabytes; only the account member is copied out.
   fs::Bytes bytes;
   auto [data, derr] = readConfigText(paths.Config, bytes);
@@ -133,16 +133,16 @@ Result<Live> ReadLive(const Paths& paths) {
   auto [config, cerr] = decodeConfig(paths.Config, data);
   if (cerr) return {{}, cerr};
   if (auto it = config.find("oauthAccount"); it != config.end() && !isEmptyJSON(it->second)) {
-    live.session.OAuthAccount = std::string(it->second);
+    live.login.OAuthAccount = std::string(it->second);
   }
   return {std::move(live), {}};
 }
 
-Result<Session> ReadSession(const Paths& paths) {
+Result<Login> ReadLogin(const Paths& paths) {
   auto [live, err] = ReadLive(paths);
   if (err) return {{}, err};
-  if (!live.present || live.session.OAuthAccount.empty()) return {{}, ErrNotLoggedIn};
-  return {std::move(live.session), {}};
+  if (!live.present || live.login.OAuthAccount.empty()) return {{}, ErrNotLoggedIn};
+  return {std::move(live.login), {}};
 }
 
 bool IsUsableLogin(std::string_view credentials) {
@@ -171,8 +171,8 @@ bool IsUsableLogin(std::string_view credentials) {
   return false;
 }
 
-Result<Session> ReadUsableSession(const Paths& paths) {
-  auto [session, err] = ReadSession(paths);
+Result<Login> ReadUsableLogin(const Paths& paths) {
+  auto [session, err] = ReadLogin(paths);
   if (err) return {{}, err};
   if (!IsUsableLogin(session.Credentials)) return {{}, ErrNotLoggedIn};
   return {std::move(session), {}};
@@ -209,7 +209,7 @@ bool LogoutUnderway(const Paths& paths) {
   return it != config.end() && !isEmptyJSON(it->second);
 }
 
-Result<Staged> StageSession(const Paths& paths, const Session& login) {
+Result<Staged> StageLogin(const Paths& paths, const Login& login) {
   // Claude Code takes the older layout's config only while it is there, so
   // yav never makes one: one gone meanwhile stops the change.
   if (UsesOlderConfig(paths) && !fs::fileSize(paths.Config)) {
@@ -250,18 +250,18 @@ Result<Staged> StageSession(const Paths& paths, const Session& login) {
       });
   staged.config = std::move(configFile);
   if (ferr) {
-    DiscardSession(staged);
+    DiscardLogin(staged);
     return {{}, ferr};
   }
   return {std::move(staged), {}};
 }
 
-void DiscardSession(const Staged& staged) {
+void DiscardLogin(const Staged& staged) {
   if (!staged.credentials.tmp.empty()) atomicfile::Discard(staged.credentials);
   if (!staged.config.tmp.empty()) atomicfile::Discard(staged.config);
 }
 
-Error CommitSession(const Staged& staged, const std::optional<std::string>& previous) {
+Error CommitLogin(const Staged& staged, const std::optional<std::string>& previous) {
   Error cerr = InKeychain(staged.paths) ? WriteCredentials(staged.paths, staged.keychainCredentials)
                                         : atomicfile::Commit(staged.credentials);
   if (cerr) {
@@ -279,12 +279,12 @@ Error CommitSession(const Staged& staged, const std::optional<std::string>& prev
   return makeError<UndoneError>(err);
 }
 
-Error WriteSession(const Paths& paths, const Session& login) {
+Error WriteLogin(const Paths& paths, const Login& login) {
   auto [previous, rerr] = ReadCredentials(paths);
   if (rerr) return rerr;
-  auto [staged, err] = StageSession(paths, login);
+  auto [staged, err] = StageLogin(paths, login);
   if (err) return err;
-  return CommitSession(staged, previous);
+  return CommitLogin(staged, previous);
 }
 
 Result<std::string> encodeJSON(const json::Object& value) {

@@ -28,7 +28,7 @@ struct Token {
 };
 
 // One login: the credentials file's bytes and the raw oauthAccount value.
-struct Session {
+struct Login {
   std::string Credentials;
   std::string OAuthAccount;
 
@@ -48,18 +48,18 @@ Shape ShapeOf(std::string_view credentials);
 // credentials (a deleted config, a login taken apart by hand).
 struct Live {
   bool present = false;  // the credentials file exists
-  Session session;       // OAuthAccount is empty when the config names none
+  Login login;           // OAuthAccount is empty when the config names none
 };
 Result<Live> ReadLive(const Paths& paths);
 
-Result<Session> ReadSession(const Paths& paths);
+Result<Login> ReadLogin(const Paths& paths);
 // Whether Claude Code takes these credentials for a claude.ai login: its
 // claudeAiOauth object holds an access token and the user:inference scope.
 // It reports anything less, damaged text included, as not logged in.
 bool IsUsableLogin(std::string_view credentials);
-// The login as Claude Code sees it, for showing: ReadSession, and
+// The login as Claude Code sees it, for showing: ReadLogin, and
 // ErrNotLoggedIn also where Claude Code would not use the credentials.
-Result<Session> ReadUsableSession(const Paths& paths);
+Result<Login> ReadUsableLogin(const Paths& paths);
 // The id of the account logged in, read quickly and only for looking: ""
 // when there is no login Claude Code would use or the files cannot be read.
 std::string LiveAccountId(const Paths& paths);
@@ -69,9 +69,9 @@ Account LiveAccount(const Paths& paths);
 // account: the middle of Claude Code's logout, which deletes the one and
 // then, under another lock, drops the other. False when either can't be read.
 bool LogoutUnderway(const Paths& paths);
-Error WriteSession(const Paths& paths, const Session& login);
+Error WriteLogin(const Paths& paths, const Login& login);
 
-// WriteSession in two steps, for callers that must note the switch before
+// WriteLogin in two steps, for callers that must note the switch before
 // the first file is replaced. Both new texts are on disk once staged; tokens
 // bound for the Keychain wait in memory, since an item is replaced whole.
 struct Staged {
@@ -80,13 +80,13 @@ struct Staged {
   std::string keychainCredentials;
   atomicfile::Staged config;
 };
-Result<Staged> StageSession(const Paths& paths, const Session& login);
-void DiscardSession(const Staged& staged);
+Result<Staged> StageLogin(const Paths& paths, const Login& login);
+void DiscardLogin(const Staged& staged);
 // Replaces the credentials, then the config. When the config cannot be
 // replaced, the credentials are put back as previous (removed when nullopt)
 // so that the login is never left split; SplitError tells when even that
 // failed.
-Error CommitSession(const Staged& staged, const std::optional<std::string>& previous);
+Error CommitLogin(const Staged& staged, const std::optional<std::string>& previous);
 
 // The config could not be replaced after the credentials were, and putting
 // the credentials back failed too: the login is split between two accounts.

@@ -1,4 +1,4 @@
-#include "claude/session.hpp"
+#include "claude/login.hpp"
 
 #include <gtest/gtest.h>
 
@@ -141,12 +141,12 @@ std::string nestedConfig(int depth) {
          std::string(depth, ']') + "}";
 }
 
-TEST(WriteSession, RewritesConfigSortedAndReindentedWithTokensUnchanged) {
+TEST(WriteLogin, RewritesConfigSortedAndReindentedWithTokensUnchanged) {
   ClaudeFiles f;
   f.put("{\"claudeAiOauth\":{\"accessToken\":\"sk-ant-oat01-OLD-FAKE\"}}", kConfig);
-  Session login{kCredentials, kNewAccount};
+  Login login{kCredentials, kNewAccount};
 
-  ASSERT_FALSE(WriteSession(f.paths, login));
+  ASSERT_FALSE(WriteLogin(f.paths, login));
   EXPECT_EQ(f.credentials(), kCredentials);
   EXPECT_EQ(f.config(), kExpectedConfig);
   expectMode(f.paths.Credentials, 0600);
@@ -155,10 +155,10 @@ TEST(WriteSession, RewritesConfigSortedAndReindentedWithTokensUnchanged) {
 
   // The rewritten file is a fixed point: writing the same login again, now
   // from a laid-out file, gives the same bytes.
-  ASSERT_FALSE(WriteSession(f.paths, login));
+  ASSERT_FALSE(WriteLogin(f.paths, login));
   EXPECT_EQ(f.config(), kExpectedConfig);
 
-  auto [live, err] = ReadSession(f.paths);
+  auto [live, err] = ReadLogin(f.paths);
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(live.Credentials, kCredentials);
   Account a = live.AccountInfo();
@@ -167,43 +167,43 @@ TEST(WriteSession, RewritesConfigSortedAndReindentedWithTokensUnchanged) {
   EXPECT_EQ(a.Plan, "Max");
 }
 
-TEST(WriteSession, MissingConfigIsCreatedWithTheAccountAlone) {
+TEST(WriteLogin, MissingConfigIsCreatedWithTheAccountAlone) {
   ClaudeFiles f;
-  ASSERT_FALSE(WriteSession(f.paths, {"creds", " {\"accountUuid\" : \"u\"} "}));
+  ASSERT_FALSE(WriteLogin(f.paths, {"creds", " {\"accountUuid\" : \"u\"} "}));
   EXPECT_EQ(f.credentials(), "creds");
   EXPECT_EQ(f.config(), "{\n  \"oauthAccount\": {\n    \"accountUuid\": \"u\"\n  }\n}\n");
 }
 
-TEST(WriteSession, WritesNothingWhenTheAccountTextIsNotOneJSONValue) {
+TEST(WriteLogin, WritesNothingWhenTheAccountTextIsNotOneJSONValue) {
   for (const char* account : {"", "   ", "{\"a\":", "{} {}", "1 2", "{\"a\":1}x", "nul"}) {
     SCOPED_TRACE(account);
     ClaudeFiles f;
     f.put("old creds", kConfig);
-    EXPECT_TRUE(WriteSession(f.paths, {"new creds", account}));
+    EXPECT_TRUE(WriteLogin(f.paths, {"new creds", account}));
     EXPECT_EQ(f.credentials(), "old creds");
     EXPECT_EQ(f.config(), kConfig);
     EXPECT_FALSE(f.tempLeft());
   }
 }
 
-TEST(WriteSession, WritesNothingWhenTheConfigIsNotJSON) {
+TEST(WriteLogin, WritesNothingWhenTheConfigIsNotJSON) {
   ClaudeFiles f;
   f.put("old creds", "{\"oauthAccount\": {}");
-  Error err = WriteSession(f.paths, {"new creds", "{}"});
+  Error err = WriteLogin(f.paths, {"new creds", "{}"});
   ASSERT_TRUE(err);
   EXPECT_EQ(err.message().rfind(f.paths.Config + ": invalid JSON: ", 0), 0u) << err.message();
   EXPECT_EQ(f.credentials(), "old creds");
   EXPECT_EQ(f.config(), "{\"oauthAccount\": {}");
 }
 
-TEST(WriteSession, AMissingFolderOfEitherFileChangesNeither) {
+TEST(WriteLogin, AMissingFolderOfEitherFileChangesNeither) {
   for (bool credentialsFolderMissing : {true, false}) {
     SCOPED_TRACE(credentialsFolderMissing ? "credentials folder" : "config folder");
     ClaudeFiles f;
     f.put("old creds", kConfig);
     Paths paths = f.paths;
     (credentialsFolderMissing ? paths.Credentials : paths.Config) = f.tmp.at("missing/file.json");
-    EXPECT_TRUE(WriteSession(paths, {"new creds", kNewAccount}));
+    EXPECT_TRUE(WriteLogin(paths, {"new creds", kNewAccount}));
     EXPECT_FALSE(yavtest::fileExists(f.tmp.at("missing")));
     EXPECT_EQ(f.credentials(), "old creds");
     EXPECT_EQ(f.config(), kConfig);
@@ -211,12 +211,12 @@ TEST(WriteSession, AMissingFolderOfEitherFileChangesNeither) {
   }
 }
 
-TEST(WriteSession, StaleTemporaryFilesDoNotGetInTheWay) {
+TEST(WriteLogin, StaleTemporaryFilesDoNotGetInTheWay) {
   ClaudeFiles f;
   f.put("old creds", "{}");
   yavtest::writeFile(f.paths.Credentials + ".yav.tmp", "half a token from an earlier crash");
   yavtest::writeFile(f.paths.Config + ".yav.tmp", "{\"half\":");
-  ASSERT_FALSE(WriteSession(f.paths, {"new creds", "{}"}));
+  ASSERT_FALSE(WriteLogin(f.paths, {"new creds", "{}"}));
   EXPECT_EQ(f.credentials(), "new creds");
   EXPECT_EQ(f.config(), "{\n  \"oauthAccount\": {}\n}\n");
   expectMode(f.paths.Credentials, 0600);
@@ -226,19 +226,19 @@ TEST(WriteSession, StaleTemporaryFilesDoNotGetInTheWay) {
 // When the config cannot be replaced after the credentials were, the
 // credentials go back as they were: a login split between two accounts
 // would have one account's tokens saved under the other's name later.
-TEST(WriteSession, AConfigThatCannotBeReplacedPutsTheCredentialsBack) {
+TEST(WriteLogin, AConfigThatCannotBeReplacedPutsTheCredentialsBack) {
   for (const std::optional<std::string>& previous :
        {std::optional<std::string>("old creds"), std::optional<std::string>()}) {
     SCOPED_TRACE(previous.value_or("(no credentials file)"));
     ClaudeFiles f;
     f.put(previous, kConfig);
-    auto [staged, err] = StageSession(f.paths, {"new creds", kNewAccount});
+    auto [staged, err] = StageLogin(f.paths, {"new creds", kNewAccount});
     ASSERT_FALSE(err) << err.message();
     // Something puts a folder where the config was, between the two renames.
     yavtest::removeAll(f.paths.Config);
     yavtest::makeDirs(f.paths.Config + "/in-the-way");
 
-    Error cerr = CommitSession(staged, previous);
+    Error cerr = CommitLogin(staged, previous);
     ASSERT_NE(asKind<UndoneError>(cerr), nullptr) << cerr.message();
     EXPECT_EQ(yavtest::fileExists(f.paths.Credentials), previous.has_value());
     if (previous) {
@@ -248,7 +248,7 @@ TEST(WriteSession, AConfigThatCannotBeReplacedPutsTheCredentialsBack) {
   }
 }
 
-TEST(WriteSession, LargeConfigRoundTrips) {
+TEST(WriteLogin, LargeConfigRoundTrips) {
   // Several megabytes: one long string and many small members.
   std::string big(3 * 1024 * 1024, 'x');
   std::string config = "{\"oauthAccount\":{},\"big\":\"" + big + "\"";
@@ -257,7 +257,7 @@ TEST(WriteSession, LargeConfigRoundTrips) {
   config += "}";
   ClaudeFiles f;
   f.put("creds", config);
-  ASSERT_FALSE(WriteSession(f.paths, {"creds", kNewAccount}));
+  ASSERT_FALSE(WriteLogin(f.paths, {"creds", kNewAccount}));
 
   auto [object, err] = readConfig(f.paths.Config);
   ASSERT_FALSE(err) << err.message();
@@ -267,7 +267,7 @@ TEST(WriteSession, LargeConfigRoundTrips) {
   EXPECT_EQ(ParseAccount(object["oauthAccount"]).Email, "new@example.com");
 }
 
-TEST(ReadSession, NotLoggedInAndLoggedInCases) {
+TEST(ReadLogin, NotLoggedInAndLoggedInCases) {
   struct Case {
     const char* name;
     std::optional<std::string> credentials;
@@ -297,7 +297,7 @@ TEST(ReadSession, NotLoggedInAndLoggedInCases) {
     SCOPED_TRACE(c.name);
     ClaudeFiles f;
     f.put(c.credentials, c.config);
-    auto [login, err] = ReadSession(f.paths);
+    auto [login, err] = ReadLogin(f.paths);
     if (!c.account) {
       EXPECT_TRUE(isError(err, ErrNotLoggedIn)) << err.message();
       continue;
@@ -345,10 +345,10 @@ TEST(IsUsableLogin, OnlyWhatClaudeCodeTakesForALogin) {
   }
 }
 
-TEST(ReadSession, EmptyCredentialsGiveNoTokenFacts) {
+TEST(ReadLogin, EmptyCredentialsGiveNoTokenFacts) {
   ClaudeFiles f;
   f.put("", "{\"oauthAccount\":{}}");
-  auto [login, err] = ReadSession(f.paths);
+  auto [login, err] = ReadLogin(f.paths);
   ASSERT_FALSE(err) << err.message();
   Token t = login.TokenInfo();
   EXPECT_EQ(t.Subscription, "");
@@ -385,8 +385,8 @@ TEST(ReadConfig, InvalidJSONNamesTheFileAndKeepsTheCause) {
     ASSERT_TRUE(cause);
     EXPECT_EQ(prefix + cause.message(), err.message());
 
-    // ReadSession reports the same fault instead of "not logged in".
-    auto [login, rerr] = ReadSession(f.paths);
+    // ReadLogin reports the same fault instead of "not logged in".
+    auto [login, rerr] = ReadLogin(f.paths);
     EXPECT_EQ(rerr.message(), err.message());
   }
 }
@@ -413,7 +413,7 @@ TEST(ReadConfig, UnreadableConfigIsNotMistakenForMissing) {
 TEST(ReadConfig, DeepButAllowedNestingIsRead) {
   ClaudeFiles f;
   f.put("c", nestedConfig(json::kMaxDepth - 1));
-  auto [login, err] = ReadSession(f.paths);
+  auto [login, err] = ReadLogin(f.paths);
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(login.AccountInfo().UUID, "u");
 }
