@@ -8,6 +8,7 @@
 #include "base/fs.hpp"
 #include "base/killpoint.hpp"
 #include "base/text.hpp"
+#include "claude/config_file.hpp"
 #include "claude/credentials.hpp"
 
 namespace yav::claude {
@@ -45,57 +46,6 @@ Account Login::AccountInfo() const {
 
 Token Login::TokenInfo() const {
   return ParseToken(Credentials);
-}
-
-bool isEmptyJSON(std::string_view raw) {
-  std::string_view t = text::trimSpace(raw);
-  return t.empty() || t == "null";
-}
-
-namespace {
-
-// The config's text, held in bytes; "{}" when Claude Code has never run for
-// this user, which is an empty config, not a fault. Claude Code reads a
-// config that starts with a byte order mark, so the mark is passed over and
-// told of in bom, to be written back as it was.
-Result<std::string_view> readConfigText(const std::string& path, fs::Bytes& bytes,
-                                        bool* bom = nullptr) {
-  auto [data, err] = fs::readFileBytes(path);
-  if (err) {
-    if (isNotExist(err)) return {"{}", {}};
-    return {{}, err};
-  }
-  bytes = std::move(data);
-  return {text::withoutByteOrderMark(bytes.view(), bom), {}};
-}
-
-Result<json::ObjectView> decodeConfig(const std::string& path, std::string_view text) {
-  auto [members, err] = json::decodeObjectView(text);
-  if (err) return {{}, wrap(path + ": invalid JSON", err)};
-  return {std::move(members), {}};
-}
-
-Error memberError(const std::string& name, const Error& err) {
-  return wrap(text::format("cannot encode member %q", {name}), err);
-}
-
-}  // namespace
-
-Result<json::Object> readConfig(const std::string& path) {
-  fs::Bytes bytes;
-  auto [data, err] = readConfigText(path, bytes);
-  if (err) return {{}, err};
-  auto [members, derr] = decodeConfig(path, data);
-  if (derr) return {{}, derr};
-  return {json::Object(members.begin(), members.end()), {}};
-}
-
-Result<std::string> withSetting(std::string_view fileText, std::string_view name,
-                                std::string_view raw) {
-  bool marked = false;
-  auto [text, err] = json::appendMember(text::withoutByteOrderMark(fileText, &marked), name, raw);
-  if (err) return {{}, err};
-  return {(marked ? std::string(text::kByteOrderMark) : std::string()) + text, {}};
 }
 
 Shape ShapeOf(std::string_view credentials) {
@@ -285,37 +235,6 @@ Error WriteLogin(const Paths& paths, const Login& login) {
   auto [staged, err] = StageLogin(paths, login);
   if (err) return err;
   return CommitLogin(staged, previous);
-}
-
-Result<std::string> encodeJSON(const json::Object& value) {
-  std::string out;
-  Error err = encodeJSON(json::ObjectView(value.begin(), value.end()), [&](std::string_view piece) {
-    out += piece;
-    return Error{};
-  });
-  if (err) return {{}, err};
-  return {std::move(out), {}};
-}
-
-Error encodeJSON(const json::ObjectView& value, const json::Emit& emit) {
-  if (value.empty()) return emit("{}\n");
-  std::string buf = "{\n";
-  bool first = true;
-  // std::string orders by char_traits<char>, which compares bytes as
-  // unsigned, so the map already walks the names in the order we write.
-  for (const auto& [name, raw] : value) {
-    if (!first) buf += ",\n";
-    first = false;
-    buf += "  ";
-    buf += json::encodeString(name);
-    buf += ": ";
-    if (Error err = json::emitLayout(buf, raw, 1, emit)) {
-      if (asKind<json::SyntaxError>(err)) return memberError(name, err);
-      return err;
-    }
-  }
-  buf += "\n}\n";
-  return emit(buf);
 }
 
 Account ParseAccount(std::string_view text) {

@@ -109,17 +109,4 @@ struct UndoneError : ErrorValue {
 Account ParseAccount(std::string_view text);
 Token ParseToken(std::string_view text);
 
-// The text of a settings file of Claude Code's, a JSON object perhaps after
-// a byte order mark, with the member name: raw added in the file's own
-// layout and every other byte kept (see json::appendMember).
-Result<std::string> withSetting(std::string_view fileText, std::string_view name,
-                                std::string_view raw);
-
-// Internal pieces, exposed for tests.
-Result<json::Object> readConfig(const std::string& path);
-Result<std::string> encodeJSON(const json::Object& value);
-// encodeJSON, handing the text to emit in pieces as it is made.
-Error encodeJSON(const json::ObjectView& value, const json::Emit& emit);
-bool isEmptyJSON(std::string_view raw);
-
 }  // namespace yav::claude

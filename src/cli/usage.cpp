@@ -6,6 +6,7 @@
 #include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
 #include "base/json.hpp"
+#include "claude/config_file.hpp"
 #include "claude/login.hpp"
 #include "claude/process.hpp"
 #include "cli/app.hpp"

@@ -1,4 +1,5 @@
 #include "session/session.hpp"
+#include "claude/config_file.hpp"
 
 #include <chrono>
 #include <set>

@@ -1,4 +1,5 @@
 #include "claude/login.hpp"
+#include "claude/config_file.hpp"
 
 #include <gtest/gtest.h>
 

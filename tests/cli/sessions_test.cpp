@@ -13,6 +13,7 @@
 #include "base/fs.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "claude/config_file.hpp"
 #include "claude/login.hpp"
 #include "support/background.hpp"
 #include "support/claude_home.hpp"

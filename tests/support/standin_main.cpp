@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "base/json.hpp"
+#include "claude/config_file.hpp"
 #include "claude/login.hpp"
 #include "support/standin_io.hpp"
 

@@ -1,0 +1,42 @@
+// Claude Code's config and settings files as text: read as Claude Code
+// reads them, and written in the one layout yav writes a config in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "base/fs.hpp"
+#include "base/json.hpp"
+
+namespace yav::claude {
+
+// The config's text, held in bytes; "{}" when Claude Code has never run for
+// this user, which is an empty config, not a fault. Claude Code reads a
+// config that starts with a byte order mark, so the mark is passed over and
+// told of in bom, to be written back as it was.
+Result<std::string_view> readConfigText(const std::string& path, fs::Bytes& bytes,
+                                        bool* bom = nullptr);
+// The config's members, as views into text; an error that names path.
+Result<json::ObjectView> decodeConfig(const std::string& path, std::string_view text);
+// The config at path, decoded.
+Result<json::Object> readConfig(const std::string& path);
+
+// The config's text for value: one member a line, two spaces a level, the
+// names in byte order, as Claude Code lays its config out.
+Result<std::string> encodeJSON(const json::Object& value);
+// encodeJSON, handing the text to emit in pieces as it is made.
+Error encodeJSON(const json::ObjectView& value, const json::Emit& emit);
+// The error for a member whose value cannot be written.
+Error memberError(const std::string& name, const Error& err);
+
+// Whether a raw member value holds nothing: empty, blank or null.
+bool isEmptyJSON(std::string_view raw);
+
+// The text of a settings file of Claude Code's, a JSON object perhaps after
+// a byte order mark, with the member name: raw added in the file's own
+// layout and every other byte kept (see json::appendMember).
+Result<std::string> withSetting(std::string_view fileText, std::string_view name,
+                                std::string_view raw);
+
+}  // namespace yav::claude
