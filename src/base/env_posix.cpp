@@ -14,6 +14,20 @@ std::string get(const std::string& name) {
   return lookup(name).value_or("");
 }
 
+std::vector<std::string> splitList(std::string_view value) {
+  std::vector<std::string> entries;
+  for (std::size_t start = 0;;) {
+    std::size_t end = value.find(':', start);
+    entries.emplace_back(value.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return entries;
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> searchPath() {
+  return splitList(get("PATH"));
+}
+
 Result<std::string> homeDir() {
   std::string home = get("HOME");
   if (home.empty()) return {{}, newError("$HOME is not defined")};

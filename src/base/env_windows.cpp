@@ -29,6 +29,28 @@ std::string get(const std::string& name) {
   return lookup(name).value_or("");
 }
 
+std::vector<std::string> splitList(std::string_view value) {
+  std::vector<std::string> entries;
+  std::string cur;
+  bool quoted = false;
+  for (char c : value) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      entries.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  entries.push_back(std::move(cur));
+  return entries;
+}
+
+std::vector<std::string> searchPath() {
+  return splitList(get("PATH"));
+}
+
 Result<std::string> homeDir() {
   std::string home = get("USERPROFILE");
   if (home.empty()) return {{}, newError("%userprofile% is not defined")};

@@ -76,22 +76,13 @@ void endChild(pid_t pid) {
 }  // namespace
 
 Result<std::string> findProgram(const std::string& name) {
-  std::string list = env::get("PATH");
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = list.find(':', start);
-    std::string_view dir = std::string_view(list).substr(
-        start, end == std::string::npos ? std::string::npos : end - start);
+  for (std::string candidate : env::searchPath()) {
     // An empty or relative entry means the current folder (or one below it),
     // which must never supply the program.
-    if (!dir.empty() && dir[0] == '/') {
-      std::string candidate(dir);
-      if (candidate.back() != '/') candidate.push_back('/');
-      candidate += name;
-      if (isExecutableFile(candidate)) return {candidate, {}};
-    }
-    if (end == std::string::npos) break;
-    start = end + 1;
+    if (candidate.empty() || candidate[0] != '/') continue;
+    if (candidate.back() != '/') candidate.push_back('/');
+    candidate += name;
+    if (isExecutableFile(candidate)) return {candidate, {}};
   }
   return {{}, makeError<PathError>("find", name, "executable file not found in $PATH", true)};
 }

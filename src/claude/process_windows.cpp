@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/env.hpp"
 #include "base/text.hpp"
 #include "base/win.hpp"
 #include "claude/process.hpp"
@@ -15,38 +16,6 @@ namespace {
 // that TerminateProcess was told to end.
 constexpr DWORD kPollMillis = 20;
 constexpr DWORD kTerminateWaitMillis = 5000;
-
-// Read straight from the process environment, which is what a child
-// inherits and what SetEnvironmentVariableW changes.
-std::wstring envValue(const wchar_t* name) {
-  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) return {};
-  std::wstring buf(n, L'\0');
-  DWORD m = GetEnvironmentVariableW(name, buf.data(), n);
-  if (m == 0 || m >= n) return {};
-  buf.resize(m);
-  return buf;
-}
-
-// PATH is split at semicolons, except inside double quotes, which may hold
-// a folder whose name has one; the quotes themselves are not part of it.
-std::vector<std::wstring> splitPathList(std::wstring_view list) {
-  std::vector<std::wstring> out;
-  std::wstring cur;
-  bool quoted = false;
-  for (wchar_t c : list) {
-    if (c == L'"') {
-      quoted = !quoted;
-    } else if (c == L';' && !quoted) {
-      out.push_back(std::move(cur));
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  out.push_back(std::move(cur));
-  return out;
-}
 
 bool isSlash(wchar_t c) {
   return c == L'\\' || c == L'/';
@@ -63,11 +32,12 @@ bool isAbsolute(std::wstring_view p) {
 }
 
 std::vector<std::wstring> extensions() {
-  std::wstring value = envValue(L"PATHEXT");
-  if (value.empty()) value = L".COM;.EXE;.BAT;.CMD";
+  std::string value = env::get("PATHEXT");
+  if (value.empty()) value = ".COM;.EXE;.BAT;.CMD";
   std::vector<std::wstring> exts;
-  for (std::wstring& e : splitPathList(value)) {
-    if (e.empty()) continue;
+  for (const std::string& entry : env::splitList(value)) {
+    if (entry.empty()) continue;
+    std::wstring e = win::widen(entry);
     if (e[0] != L'.') e.insert(e.begin(), L'.');
     exts.push_back(std::move(e));
   }
@@ -296,7 +266,8 @@ BOOL WINAPI holdOnClose(DWORD type) {
 Result<std::string> findProgram(const std::string& name) {
   std::vector<std::wstring> exts = extensions();
   std::wstring wname = win::widen(name);
-  for (std::wstring& dir : splitPathList(envValue(L"PATH"))) {
+  for (const std::string& entry : env::searchPath()) {
+    std::wstring dir = win::widen(entry);
     // Relative entries would make the current folder a source of programs.
     if (dir.empty() || !isAbsolute(dir)) continue;
     if (!isSlash(dir.back())) dir.push_back(L'\\');

@@ -51,14 +51,9 @@ Error removeFromUserPath(const std::string&) {
 }
 
 bool onPath(const std::string& dir) {
-  std::string path = env::get("PATH");
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
+  for (const std::string& entry : env::searchPath()) {
     // An empty entry means the current folder, which is not where we install.
-    if (end > start && samePath(path.substr(start, end - start), dir)) return true;
-    start = end + 1;
+    if (!entry.empty() && samePath(entry, dir)) return true;
   }
   return false;
 }

@@ -132,16 +132,8 @@ bool isFile(const std::wstring& path) {
 // cmd.exe as the search path finds it, else the system's own. Relative
 // entries are skipped so that the current folder never supplies it.
 std::wstring findCmdExe() {
-  std::wstring path = win::widen(env::get("PATH"));
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(L';', start);
-    if (end == std::wstring::npos) end = path.size();
-    std::wstring entry = path.substr(start, end - start);
-    start = end + 1;
-    if (entry.size() >= 2 && entry.front() == L'"' && entry.back() == L'"') {
-      entry = entry.substr(1, entry.size() - 2);
-    }
+  for (const std::string& dir : env::searchPath()) {
+    std::wstring entry = win::widen(dir);
     if (!isAbsolute(entry)) continue;
     if (entry.back() != L'\\' && entry.back() != L'/') entry += L'\\';
     entry += L"cmd.exe";

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "support/scoped_env.hpp"
 
 namespace {
@@ -35,6 +39,40 @@ TEST(Env, NamesIgnoreCaseOnWindows) {
   EXPECT_EQ(yav::env::get("yavtest_mixed"), "1");
 }
 #endif
+
+TEST(Env, LookupTellsEmptyFromUnset) {
+  ScopedEnv empty("YAVTEST_EMPTY_VAR", "");
+  ScopedEnv unset("YAVTEST_UNSET_VAR", std::nullopt);
+  EXPECT_EQ(yav::env::lookup("YAVTEST_EMPTY_VAR"), std::optional<std::string>(""));
+  EXPECT_EQ(yav::env::lookup("YAVTEST_UNSET_VAR"), std::nullopt);
+}
+
+TEST(Env, ListsSplitAsTheSystemReadsThem) {
+  struct Case {
+    std::string value;
+    std::vector<std::string> entries;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"C:\\a;;C:\\b", {"C:\\a", "", "C:\\b"}},
+      // A folder whose name holds a ';' is quoted; the quotes are no part of it.
+      {"\"C:\\x;y\";C:\\z", {"C:\\x;y", "C:\\z"}},
+      {".COM;.EXE", {".COM", ".EXE"}},
+      {"", {""}},
+  };
+#else
+  const Case cases[] = {
+      {"/a::/b", {"/a", "", "/b"}},
+      {"/a:", {"/a", ""}},
+      // Quotes are letters of a name here.
+      {"\"/x\":/y", {"\"/x\"", "/y"}},
+      {"", {""}},
+  };
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(yav::env::splitList(c.value), c.entries) << c.value;
+  }
+}
 
 TEST(Env, HomeDir) {
   {
