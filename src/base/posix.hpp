@@ -62,6 +62,10 @@ class ChildSignals {
 // It points into the strings, which must outlive it.
 std::vector<char*> argvOf(const std::string& path, const std::vector<std::string>& args);
 
+// A child's wait status as a shell reports it: its exit code, or 128 and
+// the number of the signal that ended it.
+int exitStatus(int waitStatus);
+
 // Retries a system call while it fails with EINTR.
 template <class F>
 auto retryEintr(F&& f) -> decltype(f()) {

@@ -1,5 +1,7 @@
 #include "base/posix.hpp"
 
+#include <sys/wait.h>
+
 namespace yav::posix {
 
 ChildSignals::ChildSignals() {
@@ -23,6 +25,13 @@ std::vector<char*> argvOf(const std::string& path, const std::vector<std::string
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
+}
+
+int exitStatus(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  // Stopped and continued children are only reported when asked for.
+  return 1;
 }
 
 }  // namespace yav::posix

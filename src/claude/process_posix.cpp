@@ -133,12 +133,6 @@ std::vector<std::string> changedEnvironment(const std::vector<EnvChange>& change
 
 extern "C" void ignoreSignal(int) {}
 
-int exitStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
-}
-
 }  // namespace
 
 Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
@@ -186,7 +180,7 @@ Result<int> runHandedOver(const std::string& path, const std::vector<std::string
       int status;
       pid_t r = ::waitpid(pid, &status, WNOHANG);
       if (r == pid) {
-        result.value = exitStatus(status);
+        result.value = posix::exitStatus(status);
         break;
       }
       if (r < 0 && errno != EINTR) {

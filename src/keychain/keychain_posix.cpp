@@ -112,11 +112,7 @@ Result<Outcome> run(const std::string& program, const std::vector<std::string>& 
   if (posix::retryEintr([&] { return ::waitpid(pid, &status, 0); }) < 0) {
     return {{}, posix::pathError("wait", program, errno)};
   }
-  if (WIFEXITED(status)) {
-    outcome.status = WEXITSTATUS(status);
-  } else {
-    outcome.status = 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  }
+  outcome.status = posix::exitStatus(status);
   return {std::move(outcome), {}};
 }
 
