@@ -988,4 +988,20 @@ Result<std::string> appendMember(std::string_view text, std::string_view name,
   return {std::move(out), {}};
 }
 
+std::string stringOf(std::string_view raw) {
+  if (kindOf(raw) != Kind::String) return {};
+  return decodeString(text::trimSpace(raw)).value_or("");
+}
+
+std::optional<double> numberOf(std::string_view raw) {
+  if (kindOf(raw) != Kind::Number) return std::nullopt;
+  return decodeNumber(text::trimSpace(raw));
+}
+
+ObjectView objectOf(std::string_view raw) {
+  if (kindOf(raw) != Kind::Object) return {};
+  auto [object, err] = decodeObjectView(raw);
+  return err ? ObjectView() : std::move(object);
+}
+
 }  // namespace yav::json

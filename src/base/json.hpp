@@ -85,6 +85,20 @@ std::optional<std::string> decodeString(std::string_view raw);
 // A number too small for a double gives zero.
 std::optional<double> decodeNumber(std::string_view raw);
 
+// Typed reads for readers that take a value of the kind they want and pass
+// over any other as missing: the decoded string ("" otherwise), the number
+// (nullopt otherwise) and the members of an object (none otherwise). raw is
+// a valid raw value, or "" for none.
+std::string stringOf(std::string_view raw);
+std::optional<double> numberOf(std::string_view raw);
+ObjectView objectOf(std::string_view raw);
+// The raw value of a member, "" when the object has none of that name.
+template <class Map>
+std::string_view memberOf(const Map& object, const std::string& name) {
+  auto it = object.find(name);
+  return it == object.end() ? std::string_view() : std::string_view(it->second);
+}
+
 // Encodes text as a JSON string: `"`, `\` and control characters below U+0020
 // escaped (\b \f \n \r \t, others \u00XX), U+2028 and U+2029 as \u2028 and
 // \u2029, everything else (including < > &) as itself.

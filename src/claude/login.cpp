@@ -25,9 +25,7 @@ bool namedLike(std::string_view rawName, std::string_view field) {
 }
 
 std::string stringField(const json::Object& object, const std::string& name) {
-  auto it = object.find(name);
-  if (it == object.end() || json::kindOf(it->second) != json::Kind::String) return {};
-  return json::decodeString(it->second).value_or("");
+  return json::stringOf(json::memberOf(object, name));
 }
 
 // Whole milliseconds toward zero; 0 for anything below one millisecond or

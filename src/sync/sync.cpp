@@ -224,12 +224,8 @@ Error removeRecord(const Files& files) {
 
 // What a note of a switch names as the switch's target, as it is written.
 std::string notedTarget(const std::string& record) {
-  if (auto [members, err] = json::decodeObject(record); !err) {
-    if (auto it = members.find("to"); it != members.end()) {
-      return json::decodeString(it->second).value_or("");
-    }
-  }
-  return {};
+  auto [members, err] = json::decodeObject(record);
+  return err ? std::string() : json::stringOf(json::memberOf(members, "to"));
 }
 
 // The profile a note of a switch names, loaded. A note is a file anyone

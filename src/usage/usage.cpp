@@ -12,29 +12,6 @@ namespace yav::usage {
 
 namespace {
 
-// The member of an object text, or "" when the text is no object or lacks
-// it.
-std::string_view member(const json::ObjectView& object, const std::string& name) {
-  auto it = object.find(name);
-  return it == object.end() ? std::string_view() : it->second;
-}
-
-json::ObjectView objectOf(std::string_view raw) {
-  if (json::kindOf(raw) != json::Kind::Object) return {};
-  auto [object, err] = json::decodeObjectView(raw);
-  return err ? json::ObjectView() : object;
-}
-
-std::string stringOf(std::string_view raw) {
-  if (json::kindOf(raw) != json::Kind::String) return {};
-  return json::decodeString(raw).value_or("");
-}
-
-std::optional<double> numberOf(std::string_view raw) {
-  if (json::kindOf(raw) != json::Kind::Number) return std::nullopt;
-  return json::decodeNumber(raw);
-}
-
 // Whole seconds are all a reset time is ever shown with, and figures
 // compare equal when they are. A time no calendar can show is unknown.
 timeutil::Time wholeSeconds(std::optional<timeutil::Time> t) {
@@ -44,17 +21,18 @@ timeutil::Time wholeSeconds(std::optional<timeutil::Time> t) {
 
 // resets_at comes as seconds since 1970 or as ISO 8601 text.
 timeutil::Time resetTime(std::string_view raw) {
-  if (auto seconds = numberOf(raw)) return wholeSeconds(timeutil::fromUnixSeconds(*seconds));
-  return wholeSeconds(timeutil::parseISO8601(stringOf(raw)));
+  if (auto seconds = json::numberOf(raw)) return wholeSeconds(timeutil::fromUnixSeconds(*seconds));
+  return wholeSeconds(timeutil::parseISO8601(json::stringOf(raw)));
 }
 
 Window windowOf(std::string_view raw) {
-  json::ObjectView w = objectOf(raw);
+  json::ObjectView w = json::objectOf(raw);
   Window out;
-  if (auto used = numberOf(member(w, "used_percentage")); used && *used >= 0 && *used <= 100) {
+  if (auto used = json::numberOf(json::memberOf(w, "used_percentage"));
+      used && *used >= 0 && *used <= 100) {
     out.used = *used;
   }
-  if (out.used) out.resetsAt = resetTime(member(w, "resets_at"));
+  if (out.used) out.resetsAt = resetTime(json::memberOf(w, "resets_at"));
   return out;
 }
 
@@ -73,21 +51,21 @@ std::string encodeWindow(const Window& w) {
 }
 
 Window decodeWindow(std::string_view raw) {
-  json::ObjectView w = objectOf(raw);
+  json::ObjectView w = json::objectOf(raw);
   Window out;
-  out.used = numberOf(member(w, "used"));
-  if (auto at = numberOf(member(w, "resetsAt")); out.used && at) {
+  out.used = json::numberOf(json::memberOf(w, "used"));
+  if (auto at = json::numberOf(json::memberOf(w, "resetsAt")); out.used && at) {
     out.resetsAt = wholeSeconds(timeutil::fromUnixSeconds(*at));
   }
   return out;
 }
 
 Figures decodeFigures(std::string_view raw) {
-  json::ObjectView f = objectOf(raw);
+  json::ObjectView f = json::objectOf(raw);
   Figures out;
-  out.limits.fiveHour = decodeWindow(member(f, "fiveHour"));
-  out.limits.sevenDay = decodeWindow(member(f, "sevenDay"));
-  if (auto seen = numberOf(member(f, "seen"))) {
+  out.limits.fiveHour = decodeWindow(json::memberOf(f, "fiveHour"));
+  out.limits.sevenDay = decodeWindow(json::memberOf(f, "sevenDay"));
+  if (auto seen = json::numberOf(json::memberOf(f, "seen"))) {
     out.seen = wholeSeconds(timeutil::fromUnixSeconds(*seen));
   }
   return out;
@@ -105,7 +83,7 @@ Result<std::map<std::string, Figures>> readFigures(const std::string& path) {
   std::map<std::string, Figures> out;
   auto [text, err] = fs::readFile(path);
   if (err) return {std::move(out), isNotExist(err) ? Error() : err};
-  for (const auto& [id, raw] : objectOf(text)) {
+  for (const auto& [id, raw] : json::objectOf(text)) {
     Figures f = decodeFigures(raw);
     if (f.limits.any()) out[id] = f;
   }
@@ -125,12 +103,13 @@ std::optional<double> UsedNow(const Window& w, const timeutil::Time& now) {
 
 StatusInput ParseStatusInput(std::string_view text) {
   StatusInput in;
-  json::ObjectView top = objectOf(text);
-  in.conversationId = stringOf(member(top, "session_id"));
-  in.model = stringOf(member(objectOf(member(top, "model")), "display_name"));
-  json::ObjectView limits = objectOf(member(top, "rate_limits"));
-  in.limits.fiveHour = windowOf(member(limits, "five_hour"));
-  in.limits.sevenDay = windowOf(member(limits, "seven_day"));
+  json::ObjectView top = json::objectOf(text);
+  in.conversationId = json::stringOf(json::memberOf(top, "session_id"));
+  in.model =
+      json::stringOf(json::memberOf(json::objectOf(json::memberOf(top, "model")), "display_name"));
+  json::ObjectView limits = json::objectOf(json::memberOf(top, "rate_limits"));
+  in.limits.fiveHour = windowOf(json::memberOf(limits, "five_hour"));
+  in.limits.sevenDay = windowOf(json::memberOf(limits, "seven_day"));
   return in;
 }
 
