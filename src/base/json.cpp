@@ -1004,4 +1004,86 @@ ObjectView objectOf(std::string_view raw) {
   return err ? ObjectView() : std::move(object);
 }
 
+void Writer::beforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (!empty_.empty()) {
+    if (!empty_.back()) out_ += ", ";
+    empty_.back() = false;
+  }
+}
+
+Writer& Writer::beginObject() {
+  beforeValue();
+  out_ += '{';
+  empty_.push_back(true);
+  return *this;
+}
+
+Writer& Writer::endObject() {
+  empty_.pop_back();
+  out_ += '}';
+  return *this;
+}
+
+Writer& Writer::beginArray() {
+  beforeValue();
+  out_ += '[';
+  empty_.push_back(true);
+  return *this;
+}
+
+Writer& Writer::endArray() {
+  empty_.pop_back();
+  out_ += ']';
+  return *this;
+}
+
+Writer& Writer::key(std::string_view name) {
+  beforeValue();
+  out_ += encodeString(name);
+  out_ += ": ";
+  afterKey_ = true;
+  return *this;
+}
+
+Writer& Writer::string(std::string_view text) {
+  beforeValue();
+  out_ += encodeString(text);
+  return *this;
+}
+
+Writer& Writer::number(double v) {
+  beforeValue();
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(ec == std::errc() ? std::string_view(buf, static_cast<std::size_t>(end - buf))
+                                : std::string_view("0"));
+  return *this;
+}
+
+Writer& Writer::integer(std::int64_t v) {
+  beforeValue();
+  out_ += std::to_string(v);
+  return *this;
+}
+
+Writer& Writer::boolean(bool v) {
+  beforeValue();
+  out_ += v ? "true" : "false";
+  return *this;
+}
+
+Writer& Writer::null() {
+  beforeValue();
+  out_ += "null";
+  return *this;
+}
+
+Writer& Writer::stringOrNull(const std::optional<std::string>& text) {
+  return text ? string(*text) : null();
+}
+
 }  // namespace yav::json

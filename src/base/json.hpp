@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -98,6 +99,36 @@ std::string_view memberOf(const Map& object, const std::string& name) {
   auto it = object.find(name);
   return it == object.end() ? std::string_view() : std::string_view(it->second);
 }
+
+// A JSON text made a value at a time, on one line: ", " between members
+// and elements, ": " after names. Numbers are written one way, the shortest
+// text that reads back as the same value. Members and elements go in the
+// order they are given; the caller makes whole values.
+class Writer {
+ public:
+  Writer& beginObject();
+  Writer& endObject();
+  Writer& beginArray();
+  Writer& endArray();
+  // The name of the member whose value comes next.
+  Writer& key(std::string_view name);
+  Writer& string(std::string_view text);
+  Writer& number(double v);
+  Writer& integer(std::int64_t v);
+  Writer& boolean(bool v);
+  Writer& null();
+  // A string, or null when text is nullopt.
+  Writer& stringOrNull(const std::optional<std::string>& text);
+
+  const std::string& text() const { return out_; }
+
+ private:
+  void beforeValue();
+  std::string out_;
+  // Per open object or array: whether nothing is in it yet.
+  std::vector<bool> empty_;
+  bool afterKey_ = false;
+};
 
 // Encodes text as a JSON string: `"`, `\` and control characters below U+0020
 // escaped (\b \f \n \r \t, others \u00XX), U+2028 and U+2029 as \u2028 and

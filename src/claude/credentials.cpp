@@ -108,8 +108,11 @@ Error writeKeychain(const Paths& paths, std::string_view credentials) {
 std::string JoinKeychainLogin(const KeychainLogin& login) {
   if (!login.overflow) return login.item;
   // Hex keeps any bytes exactly, whatever the items hold.
-  return "{\"" + std::string(kJoinedName) + "\":{\"item\":\"" + text::hexEncode(login.item) +
-         "\",\"overflow\":\"" + text::hexEncode(*login.overflow) + "\"}}";
+  json::Writer out;
+  out.beginObject().key(kJoinedName).beginObject();
+  out.key("item").string(text::hexEncode(login.item));
+  out.key("overflow").string(text::hexEncode(*login.overflow));
+  return out.endObject().endObject().text();
 }
 
 KeychainLogin SplitKeychainLogin(std::string_view credentials) {

@@ -1,6 +1,9 @@
 // The forms of `ls` and `current` for scripts: one JSON document each, of a
 // shape the README documents. Never a token: only the account's name,
 // e-mail and plan, and dates.
+#include <optional>
+#include <string>
+
 #include "base/json.hpp"
 #include "base/time.hpp"
 #include "claude/login.hpp"
@@ -13,24 +16,27 @@ namespace yav::cli {
 
 namespace {
 
-std::string jsonText(const std::string& s) {
-  return json::encodeString(s);
+// A time in ISO 8601, null when not recorded or outside the calendar.
+void writeTime(json::Writer& w, const timeutil::Time& t) {
+  if (t.zero || !timeutil::inFourDigitYears(t)) {
+    w.null();
+  } else {
+    w.string(timeutil::utcISO(t));
+  }
 }
 
-std::string jsonTime(const timeutil::Time& t) {
-  return t.zero || !timeutil::inFourDigitYears(t) ? "null" : jsonText(timeutil::utcISO(t));
+void writeWindow(json::Writer& w, const usage::Window& window, const timeutil::Time& now) {
+  if (!window.used) {
+    w.null();
+    return;
+  }
+  w.beginObject().key("used").number(*window.used).key("resetsAt");
+  writeTime(w, window.resetsAt);
+  w.key("reset").boolean(usage::HasReset(window, now)).endObject();
 }
 
-std::string jsonNumber(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
-}
-
-std::string jsonWindow(const usage::Window& w, const timeutil::Time& now) {
-  if (!w.used) return "null";
-  return "{\"used\": " + jsonNumber(*w.used) + ", \"resetsAt\": " + jsonTime(w.resetsAt) +
-         ", \"reset\": " + (usage::HasReset(w, now) ? "true" : "false") + "}";
+std::optional<std::string> unlessEmpty(const std::string& s) {
+  return s.empty() ? std::nullopt : std::optional<std::string>(s);
 }
 
 }  // namespace
@@ -40,39 +46,43 @@ Error App::printProfilesJSON(const std::vector<profile::Profile>& profiles) {
   const std::vector<std::string> running = inUseNames();
   const std::map<std::string, usage::Figures> figures = usage::LoadFigures(figuresPath());
   const timeutil::Time now = timeutil::now();
-  std::string out = "{\"profiles\": [";
-  for (std::size_t i = 0; i < profiles.size(); ++i) {
-    const profile::Profile& p = profiles[i];
+  json::Writer out;
+  out.beginObject().key("profiles").beginArray();
+  for (const profile::Profile& p : profiles) {
     bool isLive = !p.Account.UUID.empty() && p.Account.UUID == live;
     bool inSession = std::find(running.begin(), running.end(), p.Name) != running.end();
-    std::string use = "null";
+    out.beginObject().key("name").string(p.Name).key("email").string(p.Account.Email);
+    out.key("plan").string(planOf(p)).key("live").boolean(isLive).key("loginExpires");
+    writeTime(out, p.Token.RefreshExpires);
+    out.key("inSession").boolean(inSession).key("usage");
     if (auto it = figures.find(p.Account.UUID); !p.Account.UUID.empty() && it != figures.end()) {
-      use = "{\"fiveHour\": " + jsonWindow(it->second.limits.fiveHour, now) +
-            ", \"sevenDay\": " + jsonWindow(it->second.limits.sevenDay, now) +
-            ", \"seen\": " + jsonTime(it->second.seen) + "}";
+      out.beginObject().key("fiveHour");
+      writeWindow(out, it->second.limits.fiveHour, now);
+      out.key("sevenDay");
+      writeWindow(out, it->second.limits.sevenDay, now);
+      out.key("seen");
+      writeTime(out, it->second.seen);
+      out.endObject();
+    } else {
+      out.null();
     }
-    if (i > 0) out += ", ";
-    out += "{\"name\": " + jsonText(p.Name) + ", \"email\": " + jsonText(p.Account.Email) +
-           ", \"plan\": " + jsonText(planOf(p)) + ", \"live\": " + (isLive ? "true" : "false") +
-           ", \"loginExpires\": " + jsonTime(p.Token.RefreshExpires) +
-           ", \"inSession\": " + (inSession ? "true" : "false") + ", \"usage\": " + use + "}";
+    out.endObject();
   }
-  out += "], \"cutOffSwitch\": " + (cutOff.empty() ? std::string("null") : jsonText(cutOff)) + "}";
-  auto [laid, err] = json::layout(out, 0);
+  out.endArray().key("cutOffSwitch").stringOrNull(unlessEmpty(cutOff)).endObject();
+  auto [laid, err] = json::layout(out.text(), 0);
   if (err) return err;
   writeln(laid);
   return {};
 }
 
 Error App::printCurrentJSON() {
-  std::string out;
+  json::Writer out;
   if (!cutOff.empty()) {
     // Claude Code holds a login, but whose cannot be told until the switch
     // is finished.
-    out =
-        "{\"loggedIn\": true, \"name\": null, \"email\": null, \"plan\": null, "
-        "\"loginExpires\": null, \"session\": null, \"cutOffSwitch\": " +
-        jsonText(cutOff) + "}";
+    out.beginObject().key("loggedIn").boolean(true).key("name").null().key("email").null();
+    out.key("plan").null().key("loginExpires").null().key("session").null();
+    out.key("cutOffSwitch").string(cutOff).endObject();
   } else {
     auto [live, err] = claude::ReadUsableLogin(paths);
     if (isError(err, claude::ErrNotLoggedIn)) {
@@ -84,14 +94,14 @@ Error App::printCurrentJSON() {
     auto [found, ferr] = store.FindByUUID(account.UUID);
     if (ferr) return ferr;
     std::string plan = planText(account, live.TokenInfo());
-    out = "{\"loggedIn\": true, \"name\": " +
-          (found.found ? jsonText(found.name) : std::string("null")) +
-          ", \"email\": " + jsonText(account.Email) + ", \"plan\": " + jsonText(plan) +
-          ", \"loginExpires\": " + jsonTime(live.TokenInfo().RefreshExpires) +
-          ", \"session\": " + (sessionName.empty() ? std::string("null") : jsonText(sessionName)) +
-          ", \"cutOffSwitch\": null}";
+    out.beginObject().key("loggedIn").boolean(true).key("name");
+    out.stringOrNull(found.found ? std::optional<std::string>(found.name) : std::nullopt);
+    out.key("email").string(account.Email).key("plan").string(plan).key("loginExpires");
+    writeTime(out, live.TokenInfo().RefreshExpires);
+    out.key("session").stringOrNull(unlessEmpty(sessionName));
+    out.key("cutOffSwitch").null().endObject();
   }
-  auto [laid, lerr] = json::layout(out, 0);
+  auto [laid, lerr] = json::layout(out.text(), 0);
   if (lerr) return lerr;
   writeln(laid);
   return {};

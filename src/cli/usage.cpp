@@ -200,8 +200,9 @@ Error App::installStatusline() {
   unsigned mode = 0600;
   if (auto had = existed ? fs::modeOf(settings) : std::nullopt) mode = *had & 0777;
   if ((mode & 0222) == 0) return fail(msgErrSettingsReadOnly, {settings});
-  const std::string member =
-      "{\"type\": \"command\", \"command\": " + json::encodeString(statusLineCommand()) + "}";
+  json::Writer line;
+  line.beginObject().key("type").string("command").key("command").string(statusLineCommand());
+  const std::string member = line.endObject().text();
   // People edit this file by hand, so the member goes in as they would have
   // written it.
   auto [text, eerr] = claude::withSetting(existed ? before : "{}\n", "statusLine", member);

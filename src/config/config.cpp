@@ -60,11 +60,13 @@ Result<Config> Load(const std::string& path) {
 
 Error Save(const std::string& path, const Config& cfg) {
   if (Error err = fs::mkdirAll(fs::dir(path), 0700); err) return err;
-  std::string data = "{}\n";
-  if (!cfg.Language.empty()) {
-    data = "{\n  \"language\": " + json::encodeString(cfg.Language) + "\n}\n";
-  }
-  return atomicfile::Write(path, data, 0600);
+  json::Writer out;
+  out.beginObject();
+  if (!cfg.Language.empty()) out.key("language").string(cfg.Language);
+  out.endObject();
+  auto [data, lerr] = json::layout(out.text(), 0);
+  if (lerr) return lerr;
+  return atomicfile::Write(path, data + "\n", 0600);
 }
 
 }  // namespace yav::config

@@ -353,7 +353,8 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
     auto [staged, terr] = claude::StageLogin(files.paths, login);
     if (terr) return {false, terr};
     killpoint::At("staged");
-    std::string record = "{\"to\": " + json::encodeString(target) + "}\n";
+    const std::string record =
+        json::Writer().beginObject().key("to").string(target).endObject().text() + "\n";
     if (Error rerr = atomicfile::Write(SwitchRecord(files.paths), record, 0600)) {
       claude::DiscardLogin(staged);
       return {false, rerr};

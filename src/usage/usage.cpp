@@ -1,7 +1,6 @@
 #include "usage/usage.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "atomicfile/atomicfile.hpp"
@@ -36,18 +35,14 @@ Window windowOf(std::string_view raw) {
   return out;
 }
 
-// The shortest text that reads back as the same number.
-std::string number(double v) {
-  char buf[40];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : "0";
-}
-
-std::string encodeWindow(const Window& w) {
-  if (!w.used) return "null";
-  std::string out = "{\"used\": " + number(*w.used);
-  if (!w.resetsAt.zero) out += ", \"resetsAt\": " + std::to_string(w.resetsAt.sec);
-  return out + "}";
+void encodeWindow(json::Writer& out, const Window& w) {
+  if (!w.used) {
+    out.null();
+    return;
+  }
+  out.beginObject().key("used").number(*w.used);
+  if (!w.resetsAt.zero) out.key("resetsAt").integer(w.resetsAt.sec);
+  out.endObject();
 }
 
 Window decodeWindow(std::string_view raw) {
@@ -72,9 +67,13 @@ Figures decodeFigures(std::string_view raw) {
 }
 
 std::string encodeFigures(const Figures& f) {
-  return "{\"fiveHour\": " + encodeWindow(f.limits.fiveHour) +
-         ", \"sevenDay\": " + encodeWindow(f.limits.sevenDay) +
-         ", \"seen\": " + std::to_string(f.seen.sec) + "}";
+  json::Writer out;
+  out.beginObject().key("fiveHour");
+  encodeWindow(out, f.limits.fiveHour);
+  out.key("sevenDay");
+  encodeWindow(out, f.limits.sevenDay);
+  out.key("seen").integer(f.seen.sec).endObject();
+  return out.text();
 }
 
 // The kept figures, and the error of a file that is there but could not be

@@ -598,3 +598,19 @@ TEST(JsonLayout, LargeConfigIsFast) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonWriter, WritesOneLineWithTheSeparatorsAndNumbersOfOneKind) {
+  yav::json::Writer w;
+  w.beginObject().key("a").beginArray().endArray().key("b").beginObject().endObject();
+  w.key("list").beginArray().integer(-3).number(12.3).number(0.1 + 0.2).boolean(false).null();
+  w.beginObject().key("x\"y").string("\xC3\xA9\n").endObject().endArray();
+  w.key("none").stringOrNull(std::nullopt).key("some").stringOrNull("s").endObject();
+  EXPECT_EQ(w.text(),
+            "{\"a\": [], \"b\": {}, \"list\": [-3, 12.3, 0.30000000000000004, false, null, "
+            "{\"x\\\"y\": \"\xC3\xA9\\n\"}], \"none\": null, \"some\": \"s\"}");
+  EXPECT_FALSE(yav::json::validate(w.text()));
+}
+
+}  // namespace
