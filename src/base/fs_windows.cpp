@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/backoff.hpp"
 #include "base/fs.hpp"
 #include "base/fs_platform.hpp"
 #include "base/win.hpp"
@@ -99,6 +100,8 @@ bool deleteFile(const std::wstring& w) {
 bool removeDirectory(const std::wstring& w) {
   // A file deleted a moment ago can linger until the last handle to it
   // closes (a virus scanner, an indexer), keeping the folder non-empty.
+  Backoff backoff(std::chrono::milliseconds(10), std::chrono::milliseconds(100), 1,
+                  std::chrono::milliseconds(10));
   for (int attempt = 0;; ++attempt) {
     if (RemoveDirectoryW(w.c_str())) return true;
     DWORD e = GetLastError();
@@ -113,7 +116,7 @@ bool removeDirectory(const std::wstring& w) {
       SetLastError(e);
       return false;
     }
-    Sleep(10 * (attempt + 1));
+    backoff.pause();
   }
 }
 
@@ -157,10 +160,12 @@ template <typename Attempt, typename Held>
 DWORD waitOutHold(Attempt attempt, Held held) {
   const bool wait = waitsOutHolds();
   const ULONGLONG deadline = GetTickCount64() + 2000;
-  for (DWORD pause = 10;; pause = std::min<DWORD>(pause + 10, 100)) {
+  Backoff backoff(std::chrono::milliseconds(10), std::chrono::milliseconds(100), 1,
+                  std::chrono::milliseconds(10));
+  for (;;) {
     const DWORD e = attempt();
     if (e == ERROR_SUCCESS || !held(e) || !wait || GetTickCount64() >= deadline) return e;
-    Sleep(pause);
+    backoff.pause();
   }
 }
 

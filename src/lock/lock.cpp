@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <map>
-#include <thread>
 #include <utility>
 
 #include "atomicfile/atomicfile.hpp"
+#include "base/backoff.hpp"
 #include "base/fs.hpp"
 #include "base/text.hpp"
 #include "lock/platform.hpp"
@@ -42,7 +42,7 @@ template <class F>
 Error waitFor(const Wait& wait, const std::string& what, F&& attempt) {
   const Clock::time_point start = Clock::now();
   bool noticed = false;
-  auto pause = std::chrono::milliseconds(2);
+  Backoff backoff(std::chrono::milliseconds(2), std::chrono::milliseconds(50), 2);
   for (;;) {
     auto [state, err] = attempt();
     if (err) return err;
@@ -55,8 +55,7 @@ Error waitFor(const Wait& wait, const std::string& what, F&& attempt) {
       noticed = true;
       if (wait.notice) wait.notice();
     }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    backoff.pause();
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "atomicfile/atomicfile.hpp"
+#include "base/backoff.hpp"
 #include "base/fs.hpp"
 #include "base/json.hpp"
 #include "base/killpoint.hpp"
@@ -330,9 +330,10 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
   using Clock = std::chrono::steady_clock;
   const Clock::time_point settled = Clock::now() + std::chrono::seconds(1);
   for (;;) {
+    Backoff backoff(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
     while (claude::LogoutUnderway(files.paths) && Clock::now() < settled) {
       if (files.wait.ctx.cancelled()) return {false, lock::ErrCanceled};
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      backoff.pause();
     }
     auto [held, err] = takeLocks(files);
     if (err) return {false, err};
