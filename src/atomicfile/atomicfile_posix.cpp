@@ -14,7 +14,7 @@ namespace yav::atomicfile::detail {
 using posix::pathError;
 using posix::retryEintr;
 
-Result<Handle> create(const std::string& path, unsigned mode) {
+Result<FileHandle> create(const std::string& path, unsigned mode) {
   // O_NOFOLLOW: a link planted at the temporary name must not send the
   // credentials (and the mode change) to some other file.
   int fd = retryEintr([&] {
@@ -32,7 +32,7 @@ Result<Handle> create(const std::string& path, unsigned mode) {
   return {fd, {}};
 }
 
-Error write(Handle h, const std::string& path, std::string_view data) {
+Error write(FileHandle h, const std::string& path, std::string_view data) {
   const int fd = static_cast<int>(h);
   while (!data.empty()) {
     ssize_t n = retryEintr([&] { return ::write(fd, data.data(), data.size()); });
@@ -42,7 +42,7 @@ Error write(Handle h, const std::string& path, std::string_view data) {
   return {};
 }
 
-Error close(Handle h, const std::string& path, bool sync) {
+Error close(FileHandle h, const std::string& path, bool sync) {
   const int fd = static_cast<int>(h);
   Error err;
   if (sync && retryEintr([&] { return ::fsync(fd); }) != 0) err = pathError("sync", path, errno);

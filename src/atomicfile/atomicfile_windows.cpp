@@ -14,7 +14,7 @@ namespace yav::atomicfile::detail {
 
 namespace {
 
-HANDLE native(Handle h) {
+HANDLE native(FileHandle h) {
   return reinterpret_cast<HANDLE>(h);
 }
 
@@ -93,14 +93,14 @@ std::string folderOf(const std::string& path) {
 
 // Windows has no permission bits to set; the file gets the folder's access
 // rules, which for the user's profile folders admit only the user.
-Result<Handle> create(const std::string& path, unsigned) {
+Result<FileHandle> create(const std::string& path, unsigned) {
   HANDLE h = CreateFileW(win::widenPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {{}, win::pathError("open", path, GetLastError())};
-  return {reinterpret_cast<Handle>(h), {}};
+  return {reinterpret_cast<FileHandle>(h), {}};
 }
 
-Error write(Handle h, const std::string& path, std::string_view data) {
+Error write(FileHandle h, const std::string& path, std::string_view data) {
   while (!data.empty()) {
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
     DWORD done = 0;
@@ -112,7 +112,7 @@ Error write(Handle h, const std::string& path, std::string_view data) {
   return {};
 }
 
-Error close(Handle h, const std::string& path, bool sync) {
+Error close(FileHandle h, const std::string& path, bool sync) {
   Error err;
   if (sync && !FlushFileBuffers(native(h))) err = win::pathError("sync", path, GetLastError());
   if (!CloseHandle(native(h)) && !err) err = win::pathError("close", path, GetLastError());

@@ -10,17 +10,17 @@
 namespace yav::atomicfile::detail {
 
 // An open file: a descriptor or a HANDLE.
-using Handle = std::intptr_t;
+using FileHandle = std::intptr_t;
 
 // Creates or truncates path with exactly mode, open for writing.
-Result<Handle> create(const std::string& path, unsigned mode);
+Result<FileHandle> create(const std::string& path, unsigned mode);
 
 // Writes all of data at the end of what was written so far.
-Error write(Handle h, const std::string& path, std::string_view data);
+Error write(FileHandle h, const std::string& path, std::string_view data);
 
 // Flushes what was written to stable storage and closes the file; with
 // sync false it only closes it. The file is closed whatever the outcome.
-Error close(Handle h, const std::string& path, bool sync);
+Error close(FileHandle h, const std::string& path, bool sync);
 
 // Where the symbolic link at path leads: its text as a path usable from
 // here, a relative text counting from the link's own folder. Empty when path
