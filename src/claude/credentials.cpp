@@ -134,19 +134,10 @@ KeychainLogin SplitKeychainLogin(std::string_view credentials) {
 std::string OverflowSlot(std::string_view item) {
   // As Claude Code takes the pointer: an object whose slot is one of its
   // two and whose key is a string.
-  auto [members, err] = json::decodeObjectView(text::trimSpace(item));
-  if (err) return {};
-  auto it = members.find("keychainOverflow");
-  if (it == members.end()) return {};
-  auto [pointer, perr] = json::decodeObjectView(it->second);
-  if (perr || json::kindOf(it->second) != json::Kind::Object) return {};
-  auto key = pointer.find("key");
-  auto slot = pointer.find("slot");
-  if (key == pointer.end() || json::kindOf(key->second) != json::Kind::String ||
-      slot == pointer.end() || json::kindOf(slot->second) != json::Kind::String) {
-    return {};
-  }
-  std::string name = json::decodeString(slot->second).value_or("");
+  const json::ObjectView pointer =
+      json::objectOf(json::memberOf(json::objectOf(text::trimSpace(item)), "keychainOverflow"));
+  if (json::kindOf(json::memberOf(pointer, "key")) != json::Kind::String) return {};
+  const std::string name = json::stringOf(json::memberOf(pointer, "slot"));
   for (std::string_view s : kSlots) {
     if (name == s) return name;
   }
