@@ -1015,30 +1015,33 @@ void Writer::beforeValue() {
   }
 }
 
-Writer& Writer::beginObject() {
+Writer& Writer::open(char bracket) {
   beforeValue();
-  out_ += '{';
+  out_ += bracket;
   empty_.push_back(true);
   return *this;
+}
+
+Writer& Writer::close(char bracket) {
+  empty_.pop_back();
+  out_ += bracket;
+  return *this;
+}
+
+Writer& Writer::beginObject() {
+  return open('{');
 }
 
 Writer& Writer::endObject() {
-  empty_.pop_back();
-  out_ += '}';
-  return *this;
+  return close('}');
 }
 
 Writer& Writer::beginArray() {
-  beforeValue();
-  out_ += '[';
-  empty_.push_back(true);
-  return *this;
+  return open('[');
 }
 
 Writer& Writer::endArray() {
-  empty_.pop_back();
-  out_ += ']';
-  return *this;
+  return close(']');
 }
 
 Writer& Writer::key(std::string_view name) {

@@ -124,6 +124,8 @@ class Writer {
 
  private:
   void beforeValue();
+  Writer& open(char bracket);
+  Writer& close(char bracket);
   std::string out_;
   // Per open object or array: whether nothing is in it yet.
   std::vector<bool> empty_;
