@@ -341,7 +341,7 @@ std::vector<Range> ranges(const std::vector<bool>& set, std::uint32_t from, std:
   return out;
 }
 
-struct Run {
+struct run {
   std::uint32_t lo, hi;
   std::int32_t delta;
   std::uint32_t stride;
@@ -351,13 +351,13 @@ struct Run {
 // one step join a run. Because a run only ever takes neighbouring entries of
 // the sorted list, no mapped code point falls inside a run without being one
 // of its steps.
-std::vector<Run> runs(const Mapping& m) {
+std::vector<run> runs(const Mapping& m) {
   constexpr std::uint32_t kMaxStride = 255;
-  std::vector<Run> out;
+  std::vector<run> out;
   for (auto [from, to] : m) {
     std::int32_t delta = static_cast<std::int32_t>(to) - static_cast<std::int32_t>(from);
     if (!out.empty() && out.back().delta == delta) {
-      Run& r = out.back();
+      run& r = out.back();
       std::uint32_t step = from - r.hi;
       if (r.lo == r.hi && step <= kMaxStride) {
         r.stride = step;
@@ -400,7 +400,7 @@ void writeRanges(std::ostream& out, const char* type, const char* name,
 
 void writeRuns(std::ostream& out, const char* name, const Mapping& m) {
   std::vector<std::string> items;
-  for (const Run& r : runs(m)) {
+  for (const run& r : runs(m)) {
     items.push_back("{" + hex(r.lo) + "," + hex(r.hi) + "," + std::to_string(r.delta) + "," +
                     std::to_string(r.stride) + "},");
   }

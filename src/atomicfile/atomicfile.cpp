@@ -33,15 +33,15 @@ Error commit(const Staged& staged, bool sync);
 
 }  // namespace
 
-Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mode) {
-  return StagePieces(path, mode, [&](const Emit& emit) { return emit(data); });
+Result<Staged> stage(const std::string& path, std::string_view data, unsigned mode) {
+  return stagePieces(path, mode, [&](const Emit& emit) { return emit(data); });
 }
 
-Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce& produce) {
+Result<Staged> stagePieces(const std::string& path, unsigned mode, const Produce& produce) {
   return stage(path, mode, produce, true);
 }
 
-Error WriteCopy(const std::string& path, std::string_view data, unsigned mode) {
+Error writeCopy(const std::string& path, std::string_view data, unsigned mode) {
   auto [staged, err] = stage(
       path, mode, [&](const Emit& emit) { return emit(data); }, false);
   if (err) return err;
@@ -68,7 +68,7 @@ Result<Staged> stage(const std::string& path, unsigned mode, const Produce& prod
   if (Error err = werr ? werr : cerr) {
     // A half-written file is of no use to anyone, and Claude Code's config
     // can leave one of megabytes.
-    Discard(staged);
+    discard(staged);
     return {{}, err};
   }
   return {std::move(staged), {}};
@@ -76,12 +76,12 @@ Result<Staged> stage(const std::string& path, unsigned mode, const Produce& prod
 
 }  // namespace
 
-std::string TempPath(const std::string& path) {
+std::string tempPath(const std::string& path) {
   auto [target, err] = finalTarget(path);
   return (err ? path : target) + ".yav.tmp";
 }
 
-Error Commit(const Staged& staged) {
+Error commit(const Staged& staged) {
   return commit(staged, true);
 }
 
@@ -89,7 +89,7 @@ namespace {
 
 Error commit(const Staged& staged, bool sync) {
   if (Error err = fs::rename(staged.tmp, staged.path)) {
-    Discard(staged);
+    discard(staged);
     return err;
   }
   if (sync) detail::syncDir(detail::folderOf(staged.path));
@@ -98,17 +98,17 @@ Error commit(const Staged& staged, bool sync) {
 
 }  // namespace
 
-void Discard(const Staged& staged) {
+void discard(const Staged& staged) {
   (void)fs::removeFile(staged.tmp);
 }
 
-Error Write(const std::string& path, std::string_view data, unsigned mode) {
-  auto [staged, err] = Stage(path, data, mode);
+Error write(const std::string& path, std::string_view data, unsigned mode) {
+  auto [staged, err] = stage(path, data, mode);
   if (err) return err;
-  return Commit(staged);
+  return commit(staged);
 }
 
-Result<AppendFile> AppendFile::Create(const std::string& path, unsigned mode) {
+Result<AppendFile> AppendFile::create(const std::string& path, unsigned mode) {
   auto [handle, err] = detail::create(path, mode);
   if (err) return {{}, err};
   AppendFile file;
@@ -118,7 +118,7 @@ Result<AppendFile> AppendFile::Create(const std::string& path, unsigned mode) {
 }
 
 AppendFile::~AppendFile() {
-  Close();
+  close();
 }
 
 AppendFile::AppendFile(AppendFile&& other) noexcept {
@@ -127,19 +127,19 @@ AppendFile::AppendFile(AppendFile&& other) noexcept {
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this != &other) {
-    Close();
+    close();
     path_ = std::exchange(other.path_, {});
     handle_ = std::exchange(other.handle_, -1);
   }
   return *this;
 }
 
-Error AppendFile::Append(std::string_view data) const {
+Error AppendFile::append(std::string_view data) const {
   if (handle_ == -1) return {};
   return detail::write(handle_, path_, data);
 }
 
-void AppendFile::Close() {
+void AppendFile::close() {
   if (handle_ == -1) return;
   // Nothing was promised on disk, and what was written is there to read.
   (void)detail::close(handle_, path_, false);

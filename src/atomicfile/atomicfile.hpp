@@ -12,12 +12,12 @@ namespace yav::atomicfile {
 // A folder stands where the temporary file must go, and no write can get
 // past it until someone moves it.
 struct FolderInTheWayError : ErrorValue {
-  std::string Path;
+  std::string path;
   FolderInTheWayError(std::string path, Error cause)
-      : Path(std::move(path)), Err(std::move(cause)) {}
-  std::string message() const override { return "a folder is in the way at " + Path; }
-  Error cause() const override { return Err; }
-  Error Err;
+      : path(std::move(path)), err(std::move(cause)) {}
+  std::string message() const override { return "a folder is in the way at " + path; }
+  Error cause() const override { return err; }
+  Error err;
 };
 
 // Writes data to "<path>.yav.tmp" (created or truncated, with mode), flushes
@@ -29,12 +29,12 @@ struct FolderInTheWayError : ErrorValue {
 // beside it: dotfile setups link Claude Code's files into a folder of their
 // own, and Claude Code writes through such links itself. A link that leads
 // nowhere gets its file made where it points; a loop of links is an error.
-Error Write(const std::string& path, std::string_view data, unsigned mode);
+Error write(const std::string& path, std::string_view data, unsigned mode);
 
 // Write for a copy of bytes that are safe on disk elsewhere: nothing is
 // flushed, so a power loss may leave the file old or empty, but never
 // half-written.
-Error WriteCopy(const std::string& path, std::string_view data, unsigned mode);
+Error writeCopy(const std::string& path, std::string_view data, unsigned mode);
 
 // The two halves of Write, for callers that replace several files and want
 // every new text safely on disk before the first of them takes effect.
@@ -43,7 +43,7 @@ struct Staged {
   std::string tmp;
 };
 // Writes and flushes "<path>.yav.tmp"; a failure deletes it.
-Result<Staged> Stage(const std::string& path, std::string_view data, unsigned mode);
+Result<Staged> stage(const std::string& path, std::string_view data, unsigned mode);
 
 // Takes a piece of the text to write; an error stops the writing.
 using Emit = std::function<Error(std::string_view piece)>;
@@ -52,15 +52,15 @@ using Produce = std::function<Error(const Emit& emit)>;
 
 // Stage, for a text too large to hold whole: produce's pieces are written as
 // they come. An error from produce fails the stage like a failed write.
-Result<Staged> StagePieces(const std::string& path, unsigned mode, const Produce& produce);
+Result<Staged> stagePieces(const std::string& path, unsigned mode, const Produce& produce);
 // Renames the temporary file over the path; a failure deletes it.
-Error Commit(const Staged& staged);
+Error commit(const Staged& staged);
 // Deletes a staged file that will not be committed.
-void Discard(const Staged& staged);
+void discard(const Staged& staged);
 
 // The temporary file a write to path uses, for clearing up after a run that
 // was killed while writing.
-std::string TempPath(const std::string& path);
+std::string tempPath(const std::string& path);
 
 // A file written a piece at a time and never replaced, such as a journal
 // that a killed process leaves as far as it got. Nothing is flushed to
@@ -69,7 +69,7 @@ class AppendFile {
  public:
   AppendFile() = default;
   // Creates or truncates path with exactly mode.
-  static Result<AppendFile> Create(const std::string& path, unsigned mode);
+  static Result<AppendFile> create(const std::string& path, unsigned mode);
   ~AppendFile();
   AppendFile(AppendFile&& other) noexcept;
   AppendFile& operator=(AppendFile&& other) noexcept;
@@ -79,9 +79,9 @@ class AppendFile {
   bool isOpen() const { return handle_ != -1; }
   const std::string& path() const { return path_; }
   // Writes all of data after what was written so far.
-  Error Append(std::string_view data) const;
+  Error append(std::string_view data) const;
   // Closes the file, which stays.
-  void Close();
+  void close();
 
  private:
   std::string path_;

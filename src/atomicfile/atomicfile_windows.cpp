@@ -82,7 +82,7 @@ Result<std::string> linkTarget(const std::string& path) {
   // included, and a text that starts at a root stays on the link's volume.
   const std::string rel = win::narrow(text);
   if (rel[0] == '\\' || rel[0] == '/') {
-    return {fs::clean(path.substr(0, fs::volumeNameLen(path, fs::PathStyle::windows)) + rel), {}};
+    return {fs::clean(path.substr(0, fs::volumeNameLen(path, fs::PathStyle::Windows)) + rel), {}};
   }
   return {fs::join({fs::dir(path), rel}), {}};
 }

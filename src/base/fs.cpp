@@ -11,11 +11,11 @@ namespace yav::fs {
 namespace {
 
 bool isSep(char c, PathStyle style) {
-  return c == '/' || (style == PathStyle::windows && c == '\\');
+  return c == '/' || (style == PathStyle::Windows && c == '\\');
 }
 
 char sepOf(PathStyle style) {
-  return style == PathStyle::windows ? '\\' : '/';
+  return style == PathStyle::Windows ? '\\' : '/';
 }
 
 char lowerAscii(char c) {
@@ -48,7 +48,7 @@ std::size_t uncLen(std::string_view path, std::size_t prefixLen) {
 
 std::string fromSlash(std::string_view path, PathStyle style) {
   std::string out(path);
-  if (style == PathStyle::windows) {
+  if (style == PathStyle::Windows) {
     for (char& c : out) {
       if (c == '/') c = '\\';
     }
@@ -59,7 +59,7 @@ std::string fromSlash(std::string_view path, PathStyle style) {
 }  // namespace
 
 std::size_t volumeNameLen(std::string_view path, PathStyle style) {
-  if (style != PathStyle::windows) return 0;
+  if (style != PathStyle::Windows) return 0;
   if (path.size() >= 2 && path[1] == ':') return 2;
   if (path.size() < 2 || !isSep(path[0], style) || !isSep(path[1], style)) return 0;
   if (hasPrefixFold(path, "\\\\.\\UNC") || hasPrefixFold(path, "\\\\?\\UNC")) {
@@ -121,7 +121,7 @@ std::string clean(std::string_view path, PathStyle style) {
     }
   }
   if (out.empty()) out.push_back('.');
-  if (style == PathStyle::windows && vol == 0 && rest.substr(0, out.size()) != out) {
+  if (style == PathStyle::Windows && vol == 0 && rest.substr(0, out.size()) != out) {
     // Cleaning must not turn a relative path into one with a volume:
     // "a/../c:" would otherwise become the drive "c:", and "\a\..\??\c:\x"
     // the device path "\??\c:\x".
@@ -145,12 +145,12 @@ std::string join(std::initializer_list<std::string_view> elems, PathStyle style)
     if (e.empty()) continue;
     if (!b.empty()) {
       char last = b.back();
-      if (style == PathStyle::windows && isSep(last, style)) {
+      if (style == PathStyle::Windows && isSep(last, style)) {
         // Leading separators after one already there would make "\\"
         // and with it a UNC path out of elements that are none.
         while (!e.empty() && isSep(e.front(), style)) e.remove_prefix(1);
         if (e.empty()) continue;
-      } else if (style == PathStyle::windows && last == ':') {
+      } else if (style == PathStyle::Windows && last == ':') {
         // "C:" joined with "x" stays relative to the drive's current folder.
       } else {
         b += sepOf(style);

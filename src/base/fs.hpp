@@ -21,7 +21,7 @@ char separator();
 
 // The lexical rules of a platform. clean, join and dir follow this one's;
 // the explicit forms let either platform's rules be used anywhere.
-enum class PathStyle { posix, windows };
+enum class PathStyle { Posix, Windows };
 PathStyle nativeStyle();
 
 // Lexical cleaning: one separator between elements, no "." elements, ".."

@@ -24,7 +24,7 @@ char separator() {
 }
 
 PathStyle nativeStyle() {
-  return PathStyle::posix;
+  return PathStyle::Posix;
 }
 
 namespace {

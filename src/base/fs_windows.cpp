@@ -19,7 +19,7 @@ char separator() {
 }
 
 PathStyle nativeStyle() {
-  return PathStyle::windows;
+  return PathStyle::Windows;
 }
 
 namespace {

@@ -6,7 +6,7 @@
 
 namespace yav::killpoint {
 
-void At(std::string_view moment) {
+void at(std::string_view moment) {
   if (env::get("YAV_TEST_KILL_AT") == moment) std::_Exit(137);
 }
 

@@ -8,6 +8,6 @@ namespace yav::killpoint {
 
 // Ends the process at once, running nothing on the way out, when the
 // environment variable YAV_TEST_KILL_AT names this moment.
-void At(std::string_view moment);
+void at(std::string_view moment);
 
 }  // namespace yav::killpoint

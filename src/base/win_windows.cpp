@@ -76,7 +76,7 @@ std::wstring widenPath(std::string_view path) {
   }
   // The prefix also turns off the system's own cleaning of ".", ".." and
   // '/', so the path is cleaned here first.
-  std::string c = fs::clean(path, fs::PathStyle::windows);
+  std::string c = fs::clean(path, fs::PathStyle::Windows);
   if (c.size() >= 3 && c[1] == ':' && c[2] == '\\') return L"\\\\?\\" + widen(c);
   if (c.size() >= 3 && c[0] == '\\' && c[1] == '\\' && c[2] != '\\') {
     return L"\\\\?\\UNC\\" + widen(std::string_view(c).substr(2));

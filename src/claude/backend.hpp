@@ -10,7 +10,7 @@ namespace yav::claude::detail {
 std::string keychainProgram();
 
 // The user's login name as Claude Code finds it for its Keychain item, ""
-// when there is none (KeychainAccount makes the account of it).
+// when there is none (keychainAccount makes the account of it).
 std::string keychainAccount();
 
 }  // namespace yav::claude::detail

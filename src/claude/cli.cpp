@@ -11,7 +11,7 @@ const Error ErrCLINotFound =
     newError("'claude' not found in PATH; install the Claude Code CLI first");
 
 std::string CommandError::message() const {
-  return "'claude " + text::join(Args, " ") + "' failed: " + Err.message();
+  return "'claude " + text::join(args, " ") + "' failed: " + err.message();
 }
 
 namespace {
@@ -45,7 +45,7 @@ Error run(const Context& ctx, std::vector<std::string> args) {
 
 }  // namespace
 
-bool IsValidEmail(const std::string& text) {
+bool isValidEmail(const std::string& text) {
   // The domain is [A-Za-z0-9.-]+ then "." then two or more letters to the
   // end. A letters-only tail holds no dot, so only the last dot can be the
   // split, and at least one character must stand before it.
@@ -69,21 +69,21 @@ bool IsValidEmail(const std::string& text) {
   return true;
 }
 
-bool IsCLIInstalled() {
+bool isCLIInstalled() {
   return !process::findProgram("claude").err;
 }
 
-Error AuthLogin(const Context& ctx, const std::string& email) {
+Error authLogin(const Context& ctx, const std::string& email) {
   if (email.empty()) return run(ctx, {"auth", "login"});
-  if (!IsValidEmail(email)) return newError("invalid email " + text::quote(email));
+  if (!isValidEmail(email)) return newError("invalid email " + text::quote(email));
   return run(ctx, {"auth", "login", "--email", email});
 }
 
-Error AuthLogout(const Context& ctx) {
+Error authLogout(const Context& ctx) {
   return run(ctx, {"auth", "logout"});
 }
 
-bool IsRunning(const Context& ctx, const std::string& folder) {
+bool isRunning(const Context& ctx, const std::string& folder) {
   if (ctx.cancelled()) return false;
   return process::claudeRunning(ctx, folder);
 }

@@ -14,20 +14,20 @@ extern const Error ErrCLINotFound;
 
 // A run of claude that failed: "'claude <args>' failed: <cause>".
 struct CommandError : ErrorValue {
-  std::vector<std::string> Args;
-  Error Err;
+  std::vector<std::string> args;
+  Error err;
   CommandError(std::vector<std::string> args, Error err)
-      : Args(std::move(args)), Err(std::move(err)) {}
+      : args(std::move(args)), err(std::move(err)) {}
   std::string message() const override;
-  Error cause() const override { return Err; }
+  Error cause() const override { return err; }
 };
 
-bool IsValidEmail(const std::string& text);
-bool IsCLIInstalled();
+bool isValidEmail(const std::string& text);
+bool isCLIInstalled();
 // `claude auth login` and `claude auth logout`, run as the person's own.
-Error AuthLogin(const Context& ctx, const std::string& email);
-Error AuthLogout(const Context& ctx);
+Error authLogin(const Context& ctx, const std::string& email);
+Error authLogout(const Context& ctx);
 // Whether Claude Code runs on the login files of the claude folder `folder`.
-bool IsRunning(const Context& ctx, const std::string& folder);
+bool isRunning(const Context& ctx, const std::string& folder);
 
 }  // namespace yav::claude

@@ -18,16 +18,16 @@ constexpr std::array<std::string_view, 2> kSlots = {"a", "b"};
 constexpr int kStatusLocked = 36;
 
 keychain::Keychain keychainOf() {
-  return keychain::Keychain(KeychainProgram());
+  return keychain::Keychain(keychainProgram());
 }
 
 keychain::Item slotItem(const Paths& paths, std::string_view slot) {
-  return {paths.Keychain.service + "-overflow-" + std::string(slot), paths.Keychain.account};
+  return {paths.keychain.service + "-overflow-" + std::string(slot), paths.keychain.account};
 }
 
 // The main item's secret; nullopt when there is no item.
 Result<std::optional<std::string>> readItem(const Paths& paths) {
-  auto [secret, err] = keychainOf().Read(paths.Keychain);
+  auto [secret, err] = keychainOf().read(paths.keychain);
   if (isError(err, keychain::ErrNotFound)) return {std::nullopt, {}};
   if (err) return {{}, err};
   return {std::move(secret), {}};
@@ -49,9 +49,9 @@ Error removeFile(const std::string& path) {
 // The main item and both overflow slots, as Claude Code deletes its login.
 Error removeItems(const Paths& paths) {
   const keychain::Keychain keychain = keychainOf();
-  if (Error err = keychain.Remove(paths.Keychain)) return err;
+  if (Error err = keychain.remove(paths.keychain)) return err;
   for (std::string_view slot : kSlots) {
-    if (Error err = keychain.Remove(slotItem(paths, slot))) return err;
+    if (Error err = keychain.remove(slotItem(paths, slot))) return err;
   }
   return {};
 }
@@ -61,13 +61,13 @@ Error writeItems(const Paths& paths, const KeychainLogin& login) {
   if (login.overflow) {
     // Claude Code's order: its main item never points at a slot that does
     // not hold its sections yet.
-    const std::string slot = OverflowSlot(login.item);
+    const std::string slot = overflowSlot(login.item);
     if (slot.empty()) {
       return newError("the Keychain login's overflow has no slot to go to");
     }
-    if (Error err = keychain.WriteSealed(slotItem(paths, slot), *login.overflow)) return err;
+    if (Error err = keychain.writeSealed(slotItem(paths, slot), *login.overflow)) return err;
   }
-  return keychain.Write(paths.Keychain, login.item);
+  return keychain.write(paths.keychain, login.item);
 }
 
 // Whether Claude Code, refused so, would keep the login in its plaintext
@@ -80,13 +80,13 @@ bool fallsBack(const Error& err) {
 Error writeKeychain(const Paths& paths, std::string_view credentials) {
   auto [before, rerr] = readItem(paths);
   if (rerr) return rerr;
-  const KeychainLogin login = SplitKeychainLogin(credentials);
+  const KeychainLogin login = splitKeychainLogin(credentials);
   Error err = writeItems(paths, login);
   // Sealed sections can only go where Claude Code would find them again,
   // and its plaintext file holds a login whole, which yav never makes.
   if (err && fallsBack(err) && !login.overflow) {
-    if (Error merr = fs::mkdirAll(fs::dir(paths.Credentials), 0700)) return merr;
-    if (Error werr = atomicfile::Write(paths.Credentials, credentials, 0600)) return werr;
+    if (Error merr = fs::mkdirAll(fs::dir(paths.credentials), 0700)) return merr;
+    if (Error werr = atomicfile::write(paths.credentials, credentials, 0600)) return werr;
     // An item left in place would still be read first.
     return answers(before) ? removeItems(paths) : Error{};
   }
@@ -95,17 +95,17 @@ Error writeKeychain(const Paths& paths, std::string_view credentials) {
   // only untidy: the slot not in use holds sections only a replaced main
   // item had the key to, and a file the Keychain stands in for again was
   // the login the caller has made safe already.
-  const std::string inUse = login.overflow ? OverflowSlot(login.item) : "";
+  const std::string inUse = login.overflow ? overflowSlot(login.item) : "";
   for (std::string_view slot : kSlots) {
-    if (slot != inUse) (void)keychainOf().Remove(slotItem(paths, slot));
+    if (slot != inUse) (void)keychainOf().remove(slotItem(paths, slot));
   }
-  if (!answers(before)) (void)removeFile(paths.Credentials);
+  if (!answers(before)) (void)removeFile(paths.credentials);
   return {};
 }
 
 }  // namespace
 
-std::string JoinKeychainLogin(const KeychainLogin& login) {
+std::string joinKeychainLogin(const KeychainLogin& login) {
   if (!login.overflow) return login.item;
   // Hex keeps any bytes exactly, whatever the items hold.
   json::Writer out;
@@ -115,7 +115,7 @@ std::string JoinKeychainLogin(const KeychainLogin& login) {
   return out.endObject().endObject().text();
 }
 
-KeychainLogin SplitKeychainLogin(std::string_view credentials) {
+KeychainLogin splitKeychainLogin(std::string_view credentials) {
   KeychainLogin alone{std::string(credentials), std::nullopt};
   // Most logins are no join, and are told so without parsing.
   if (!credentials.starts_with("{\"" + std::string(kJoinedName) + "\"")) return alone;
@@ -131,7 +131,7 @@ KeychainLogin SplitKeychainLogin(std::string_view credentials) {
   return {std::move(*item), std::move(*overflow)};
 }
 
-std::string OverflowSlot(std::string_view item) {
+std::string overflowSlot(std::string_view item) {
   // As Claude Code takes the pointer: an object whose slot is one of its
   // two and whose key is a string.
   const json::ObjectView pointer =
@@ -144,60 +144,60 @@ std::string OverflowSlot(std::string_view item) {
   return {};
 }
 
-Result<std::optional<std::string>> ReadCredentials(const Paths& paths) {
-  if (InKeychain(paths)) {
+Result<std::optional<std::string>> readCredentials(const Paths& paths) {
+  if (inKeychain(paths)) {
     auto [item, err] = readItem(paths);
     if (err) return {{}, err};
     if (answers(item)) {
-      const std::string slot = OverflowSlot(*item);
+      const std::string slot = overflowSlot(*item);
       if (slot.empty()) return {std::move(item), {}};
-      auto [sealed, serr] = keychainOf().Read(slotItem(paths, slot));
+      auto [sealed, serr] = keychainOf().read(slotItem(paths, slot));
       // Claude Code then reads the main item's sections alone, and so does
       // yav: that is the login as it stands.
       if (isError(serr, keychain::ErrNotFound)) return {std::move(item), {}};
       if (serr) return {{}, serr};
-      return {JoinKeychainLogin({std::move(*item), std::move(sealed)}), {}};
+      return {joinKeychainLogin({std::move(*item), std::move(sealed)}), {}};
     }
     // No login in the Keychain: Claude Code reads its plaintext file. An
     // empty item is still told of where there is no file either.
-    auto [data, ferr] = fs::readFile(paths.Credentials);
+    auto [data, ferr] = fs::readFile(paths.credentials);
     if (isNotExist(ferr)) return {std::move(item), {}};
     if (ferr) return {{}, ferr};
     return {std::move(data), {}};
   }
-  auto [data, err] = fs::readFile(paths.Credentials);
+  auto [data, err] = fs::readFile(paths.credentials);
   if (isNotExist(err)) return {std::nullopt, {}};
   if (err) return {{}, err};
   return {std::move(data), {}};
 }
 
-bool HasCredentials(const Paths& paths) {
-  if (InKeychain(paths)) {
-    auto [exists, err] = keychainOf().Exists(paths.Keychain);
+bool hasCredentials(const Paths& paths) {
+  if (inKeychain(paths)) {
+    auto [exists, err] = keychainOf().exists(paths.keychain);
     if (err) return false;
-    return exists || fs::exists(paths.Credentials);
+    return exists || fs::exists(paths.credentials);
   }
-  return fs::exists(paths.Credentials);
+  return fs::exists(paths.credentials);
 }
 
-Error WriteCredentials(const Paths& paths, std::string_view credentials, bool durable) {
-  if (InKeychain(paths)) return writeKeychain(paths, credentials);
-  if (!durable) return atomicfile::WriteCopy(paths.Credentials, credentials, 0600);
-  return atomicfile::Write(paths.Credentials, credentials, 0600);
+Error writeCredentials(const Paths& paths, std::string_view credentials, bool durable) {
+  if (inKeychain(paths)) return writeKeychain(paths, credentials);
+  if (!durable) return atomicfile::writeCopy(paths.credentials, credentials, 0600);
+  return atomicfile::write(paths.credentials, credentials, 0600);
 }
 
-Error RemoveCredentials(const Paths& paths) {
-  if (InKeychain(paths)) {
+Error removeCredentials(const Paths& paths) {
+  if (inKeychain(paths)) {
     auto [item, err] = readItem(paths);
     if (err) return err;
     // Only what Claude Code reads goes: a plaintext file behind a login in
     // the Keychain is left for whatever reads it next to take care of.
     if (!answers(item)) {
-      if (Error ferr = removeFile(paths.Credentials)) return ferr;
+      if (Error ferr = removeFile(paths.credentials)) return ferr;
     }
     return removeItems(paths);
   }
-  return removeFile(paths.Credentials);
+  return removeFile(paths.credentials);
 }
 
 }  // namespace yav::claude

@@ -17,21 +17,21 @@ namespace yav::claude {
 // them, they are read as Claude Code reads them: the item, with its
 // overflow item where it has one (see KeychainLogin), and the plaintext
 // file only while the Keychain has no login (the item missing or empty).
-Result<std::optional<std::string>> ReadCredentials(const Paths& paths);
+Result<std::optional<std::string>> readCredentials(const Paths& paths);
 // Whether there are tokens; false too when that cannot be told.
-bool HasCredentials(const Paths& paths);
+bool hasCredentials(const Paths& paths);
 // Replaces the tokens. A file is written atomically with mode 0600, and
 // flushed to disk unless durable is false (for bytes that are on disk
 // elsewhere already). The Keychain is written as Claude Code writes it: the
 // overflow item first, the unused overflow slot and a plaintext file that
 // the Keychain now stands in for deleted after, and the plaintext file
 // instead where the Keychain refuses the item for good.
-Error WriteCredentials(const Paths& paths, std::string_view credentials, bool durable = true);
+Error writeCredentials(const Paths& paths, std::string_view credentials, bool durable = true);
 // Removes the tokens Claude Code reads; none there is no error.
-Error RemoveCredentials(const Paths& paths);
+Error removeCredentials(const Paths& paths);
 
-inline bool InKeychain(const Paths& paths) {
-  return !paths.Keychain.service.empty();
+inline bool inKeychain(const Paths& paths) {
+  return !paths.keychain.service.empty();
 }
 
 // A Mac login whose credentials Claude Code found too long for one Keychain
@@ -44,12 +44,12 @@ struct KeychainLogin {
 };
 // The one text of a login: the main item's bytes as they are when there is
 // no overflow item, else a JSON object of yav's own that holds both.
-std::string JoinKeychainLogin(const KeychainLogin& login);
+std::string joinKeychainLogin(const KeychainLogin& login);
 // The two parts of credentials; any text that is not a join is the main
 // item alone.
-KeychainLogin SplitKeychainLogin(std::string_view credentials);
+KeychainLogin splitKeychainLogin(std::string_view credentials);
 // The slot ("a" or "b") of the overflow item a main item's text points at,
 // read as Claude Code reads it; "" when it points at none.
-std::string OverflowSlot(std::string_view item);
+std::string overflowSlot(std::string_view item);
 
 }  // namespace yav::claude

@@ -38,16 +38,16 @@ std::int64_t wholeMillis(double v) {
 
 }  // namespace
 
-Account Login::AccountInfo() const {
-  return ParseAccount(OAuthAccount);
+Account Login::accountInfo() const {
+  return parseAccount(oauthAccount);
 }
 
-Token Login::TokenInfo() const {
-  return ParseToken(Credentials);
+Token Login::tokenInfo() const {
+  return parseToken(credentials);
 }
 
-Shape ShapeOf(std::string_view credentials) {
-  const KeychainLogin login = SplitKeychainLogin(credentials);
+Shape shapeOf(std::string_view credentials) {
+  const KeychainLogin login = splitKeychainLogin(credentials);
   // Claude Code wrote the pointer that sends part of the login elsewhere,
   // the login itself perhaps: what it split is its own login.
   if (login.overflow) return Shape::Login;
@@ -66,34 +66,34 @@ Shape ShapeOf(std::string_view credentials) {
   return Shape::Other;
 }
 
-Result<Live> ReadLive(const Paths& paths) {
+Result<Live> readLive(const Paths& paths) {
   Live live;
-  auto [credentials, err] = ReadCredentials(paths);
+  auto [credentials, err] = readCredentials(paths);
   if (err) return {{}, err};
   // Without credentials the config is of no interest, whatever its state.
   if (!credentials) return {std::move(live), {}};
   live.present = true;
-  live.login.Credentials = std::move(*credentials);
+  live.login.credentials = std::move(*credentials);
   // The config can run to megabytes; only the account member is copied out.
   fs::Bytes bytes;
-  auto [data, derr] = readConfigText(paths.Config, bytes);
+  auto [data, derr] = readConfigText(paths.config, bytes);
   if (derr) return {{}, derr};
-  auto [config, cerr] = decodeConfig(paths.Config, data);
+  auto [config, cerr] = decodeConfig(paths.config, data);
   if (cerr) return {{}, cerr};
   if (auto it = config.find("oauthAccount"); it != config.end() && !isEmptyJSON(it->second)) {
-    live.login.OAuthAccount = std::string(it->second);
+    live.login.oauthAccount = std::string(it->second);
   }
   return {std::move(live), {}};
 }
 
-Result<Login> ReadLogin(const Paths& paths) {
-  auto [live, err] = ReadLive(paths);
+Result<Login> readLogin(const Paths& paths) {
+  auto [live, err] = readLive(paths);
   if (err) return {{}, err};
-  if (!live.present || live.login.OAuthAccount.empty()) return {{}, ErrNotLoggedIn};
+  if (!live.present || live.login.oauthAccount.empty()) return {{}, ErrNotLoggedIn};
   return {std::move(live.login), {}};
 }
 
-bool IsUsableLogin(std::string_view credentials) {
+bool isUsableLogin(std::string_view credentials) {
   // Names as JSON.parse reads them: exact, and the last of repeats wins.
   auto last = [](std::string_view object, std::string_view name) {
     std::string_view found;
@@ -103,7 +103,7 @@ bool IsUsableLogin(std::string_view credentials) {
     }
     return found;
   };
-  const KeychainLogin login = SplitKeychainLogin(credentials);
+  const KeychainLogin login = splitKeychainLogin(credentials);
   std::string_view item = text::trimSpace(login.item);
   std::string_view oauth = last(item, "claudeAiOauth");
   // Sealed in the overflow item: the Keychain holds it, and only Claude
@@ -119,78 +119,78 @@ bool IsUsableLogin(std::string_view credentials) {
   return false;
 }
 
-Result<Login> ReadUsableLogin(const Paths& paths) {
-  auto [session, err] = ReadLogin(paths);
+Result<Login> readUsableLogin(const Paths& paths) {
+  auto [session, err] = readLogin(paths);
   if (err) return {{}, err};
-  if (!IsUsableLogin(session.Credentials)) return {{}, ErrNotLoggedIn};
+  if (!isUsableLogin(session.credentials)) return {{}, ErrNotLoggedIn};
   return {std::move(session), {}};
 }
 
-Account LiveAccount(const Paths& paths) {
-  auto [credentials, rerr] = ReadCredentials(paths);
-  if (rerr || !credentials || !IsUsableLogin(*credentials)) return {};
+Account liveAccount(const Paths& paths) {
+  auto [credentials, rerr] = readCredentials(paths);
+  if (rerr || !credentials || !isUsableLogin(*credentials)) return {};
   fs::Bytes bytes;
-  auto [data, err] = readConfigText(paths.Config, bytes);
+  auto [data, err] = readConfigText(paths.config, bytes);
   if (err) return {};
   auto [config, cerr] = json::skimObjectView(data);
   if (cerr) return {};
   auto it = config.find("oauthAccount");
   if (it == config.end() || isEmptyJSON(it->second)) return {};
-  return ParseAccount(it->second);
+  return parseAccount(it->second);
 }
 
-std::string LiveAccountId(const Paths& paths) {
-  return LiveAccount(paths).UUID;
+std::string liveAccountId(const Paths& paths) {
+  return liveAccount(paths).uuid;
 }
 
-bool LogoutUnderway(const Paths& paths) {
+bool logoutUnderway(const Paths& paths) {
   // The config is read only when the credentials are gone: a switch asks
   // before it takes Claude Code's locks, and on Windows a file yav has open
   // can keep Claude Code from replacing it.
-  if (HasCredentials(paths)) return false;
+  if (hasCredentials(paths)) return false;
   fs::Bytes bytes;
-  auto [data, err] = readConfigText(paths.Config, bytes);
+  auto [data, err] = readConfigText(paths.config, bytes);
   if (err) return false;
-  auto [config, cerr] = decodeConfig(paths.Config, data);
+  auto [config, cerr] = decodeConfig(paths.config, data);
   if (cerr) return false;
   auto it = config.find("oauthAccount");
   return it != config.end() && !isEmptyJSON(it->second);
 }
 
-Result<Staged> StageLogin(const Paths& paths, const Login& login) {
+Result<Staged> stageLogin(const Paths& paths, const Login& login) {
   // Claude Code takes the older layout's config only while it is there, so
   // yav never makes one: one gone meanwhile stops the change.
-  if (UsesOlderConfig(paths) && !fs::fileSize(paths.Config)) {
-    return {{}, makeError<PathError>("open", paths.Config, "the file is gone", true)};
+  if (usesOlderConfig(paths) && !fs::fileSize(paths.config)) {
+    return {{}, makeError<PathError>("open", paths.config, "the file is gone", true)};
   }
   // Everything that can fail without touching a file comes first, so that a
   // bad config or account text leaves both files as they were.
   fs::Bytes bytes;
   bool bom = false;
-  auto [data, derr] = readConfigText(paths.Config, bytes, &bom);
+  auto [data, derr] = readConfigText(paths.config, bytes, &bom);
   if (derr) return {{}, derr};
-  auto decoded = decodeConfig(paths.Config, data);
+  auto decoded = decodeConfig(paths.config, data);
   if (decoded.err) return {{}, decoded.err};
   json::ObjectView config = std::move(decoded.value);
-  if (Error verr = json::validate(login.OAuthAccount)) {
+  if (Error verr = json::validate(login.oauthAccount)) {
     return {{}, memberError("oauthAccount", verr)};
   }
-  config["oauthAccount"] = login.OAuthAccount;
+  config["oauthAccount"] = login.oauthAccount;
   // Both new texts are on disk before either file is replaced, so that a
   // crash or a full disk can split the login between the two files only in
   // the instant between the two renames.
   Staged staged{paths, {}, {}, {}};
-  if (InKeychain(paths)) {
-    staged.keychainCredentials = login.Credentials;
+  if (inKeychain(paths)) {
+    staged.keychainCredentials = login.credentials;
   } else {
-    auto [credentials, cerr] = atomicfile::Stage(paths.Credentials, login.Credentials, 0600);
+    auto [credentials, cerr] = atomicfile::stage(paths.credentials, login.credentials, 0600);
     if (cerr) return {{}, cerr};
     staged.credentials = std::move(credentials);
   }
   // The config goes straight to its file, never held whole a second time:
   // it can run to megabytes.
   auto [configFile, ferr] =
-      atomicfile::StagePieces(paths.Config, 0600, [&](const atomicfile::Emit& emit) {
+      atomicfile::stagePieces(paths.config, 0600, [&](const atomicfile::Emit& emit) {
         if (bom) {
           if (Error err = emit(text::kByteOrderMark)) return err;
         }
@@ -198,53 +198,53 @@ Result<Staged> StageLogin(const Paths& paths, const Login& login) {
       });
   staged.config = std::move(configFile);
   if (ferr) {
-    DiscardLogin(staged);
+    discardLogin(staged);
     return {{}, ferr};
   }
   return {std::move(staged), {}};
 }
 
-void DiscardLogin(const Staged& staged) {
-  if (!staged.credentials.tmp.empty()) atomicfile::Discard(staged.credentials);
-  if (!staged.config.tmp.empty()) atomicfile::Discard(staged.config);
+void discardLogin(const Staged& staged) {
+  if (!staged.credentials.tmp.empty()) atomicfile::discard(staged.credentials);
+  if (!staged.config.tmp.empty()) atomicfile::discard(staged.config);
 }
 
-Error CommitLogin(const Staged& staged, const std::optional<std::string>& previous) {
-  Error cerr = InKeychain(staged.paths) ? WriteCredentials(staged.paths, staged.keychainCredentials)
-                                        : atomicfile::Commit(staged.credentials);
+Error commitLogin(const Staged& staged, const std::optional<std::string>& previous) {
+  Error cerr = inKeychain(staged.paths) ? writeCredentials(staged.paths, staged.keychainCredentials)
+                                        : atomicfile::commit(staged.credentials);
   if (cerr) {
-    atomicfile::Discard(staged.config);
+    atomicfile::discard(staged.config);
     return cerr;
   }
-  killpoint::At("between-renames");
-  Error err = atomicfile::Commit(staged.config);
+  killpoint::at("between-renames");
+  Error err = atomicfile::commit(staged.config);
   if (!err) return {};
   // The new credentials beside the old account would be saved into the
   // wrong profile by the next run, once Claude Code has refreshed them.
   Error undo =
-      previous ? WriteCredentials(staged.paths, *previous) : RemoveCredentials(staged.paths);
+      previous ? writeCredentials(staged.paths, *previous) : removeCredentials(staged.paths);
   if (undo) return makeError<SplitError>(err);
   return makeError<UndoneError>(err);
 }
 
-Error WriteLogin(const Paths& paths, const Login& login) {
-  auto [previous, rerr] = ReadCredentials(paths);
+Error writeLogin(const Paths& paths, const Login& login) {
+  auto [previous, rerr] = readCredentials(paths);
   if (rerr) return rerr;
-  auto [staged, err] = StageLogin(paths, login);
+  auto [staged, err] = stageLogin(paths, login);
   if (err) return err;
-  return CommitLogin(staged, previous);
+  return commitLogin(staged, previous);
 }
 
-Account ParseAccount(std::string_view text) {
+Account parseAccount(std::string_view text) {
   auto [object, err] = json::decodeObject(text);
   if (err) return {};
   return {stringField(object, "accountUuid"), stringField(object, "emailAddress"),
           stringField(object, "planDisplayName")};
 }
 
-Token ParseToken(std::string_view text) {
+Token parseToken(std::string_view text) {
   Token token;
-  const std::string item = SplitKeychainLogin(text).item;
+  const std::string item = splitKeychainLogin(text).item;
   auto [outer, err] = json::decodeMembers(item);
   if (err) return token;
   double expires = 0;
@@ -257,14 +257,14 @@ Token ParseToken(std::string_view text) {
     for (const auto& [field, raw] : inner) {
       json::Kind kind = json::kindOf(raw);
       if (namedLike(field, "subscriptionType")) {
-        if (kind == json::Kind::String) token.Subscription = json::decodeString(raw).value_or("");
+        if (kind == json::Kind::String) token.subscription = json::decodeString(raw).value_or("");
       } else if (namedLike(field, "refreshTokenExpiresAt") && kind == json::Kind::Number) {
         if (std::optional<double> v = json::decodeNumber(raw)) expires = *v;
       }
     }
   }
   if (std::int64_t ms = wholeMillis(expires); ms > 0) {
-    token.RefreshExpires = timeutil::fromUnixMillis(ms);
+    token.refreshExpires = timeutil::fromUnixMillis(ms);
   }
   return token;
 }

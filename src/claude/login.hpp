@@ -17,23 +17,23 @@ namespace yav::claude {
 extern const Error ErrNotLoggedIn;
 
 struct Account {
-  std::string UUID;
-  std::string Email;
-  std::string Plan;
+  std::string uuid;
+  std::string email;
+  std::string plan;
 };
 
 struct Token {
-  std::string Subscription;
-  timeutil::Time RefreshExpires;  // zero when not recorded
+  std::string subscription;
+  timeutil::Time refreshExpires;  // zero when not recorded
 };
 
 // One login: the credentials file's bytes and the raw oauthAccount value.
 struct Login {
-  std::string Credentials;
-  std::string OAuthAccount;
+  std::string credentials;
+  std::string oauthAccount;
 
-  Account AccountInfo() const;
-  Token TokenInfo() const;
+  Account accountInfo() const;
+  Token tokenInfo() const;
 };
 
 // What a credentials file holds, judged by its shape alone: nothing at all,
@@ -42,36 +42,36 @@ struct Login {
 // not an object at all. yav carries what it does not understand byte for
 // byte, but never mistakes it for a login it understands.
 enum class Shape { Empty, Login, Other, Damaged };
-Shape ShapeOf(std::string_view credentials);
+Shape shapeOf(std::string_view credentials);
 
 // The login as it stands, also when the config names no account beside the
 // credentials (a deleted config, a login taken apart by hand).
 struct Live {
   bool present = false;  // the credentials file exists
-  Login login;           // OAuthAccount is empty when the config names none
+  Login login;           // oauthAccount is empty when the config names none
 };
-Result<Live> ReadLive(const Paths& paths);
+Result<Live> readLive(const Paths& paths);
 
-Result<Login> ReadLogin(const Paths& paths);
+Result<Login> readLogin(const Paths& paths);
 // Whether Claude Code takes these credentials for a claude.ai login: its
 // claudeAiOauth object holds an access token and the user:inference scope.
 // It reports anything less, damaged text included, as not logged in.
-bool IsUsableLogin(std::string_view credentials);
-// The login as Claude Code sees it, for showing: ReadLogin, and
+bool isUsableLogin(std::string_view credentials);
+// The login as Claude Code sees it, for showing: readLogin, and
 // ErrNotLoggedIn also where Claude Code would not use the credentials.
-Result<Login> ReadUsableLogin(const Paths& paths);
+Result<Login> readUsableLogin(const Paths& paths);
 // The id of the account logged in, read quickly and only for looking: ""
 // when there is no login Claude Code would use or the files cannot be read.
-std::string LiveAccountId(const Paths& paths);
+std::string liveAccountId(const Paths& paths);
 // The same, the whole account.
-Account LiveAccount(const Paths& paths);
+Account liveAccount(const Paths& paths);
 // Whether the credentials file is gone while the config still names an
 // account: the middle of Claude Code's logout, which deletes the one and
 // then, under another lock, drops the other. False when either can't be read.
-bool LogoutUnderway(const Paths& paths);
-Error WriteLogin(const Paths& paths, const Login& login);
+bool logoutUnderway(const Paths& paths);
+Error writeLogin(const Paths& paths, const Login& login);
 
-// WriteLogin in two steps, for callers that must note the switch before
+// writeLogin in two steps, for callers that must note the switch before
 // the first file is replaced. Both new texts are on disk once staged; tokens
 // bound for the Keychain wait in memory, since an item is replaced whole.
 struct Staged {
@@ -80,33 +80,33 @@ struct Staged {
   std::string keychainCredentials;
   atomicfile::Staged config;
 };
-Result<Staged> StageLogin(const Paths& paths, const Login& login);
-void DiscardLogin(const Staged& staged);
+Result<Staged> stageLogin(const Paths& paths, const Login& login);
+void discardLogin(const Staged& staged);
 // Replaces the credentials, then the config. When the config cannot be
 // replaced, the credentials are put back as previous (removed when nullopt)
 // so that the login is never left split; SplitError tells when even that
 // failed.
-Error CommitLogin(const Staged& staged, const std::optional<std::string>& previous);
+Error commitLogin(const Staged& staged, const std::optional<std::string>& previous);
 
 // The config could not be replaced after the credentials were, and putting
 // the credentials back failed too: the login is split between two accounts.
 struct SplitError : ErrorValue {
-  Error Err;
-  explicit SplitError(Error cause) : Err(std::move(cause)) {}
-  std::string message() const override { return Err.message(); }
-  Error cause() const override { return Err; }
+  Error err;
+  explicit SplitError(Error cause) : err(std::move(cause)) {}
+  std::string message() const override { return err.message(); }
+  Error cause() const override { return err; }
 };
 
 // The config could not be replaced, and the credentials were put back: the
 // switch did not happen.
 struct UndoneError : ErrorValue {
-  Error Err;
-  explicit UndoneError(Error cause) : Err(std::move(cause)) {}
-  std::string message() const override { return Err.message(); }
-  Error cause() const override { return Err; }
+  Error err;
+  explicit UndoneError(Error cause) : err(std::move(cause)) {}
+  std::string message() const override { return err.message(); }
+  Error cause() const override { return err; }
 };
 
-Account ParseAccount(std::string_view text);
-Token ParseToken(std::string_view text);
+Account parseAccount(std::string_view text);
+Token parseToken(std::string_view text);
 
 }  // namespace yav::claude

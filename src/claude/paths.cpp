@@ -25,12 +25,12 @@ struct Storage {
 
 Paths pathsOf(const std::string& folder, const std::string& usualConfig, const Storage& storage) {
   Paths paths{fs::join({storage.folder, kCredentialsFile}), {}, {}, {}, folder};
-  if (!KeychainProgram().empty()) {
-    paths.Keychain = {
-        KeychainService(storage.hashed, !env::get("CLAUDE_CODE_CUSTOM_OAUTH_URL").empty()),
-        KeychainAccount(detail::keychainAccount())};
+  if (!keychainProgram().empty()) {
+    paths.keychain = {
+        keychainService(storage.hashed, !env::get("CLAUDE_CODE_CUSTOM_OAUTH_URL").empty()),
+        keychainAccount(detail::keychainAccount())};
   }
-  ChooseConfig(paths, folder, usualConfig);
+  chooseConfig(paths, folder, usualConfig);
   return paths;
 }
 
@@ -40,14 +40,14 @@ std::string olderConfigIn(const std::string& folder) {
 
 }  // namespace
 
-std::string KeychainService(std::string_view hashed, bool customOAuth) {
+std::string keychainService(std::string_view hashed, bool customOAuth) {
   std::string service =
       customOAuth ? "Claude Code-custom-oauth-credentials" : "Claude Code-credentials";
   if (!hashed.empty()) service += "-" + sha256::hex(text::toNFC(hashed)).substr(0, 8);
   return service;
 }
 
-std::string KeychainAccount(std::string_view loginName) {
+std::string keychainAccount(std::string_view loginName) {
   // Claude Code's own rule: anything but these characters, a blank or an @
   // say, files the item under its stand-in name instead.
   auto plain = [](unsigned char c) {
@@ -60,28 +60,28 @@ std::string KeychainAccount(std::string_view loginName) {
   return std::string(loginName);
 }
 
-std::vector<lock::Folder> LockFolders(const Paths& paths) {
+std::vector<lock::Folder> lockFolders(const Paths& paths) {
   using std::chrono::seconds;
-  const std::string& folder = paths.Folder;
+  const std::string& folder = paths.folder;
   // The ages are Claude Code's own: it refreshes the stamp of a lock it
   // holds well within them, so an older stamp means its holder is gone.
   // Writes of the tokens are locked where the tokens are kept.
   return {
       {fs::join({folder, ".oauth_refresh.lock"}), seconds(60)},
       {folder + ".lock", seconds(60)},
-      {fs::join({fs::dir(paths.Credentials), ".storage-write.lock"}), seconds(15)},
-      {paths.Config + ".lock", seconds(10)},
+      {fs::join({fs::dir(paths.credentials), ".storage-write.lock"}), seconds(15)},
+      {paths.config + ".lock", seconds(10)},
   };
 }
 
-const std::string& KeychainProgram() {
+const std::string& keychainProgram() {
   static const std::string program = detail::keychainProgram();
   return program;
 }
 
-void ChooseConfig(Paths& paths, const std::string& folder, const std::string& usual) {
-  paths.Config = usual;
-  paths.PassedOverConfig.clear();
+void chooseConfig(Paths& paths, const std::string& folder, const std::string& usual) {
+  paths.config = usual;
+  paths.passedOverConfig.clear();
   // Seen of Claude Code: an empty older file gives way to a usual one, and a
   // folder or a dangling link by that name counts as no file at all.
   std::string older = olderConfigIn(folder);
@@ -89,19 +89,19 @@ void ChooseConfig(Paths& paths, const std::string& folder, const std::string& us
   if (!size) return;
   bool usualThere = fs::exists(usual);
   if (*size == 0 && usualThere) return;
-  paths.Config = older;
-  if (usualThere) paths.PassedOverConfig = usual;
+  paths.config = older;
+  if (usualThere) paths.passedOverConfig = usual;
 }
 
-bool UsesOlderConfig(const Paths& paths) {
-  return paths.Config == olderConfigIn(paths.Folder);
+bool usesOlderConfig(const Paths& paths) {
+  return paths.config == olderConfigIn(paths.folder);
 }
 
-Paths PathsIn(const std::string& folder) {
+Paths pathsIn(const std::string& folder) {
   return pathsOf(folder, fs::join({folder, ".claude.json"}), {folder, folder});
 }
 
-Result<Paths> DefaultPaths() {
+Result<Paths> defaultPaths() {
   // Claude Code moves both files into this folder when the variable is set,
   // the config file included, so we must follow it to touch the live login.
   const std::string dir = env::get("CLAUDE_CONFIG_DIR");

@@ -17,60 +17,60 @@ struct Paths {
   // Where the Keychain holds the tokens, this is Claude Code's plaintext
   // fallback, read only while the Keychain holds no login; yav's notes on
   // the login sit beside it either way.
-  std::string Credentials;
+  std::string credentials;
   // The config Claude Code reads and writes; its lock folder is this path
   // with ".lock" added.
-  std::string Config;
+  std::string config;
   // The usual config where Claude Code passes it over for the one in its
   // folder's older layout; "" unless both are there.
-  std::string PassedOverConfig = {};
+  std::string passedOverConfig = {};
   // The Keychain item that holds the tokens; an empty service when the file
   // does.
-  keychain::Item Keychain = {};
+  keychain::Item keychain = {};
   // The claude folder: its refresh locks and settings are there.
-  std::string Folder = {};
+  std::string folder = {};
 };
 
 // <CLAUDE_CONFIG_DIR>/.credentials.json and <CLAUDE_CONFIG_DIR>/.claude.json
 // when that variable is set, else <home>/.claude/.credentials.json and
 // <home>/.claude.json. Either way the config is <claude folder>/.config.json
-// instead wherever Claude Code would take that one (see ChooseConfig), and
+// instead wherever Claude Code would take that one (see chooseConfig), and
 // the tokens follow CLAUDE_SECURESTORAGE_CONFIG_DIR where that is defined.
-Result<Paths> DefaultPaths();
+Result<Paths> defaultPaths();
 
 // Claude Code's login with CLAUDE_CONFIG_DIR set to folder and
 // CLAUDE_SECURESTORAGE_CONFIG_DIR unset, as yav starts it in a session.
-Paths PathsIn(const std::string& folder);
+Paths pathsIn(const std::string& folder);
 
 // The config Claude Code uses beside the claude folder: the usual one, or
 // <folder>/.config.json, the file of its older layout, which it keeps
 // reading and writing wherever that is a file with something in it, or a
 // file at all while the usual one is missing. Sets Config and
-// PassedOverConfig.
-void ChooseConfig(Paths& paths, const std::string& folder, const std::string& usual);
+// passedOverConfig.
+void chooseConfig(Paths& paths, const std::string& folder, const std::string& usual);
 
 // Whether the config of paths is the older layout's .config.json, which
 // Claude Code uses only while it is there, so that yav must never make one.
-bool UsesOlderConfig(const Paths& paths);
+bool usesOlderConfig(const Paths& paths);
 
 // The Keychain item Claude Code keeps its tokens in: "Claude
 // Code-credentials" ("Claude Code-custom-oauth-credentials" for a custom
 // OAuth server), and for a folder named by text the same with "-" and the
 // first eight hex digits of the SHA-256 of that text in NFC added. The text
 // is hashed as it is written, never resolved: a trailing slash counts.
-std::string KeychainService(std::string_view hashed, bool customOAuth = false);
+std::string keychainService(std::string_view hashed, bool customOAuth = false);
 
 // The Keychain account Claude Code files its item under: the login name,
 // unless it is not one of the plain names Claude Code accepts.
-std::string KeychainAccount(std::string_view loginName);
+std::string keychainAccount(std::string_view loginName);
 
 // Claude Code's locks over its login, in the order Claude Code nests them:
 // the two token-refresh locks, then the credentials lock, then the config
 // lock, each with the age after which Claude Code itself takes it over.
-std::vector<lock::Folder> LockFolders(const Paths& paths);
+std::vector<lock::Folder> lockFolders(const Paths& paths);
 
 // The `security` program, where this system keeps Claude Code's tokens in
 // the Keychain; empty where they are kept in a file.
-const std::string& KeychainProgram();
+const std::string& keychainProgram();
 
 }  // namespace yav::claude

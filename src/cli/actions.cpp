@@ -10,24 +10,24 @@ namespace yav::cli {
 
 Error App::cmdUse(const Context& ctx, const std::string& name) {
   if (Error err = exclusive()) return err;
-  auto [full, rerr] = store.Resolve(name);
+  auto [full, rerr] = store.resolve(name);
   if (rerr) return rerr;
   if (Error err = refuseIfInSession(full)) return err;
   // The target is read completely before anything is written.
-  auto [target, lerr] = store.Load(full);
+  auto [target, lerr] = store.load(full);
   if (lerr) return lerr;
   if (std::string live = liveInSession();
-      !live.empty() && target.AccountInfo().UUID != activeUUID()) {
+      !live.empty() && target.accountInfo().uuid != activeUUID()) {
     return makeError<session::LiveRunningError>(live, full);
   }
-  auto [alreadyLive, serr] = sync::Switch(files(), full, target);
+  auto [alreadyLive, serr] = sync::switchTo(files(), full, target);
   if (serr) return serr;
-  std::string email = target.AccountInfo().Email;
+  std::string email = target.accountInfo().email;
   if (alreadyLive) {
-    writeln(t(msgAlreadyUsing, {full, email}));
+    writeln(t(MsgAlreadyUsing, {full, email}));
     return {};
   }
-  writeln(t(msgSwitched, {full, email}));
+  writeln(t(MsgSwitched, {full, email}));
   printRunningNote(ctx);
   return {};
 }
@@ -47,82 +47,82 @@ bool parseChoice(const std::string& s, long long& n) {
 }  // namespace
 
 Error App::cmdMenu(const Context& ctx) {
-  auto [profiles, err] = store.List();
+  auto [profiles, err] = store.list();
   if (err) return err;
   if (profiles.empty()) {
-    writeln(t(msgNoProfiles));
+    writeln(t(MsgNoProfiles));
     writeln();
     printHelp();
     return {};
   }
   printProfiles(profiles, true);
-  std::string answer = readLine(t(msgMenuPrompt));
+  std::string answer = readLine(t(MsgMenuPrompt));
   if (answer.empty()) return {};
   long long n = 0;
   if (parseChoice(answer, n) && n >= 1 && n <= static_cast<long long>(profiles.size())) {
-    return cmdUse(ctx, profiles[static_cast<std::size_t>(n - 1)].Name);
+    return cmdUse(ctx, profiles[static_cast<std::size_t>(n - 1)].name);
   }
-  return fail(msgErrInvalidChoice, {answer});
+  return fail(MsgErrInvalidChoice, {answer});
 }
 
 void App::printRunningNote(const Context& ctx) {
-  if (isRunning && isRunning(ctx)) writeln(t(msgRunningFollows));
+  if (isRunning && isRunning(ctx)) writeln(t(MsgRunningFollows));
 }
 
 Error App::cmdLogin(const Context& ctx, const std::string& email) {
-  if (!email.empty() && !claude::IsValidEmail(email)) return fail(msgErrInvalidEmail, {email});
+  if (!email.empty() && !claude::isValidEmail(email)) return fail(MsgErrInvalidEmail, {email});
   if (Error err = exclusive()) return err;
   // A login to an account that a session holds would make it refreshable
   // in two places. One without an address cannot be told before the browser.
   if (!email.empty()) {
-    auto [profiles, lerr] = store.List();
+    auto [profiles, lerr] = store.list();
     if (lerr) return lerr;
     for (const profile::Profile& p : profiles) {
-      if (text::equalFold(p.Account.Email, email)) {
-        if (Error serr = refuseIfInSession(p.Name)) return serr;
+      if (text::equalFold(p.account.email, email)) {
+        if (Error serr = refuseIfInSession(p.name)) return serr;
       }
     }
   }
   // Whatever account the browser gives, it would take the live files away.
   if (Error serr = refuseIfLiveInSession("")) return serr;
-  if (Error err = sync::Backup(files())) return err;
-  if (Error err = sync::SaveOutgoing(files(), nameCheck())) return err;
+  if (Error err = sync::backup(files())) return err;
+  if (Error err = sync::saveOutgoing(files(), nameCheck())) return err;
   // Claude Code takes its own locks while it logs in.
-  Error lerr = claude::AuthLogin(ctx, email);
+  Error lerr = claude::authLogin(ctx, email);
   // Ctrl+C meant no to this login, whatever claude made of it (claude.cmd
   // under cmd.exe can end with status 0): what it left is not saved.
-  if (ctx.cancelled()) return fail(msgErrLoginCanceled, {});
+  if (ctx.cancelled()) return fail(MsgErrLoginCanceled, {});
   if (lerr) return lerr;
-  auto [name, err] = sync::SaveLive(files(), nameCheck());
+  auto [name, err] = sync::saveLive(files(), nameCheck());
   if (err) return err;
-  writeln(t(msgLoggedIn, {name}));
+  writeln(t(MsgLoggedIn, {name}));
   printRunningNote(ctx);
   return {};
 }
 
 Error App::cmdLogout(const Context& ctx) {
   if (Error err = exclusive()) return err;
-  auto [live, err] = claude::ReadLogin(paths);
+  auto [live, err] = claude::readLogin(paths);
   if (err) return err;
-  claude::Account account = live.AccountInfo();
-  auto [found, ferr] = store.FindByUUID(account.UUID);
+  claude::Account account = live.accountInfo();
+  auto [found, ferr] = store.findByUUID(account.uuid);
   if (ferr) return ferr;
   if (found.found) {
     if (Error serr = refuseIfInSession(found.name)) return serr;
   }
   if (Error serr = refuseIfLiveInSession("")) return serr;
-  std::string question = found.found ? t(msgConfirmLogoutRemove, {account.Email, found.name})
-                                     : t(msgConfirmLogout, {account.Email});
+  std::string question = found.found ? t(MsgConfirmLogoutRemove, {account.email, found.name})
+                                     : t(MsgConfirmLogout, {account.email});
   if (!confirm(question)) {
-    writeln(t(msgCanceled));
+    writeln(t(MsgCanceled));
     return {};
   }
-  if (Error berr = sync::Backup(files())) return berr;
-  if (Error lerr = claude::AuthLogout(ctx)) return lerr;
+  if (Error berr = sync::backup(files())) return berr;
+  if (Error lerr = claude::authLogout(ctx)) return lerr;
   if (found.found) {
-    if (Error rerr = store.Remove(found.name)) return rerr;
+    if (Error rerr = store.remove(found.name)) return rerr;
   }
-  writeln(t(msgLoggedOut, {account.Email}));
+  writeln(t(MsgLoggedOut, {account.email}));
   return {};
 }
 

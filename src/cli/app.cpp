@@ -16,10 +16,10 @@
 
 namespace yav::cli {
 
-std::string App::t(msgKey key) const {
+std::string App::t(MsgKey key) const {
   const Catalog* cat = catalogFor(lang);
   if (cat == nullptr) cat = &messagesEN;
-  if (key < 0 || key >= msgCount) return {};
+  if (key < 0 || key >= MsgCount) return {};
   std::string_view s = (*cat)[key];
   if (s.empty() && cat != &messagesEN) s = messagesEN[key];
   return std::string(s);
@@ -45,12 +45,12 @@ std::vector<text::Arg> visibleArgs(const std::vector<text::Arg>& args) {
 
 }  // namespace
 
-std::string App::t(msgKey key, const std::vector<text::Arg>& args) const {
+std::string App::t(MsgKey key, const std::vector<text::Arg>& args) const {
   if (args.empty()) return t(key);
   return text::format(t(key), visibleArgs(args));
 }
 
-Error App::fail(msgKey key, const std::vector<text::Arg>& args) const {
+Error App::fail(MsgKey key, const std::vector<text::Arg>& args) const {
   return newError(t(key, args));
 }
 
@@ -82,101 +82,101 @@ std::string capitalize(std::string_view s) {
 }
 
 std::string App::formatError(const Error& err) const {
-  if (isError(err, claude::ErrNotLoggedIn)) return t(msgErrNotLoggedIn);
-  if (isError(err, claude::ErrCLINotFound)) return t(msgErrCLINotFound);
-  if (auto e = asKind<profile::NotFoundError>(err)) return t(msgErrNoProfile, {e->Name});
+  if (isError(err, claude::ErrNotLoggedIn)) return t(MsgErrNotLoggedIn);
+  if (isError(err, claude::ErrCLINotFound)) return t(MsgErrCLINotFound);
+  if (auto e = asKind<profile::NotFoundError>(err)) return t(MsgErrNoProfile, {e->name});
   if (auto e = asKind<profile::InvalidNameError>(err)) {
-    return t(e->Device ? msgErrDeviceName : msgErrInvalidName, {e->Name});
+    return t(e->device ? MsgErrDeviceName : MsgErrInvalidName, {e->name});
   }
   if (auto e = asKind<profile::AmbiguousNameError>(err)) {
-    return t(msgErrAmbiguous, {e->Input, text::join(e->Matches, ", ")});
+    return t(MsgErrAmbiguous, {e->input, text::join(e->matches, ", ")});
   }
   if (auto e = asKind<claude::CommandError>(err)) {
-    return t(msgErrCommandFailed, {text::join(e->Args, " "), e->Err});
+    return t(MsgErrCommandFailed, {text::join(e->args, " "), e->err});
   }
   if (auto e = asKind<sync::LiveNotSavedError>(err)) {
     // The plain 'yav add' would take the e-mail address as the name.
-    if (checkProfileName(e->Email)) return t(msgErrLiveNotSavedName, {e->Email});
-    return t(msgErrLiveNotSaved, {e->Email});
+    if (checkProfileName(e->email)) return t(MsgErrLiveNotSavedName, {e->email});
+    return t(MsgErrLiveNotSaved, {e->email});
   }
-  if (auto e = asKind<sync::NeedsNameError>(err)) return t(msgErrNeedsName, {e->Email});
+  if (auto e = asKind<sync::NeedsNameError>(err)) return t(MsgErrNeedsName, {e->email});
   if (auto e = asKind<sync::EmptyLiveError>(err)) {
-    if (!e->Item.empty()) return t(msgErrEmptyLiveItem, {e->Item});
-    return t(msgErrEmptyLive, {e->Path});
+    if (!e->item.empty()) return t(MsgErrEmptyLiveItem, {e->item});
+    return t(MsgErrEmptyLive, {e->path});
   }
   if (auto e = asKind<keychain::RefusedError>(err)) {
     std::string said = e->said.empty() ? "" : ": " + e->said;
-    msgKey msg = e->op == "write"    ? msgErrKeychainWrite
-                 : e->op == "delete" ? msgErrKeychainDelete
-                                     : msgErrKeychainRead;
+    MsgKey msg = e->op == "write"    ? MsgErrKeychainWrite
+                 : e->op == "delete" ? MsgErrKeychainDelete
+                                     : MsgErrKeychainRead;
     return t(msg, {e->service, e->status, said});
   }
   if (auto e = asKind<keychain::NotStoredError>(err)) {
-    return t(msgErrKeychainNotStored, {e->service});
+    return t(MsgErrKeychainNotStored, {e->service});
   }
   if (auto e = asKind<keychain::TooLongError>(err)) {
-    return t(msgErrKeychainTooLong, {static_cast<long long>(e->size)});
+    return t(MsgErrKeychainTooLong, {static_cast<long long>(e->size)});
   }
-  if (auto e = asKind<sync::EmptyProfileError>(err)) return t(msgErrEmptyProfile, {e->Path});
+  if (auto e = asKind<sync::EmptyProfileError>(err)) return t(MsgErrEmptyProfile, {e->path});
   if (auto e = asKind<claude::UndoneError>(err)) {
-    return t(msgErrSwitchUndone, {formatError(e->Err)});
+    return t(MsgErrSwitchUndone, {formatError(e->err)});
   }
-  if (auto e = asKind<claude::SplitError>(err)) return t(msgErrSwitchSplit, {formatError(e->Err)});
+  if (auto e = asKind<claude::SplitError>(err)) return t(MsgErrSwitchSplit, {formatError(e->err)});
   if (auto e = asKind<sync::AlreadySavedError>(err)) {
-    return t(msgErrAlreadySaved, {e->Email, e->Name, e->Name});
+    return t(MsgErrAlreadySaved, {e->email, e->name, e->name});
   }
-  if (auto e = asKind<sync::NameTakenError>(err)) return t(msgErrNameTaken, {e->Name});
-  if (auto e = asKind<sync::NoAccountIdError>(err)) return t(msgErrNoAccountId, {e->Email});
+  if (auto e = asKind<sync::NameTakenError>(err)) return t(MsgErrNameTaken, {e->name});
+  if (auto e = asKind<sync::NoAccountIdError>(err)) return t(MsgErrNoAccountId, {e->email});
   if (auto e = asKind<lock::BusyError>(err)) {
     using Found = lock::BusyError::Found;
-    msgKey msg = e->What == Found::file         ? msgErrLockFile
-                 : e->What == Found::fullFolder ? msgErrLockFull
-                 : e->What == Found::oldFolder  ? msgErrLockOld
-                                                : msgErrLockBusy;
-    return t(msg, {e->Path});
+    MsgKey msg = e->what == Found::File         ? MsgErrLockFile
+                 : e->what == Found::FullFolder ? MsgErrLockFull
+                 : e->what == Found::OldFolder  ? MsgErrLockOld
+                                                : MsgErrLockBusy;
+    return t(msg, {e->path});
   }
   if (auto e = asKind<atomicfile::FolderInTheWayError>(err)) {
-    return t(msgErrFolderInTheWay, {e->Path});
+    return t(MsgErrFolderInTheWay, {e->path});
   }
-  if (auto e = asKind<sync::DamagedProfileError>(err)) return t(msgErrDamagedProfile, {e->Path});
-  if (auto e = asKind<session::RunningError>(err)) return t(msgErrSessionRunning, {e->Name});
+  if (auto e = asKind<sync::DamagedProfileError>(err)) return t(MsgErrDamagedProfile, {e->path});
+  if (auto e = asKind<session::RunningError>(err)) return t(MsgErrSessionRunning, {e->name});
   if (auto e = asKind<session::LiveRunningError>(err)) {
-    return t(msgErrLiveInSession, {e->Name, e->Other});
+    return t(MsgErrLiveInSession, {e->name, e->other});
   }
   if (auto e = asKind<session::FolderError>(err)) {
-    return t(msgErrSessionFolder, {e->Path, formatError(e->Err)});
+    return t(MsgErrSessionFolder, {e->path, formatError(e->err)});
   }
-  if (auto e = asKind<session::LinkError>(err)) return t(msgErrSessionLink, {e->Path});
+  if (auto e = asKind<session::LinkError>(err)) return t(MsgErrSessionLink, {e->path});
   if (auto e = asKind<session::DamagedError>(err)) {
-    const std::string why = formatError(e->Err);
-    if (e->Kept.empty()) {
-      return t(msgSessionDamagedNothingKept, {e->Folder, e->Name, why, e->Name, e->Name, e->Name});
+    const std::string why = formatError(e->err);
+    if (e->kept.empty()) {
+      return t(MsgSessionDamagedNothingKept, {e->folder, e->name, why, e->name, e->name, e->name});
     }
-    return t(msgSessionDamaged, {e->Folder, e->Name, why, e->Kept, e->Name, e->Name, e->Name});
+    return t(MsgSessionDamaged, {e->folder, e->name, why, e->kept, e->name, e->name, e->name});
   }
-  if (isError(err, lock::ErrCanceled)) return t(msgCanceled);
+  if (isError(err, lock::ErrCanceled)) return t(MsgCanceled);
   return capitalize(err.message());
 }
 
 Error App::exclusive() {
   // Claude Code in this terminal uses the session's folder, and the files
   // a command here would change are another terminal's concern.
-  if (!sessionName.empty()) return fail(msgErrInsideSession, {sessionName});
+  if (!sessionName.empty()) return fail(MsgErrInsideSession, {sessionName});
   return takeRunLock();
 }
 
 std::string App::runLockPath() const {
-  return fs::join({store.Root(), "yav.lock"});
+  return fs::join({store.root(), "yav.lock"});
 }
 
 Error App::takeRunLock() {
   if (runLock.held()) return {};
-  if (Error err = fs::mkdirAll(store.Root(), 0700)) return err;
-  lock::Wait wait{ctx, [this] { writeln(t(msgWaitingForYav)); }};
+  if (Error err = fs::mkdirAll(store.root(), 0700)) return err;
+  lock::Wait wait{ctx, [this] { writeln(t(MsgWaitingForYav)); }};
   // Another yav may be in the middle of a login in the browser: wait as
   // long as it takes, or until Ctrl+C.
   wait.limit = std::chrono::milliseconds(0);
-  auto [held, err] = lock::TakeRun(runLockPath(), wait);
+  auto [held, err] = lock::takeRun(runLockPath(), wait);
   if (err) return err;
   runLock = std::move(held);
   return {};
@@ -185,10 +185,10 @@ Error App::takeRunLock() {
 sync::Files App::files() const {
   // Only a run that holds yav's own lock may clear up after one that was
   // killed while it held Claude Code's locks.
-  std::string journal = runLock.held() ? fs::join({store.Root(), "claude-locks.journal"}) : "";
+  std::string journal = runLock.held() ? fs::join({store.root(), "claude-locks.journal"}) : "";
   return {paths,
           store,
-          {ctx, [this] { writeln(t(msgWaitingForClaude)); }},
+          {ctx, [this] { writeln(t(MsgWaitingForClaude)); }},
           journal,
           [this](const sync::Notice& n) { tellNotice(n); }};
 }
@@ -196,21 +196,21 @@ sync::Files App::files() const {
 Error App::recoverSessions() {
   // Inside a session, its own folder is in use, and the others can wait
   // for a yav run outside.
-  if (!sessionName.empty() || !session::NeedsRecovery(store)) return {};
+  if (!sessionName.empty() || !session::needsRecovery(store)) return {};
   if (Error err = takeRunLock()) return err;
-  auto [done, err] = session::Recover(files(), nameCheck());
-  for (const std::string& name : done.names) writeln(t(msgRecoveredSession, {name}));
+  auto [done, err] = session::recover(files(), nameCheck());
+  for (const std::string& name : done.names) writeln(t(MsgRecoveredSession, {name}));
   // One damaged folder must not stop commands that have nothing to do with it.
   for (const Error& damaged : done.damaged) writeln(formatError(damaged));
   return err;
 }
 
 void App::settleCutOff(bool finish) {
-  cutOff = sync::CutOffSwitch(files());
+  cutOff = sync::cutOffSwitch(files());
   // A session's folder is never switched.
   if (cutOff.empty() || !finish || !sessionName.empty()) return;
   if (!runLock.held()) {
-    auto [run, err] = lock::TryRun(runLockPath(), lock::Share::Exclusive);
+    auto [run, err] = lock::tryRun(runLockPath(), lock::Share::Exclusive);
     if (!err && run.held()) runLock = std::move(run);
   }
   if (runLock.held()) {
@@ -218,7 +218,7 @@ void App::settleCutOff(bool finish) {
     sync::Files now = files();
     now.wait.limit = std::chrono::milliseconds(1);
     now.wait.notice = nullptr;
-    if (!sync::FinishCutOff(now)) cutOff = sync::CutOffSwitch(now);
+    if (!sync::finishCutOff(now)) cutOff = sync::cutOffSwitch(now);
   }
 }
 
@@ -226,30 +226,30 @@ void App::tellNotice(const sync::Notice& n) const {
   using Kind = sync::Notice::Kind;
   switch (n.kind) {
     case Kind::EmptyLive:
-      writeln(t(msgEmptyLive, {n.path}));
+      writeln(t(MsgEmptyLive, {n.path}));
       return;
     case Kind::EmptyLiveItem:
-      writeln(t(msgEmptyLiveItem, {n.path}));
+      writeln(t(MsgEmptyLiveItem, {n.path}));
       return;
     case Kind::KeptUnknown:
-      writeln(t(msgKeptUnknown, {n.path}));
+      writeln(t(MsgKeptUnknown, {n.path}));
       return;
     case Kind::KeptPrevious:
-      writeln(t(msgKeptPrevious, {n.name, n.path}));
+      writeln(t(MsgKeptPrevious, {n.name, n.path}));
       return;
     case Kind::FinishedSwitch:
-      writeln(t(msgFinishedSwitch, {n.name}));
+      writeln(t(MsgFinishedSwitch, {n.name}));
       return;
     case Kind::KeptCutOff:
-      writeln(t(msgKeptCutOff, {n.name, n.path}));
+      writeln(t(MsgKeptCutOff, {n.name, n.path}));
       return;
     case Kind::StrayNote:
-      writeln(t(msgStrayNote, {n.path, n.name}));
+      writeln(t(MsgStrayNote, {n.path, n.name}));
       return;
   }
 }
 
-Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
+Error App::run(const Context& ctx, const std::vector<std::string>& args) {
   const std::string first = args.empty() ? std::string() : args[0];
   if (first == "-h" || first == "--help") {
     printHelp();
@@ -259,7 +259,7 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
     printVersion();
     return {};
   }
-  const command* cmd = findCommand(first);
+  const Command* cmd = findCommand(first);
   // Every command first puts right what a killed session left, except
   // those that touch no login, and those whose output a program reads: the
   // status line and completion run while the person waits and must never
@@ -275,15 +275,15 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
     // What changes the login finishes the switch itself, waiting as long as
     // it must; `current` says it in its error, programs' output its own way.
     bool onlyLooks = args.empty() || (cmd != nullptr && (cmd->name == "ls" || cmd->name == "lang"));
-    if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(t(msgCutOffPending, {cutOff}));
+    if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(t(MsgCutOffPending, {cutOff}));
   }
   // Claude Code names both files on every run while both are there; what
   // shows or changes the login says which one it means.
   static const std::set<std::string_view> kShowLogin = {"use",  "ls",    "current", "add",
                                                         "next", "login", "logout"};
   bool showsLogin = cmd == nullptr || kShowLogin.contains(cmd->name);
-  if (showsLogin && !forPrograms && !paths.PassedOverConfig.empty()) {
-    writeln(t(msgTwoConfigs, {paths.Config, paths.PassedOverConfig}));
+  if (showsLogin && !forPrograms && !paths.passedOverConfig.empty()) {
+    writeln(t(MsgTwoConfigs, {paths.config, paths.passedOverConfig}));
   }
   if (args.empty()) return cmdMenu(ctx);
   std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -293,43 +293,43 @@ Error App::Run(const Context& ctx, const std::vector<std::string>& args) {
 
 Error App::runShortcut(const Context& ctx, const std::string& first,
                        const std::vector<std::string>& rest) {
-  if (!first.empty() && first[0] == '-') return fail(msgErrUnknownFlag, {first});
-  if (!rest.empty()) return fail(msgErrUnknownCommand, {first});
+  if (!first.empty() && first[0] == '-') return fail(MsgErrUnknownFlag, {first});
+  if (!rest.empty()) return fail(MsgErrUnknownCommand, {first});
   return cmdUse(ctx, first);
 }
 
-yav::Result<std::string> App::checkArgs(const command& cmd,
+yav::Result<std::string> App::checkArgs(const Command& cmd,
                                         const std::vector<std::string>& rest) const {
   std::size_t least = cmd.argRequired ? 1 : 0;
-  std::size_t most = (cmd.argRequired || cmd.arg != msgNone) ? 1 : 0;
-  if (rest.size() < least || (rest.size() > most && cmd.passes == msgNone)) {
-    return {{}, fail(msgErrArgCount, {usageLine(cmd), cmd.name})};
+  std::size_t most = (cmd.argRequired || cmd.arg != MsgNone) ? 1 : 0;
+  if (rest.size() < least || (rest.size() > most && cmd.passes == MsgNone)) {
+    return {{}, fail(MsgErrArgCount, {usageLine(cmd), cmd.name})};
   }
   return {rest.empty() ? std::string() : rest[0], {}};
 }
 
-std::string App::argLabel(const command& cmd) const {
-  if (cmd.arg == msgNone) return {};
+std::string App::argLabel(const Command& cmd) const {
+  if (cmd.arg == MsgNone) return {};
   std::string label = cmd.argRequired ? "<" + t(cmd.arg) + ">" : "[" + t(cmd.arg) + "]";
-  if (cmd.passes != msgNone) label += " [" + t(cmd.passes) + "]";
+  if (cmd.passes != MsgNone) label += " [" + t(cmd.passes) + "]";
   return label;
 }
 
 Error App::badFlag(std::string_view name, const std::string& arg) const {
-  const command* cmd = findCommand(name);
-  if (cmd == nullptr || arg.starts_with('-')) return fail(msgErrUnknownFlag, {arg});
-  return fail(msgErrArgCount, {usageLine(*cmd), cmd->name});
+  const Command* cmd = findCommand(name);
+  if (cmd == nullptr || arg.starts_with('-')) return fail(MsgErrUnknownFlag, {arg});
+  return fail(MsgErrArgCount, {usageLine(*cmd), cmd->name});
 }
 
-std::string App::usageLine(const command& cmd) const {
+std::string App::usageLine(const Command& cmd) const {
   return std::string(text::trimSpace("yav " + cmd.name + " " + argLabel(cmd)));
 }
 
-Error App::runCommand(const Context& ctx, const command& cmd,
+Error App::runCommand(const Context& ctx, const Command& cmd,
                       const std::vector<std::string>& rest) {
   // What follows the argument of a command that passes arguments on is the
   // other program's, its --help included.
-  std::size_t own = cmd.passes == msgNone ? rest.size() : std::min<std::size_t>(rest.size(), 1);
+  std::size_t own = cmd.passes == MsgNone ? rest.size() : std::min<std::size_t>(rest.size(), 1);
   if (hasHelpFlag({rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(own)})) {
     printCommandHelp(cmd);
     return {};
@@ -337,45 +337,45 @@ Error App::runCommand(const Context& ctx, const command& cmd,
   auto [arg, err] = checkArgs(cmd, rest);
   if (err) return err;
   std::vector<std::string> passed;
-  if (cmd.passes != msgNone && rest.size() > 1) passed.assign(rest.begin() + 1, rest.end());
+  if (cmd.passes != MsgNone && rest.size() > 1) passed.assign(rest.begin() + 1, rest.end());
   return cmd.run(*this, ctx, arg, passed);
 }
 
 yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {
-  auto [paths, perr] = claude::DefaultPaths();
+  auto [paths, perr] = claude::defaultPaths();
   if (perr) return {{}, perr};
-  auto [store, serr] = profile::DefaultStore();
+  auto [store, serr] = profile::defaultStore();
   if (serr) return {{}, serr};
 
   App app;
   app.paths = paths;
   app.store = store;
-  app.configPath = fs::join({store.Root(), "config.json"});
+  app.configPath = fs::join({store.root(), "config.json"});
   app.version = version;
   app.ctx = ctx;
   app.in = &io::stdinLines(ctx);
   app.out = &io::stdoutWriter();
   app.color = env::get("NO_COLOR").empty() && enableANSI();
-  app.isRunning = [folder = paths.Folder](const Context& ctx) {
-    return claude::IsRunning(ctx, folder);
+  app.isRunning = [folder = paths.folder](const Context& ctx) {
+    return claude::isRunning(ctx, folder);
   };
-  app.isInstalled = [] { return install::IsInstalled(); };
-  app.install = [] { return install::Install(); };
-  app.uninstall = [] { return install::Uninstall(); };
+  app.isInstalled = [] { return install::isInstalled(); };
+  app.install = [] { return install::install(); };
+  app.uninstall = [] { return install::uninstall(); };
   app.getenv = [](const std::string& name) { return env::get(name); };
-  app.detectLang = [] { return i18n::Detect(); };
-  app.sessionName = session::NameOf(app.store, app.getenv("CLAUDE_CONFIG_DIR"));
+  app.detectLang = [] { return i18n::detect(); };
+  app.sessionName = session::nameOf(app.store, app.getenv("CLAUDE_CONFIG_DIR"));
 
   // A damaged settings file must not stop the program; what was read is used.
-  auto [cfg, cfgErr] = config::Load(app.configPath);
+  auto [cfg, cfgErr] = config::load(app.configPath);
   (void)cfgErr;
-  LangChoice choice = resolveLang(app.getenv("YAV_LANG"), cfg.Language, app.detectLang);
+  LangChoice choice = resolveLang(app.getenv("YAV_LANG"), cfg.language, app.detectLang);
   app.lang = choice.lang;
   app.langSrc = choice.source;
   return {std::move(app), {}};
 }
 
-int Main(const std::vector<std::string>& args, const std::string& version) {
+int main(const std::vector<std::string>& args, const std::string& version) {
   Context ctx;
   InterruptGuard interrupt(ctx);
   // Claude Code runs the status line after every message and waits for its
@@ -389,7 +389,7 @@ int Main(const std::vector<std::string>& args, const std::string& version) {
   bool waitAtEnd = doubleClick && !startErr;
 
   Error err = startErr;
-  if (!err) err = doubleClick ? app.runDoubleClick(ctx) : app.Run(ctx, args);
+  if (!err) err = doubleClick ? app.runDoubleClick(ctx) : app.run(ctx, args);
 
   int status = app.exitStatus;
   if (err) {

@@ -22,34 +22,34 @@
 
 namespace yav::cli {
 
-enum langSource : int { langFromSystem = 0, langFromConfig = 1, langFromEnv = 2 };
+enum LangSource : int { LangFromSystem = 0, LangFromConfig = 1, LangFromEnv = 2 };
 
-struct example {
+struct Example {
   std::string line;
-  msgKey note = msgNone;
+  MsgKey note = MsgNone;
 };
 
 class App;
 
 // What a command does, given its one argument ("" when none was given) and
 // what follows it for a command that passes arguments on.
-using handler = Error (*)(App& app, const Context& ctx, const std::string& arg,
+using Handler = Error (*)(App& app, const Context& ctx, const std::string& arg,
                           const std::vector<std::string>& passed);
 
 // One command: its names, its argument, its help, and what it does. A new
 // command is a row of the table, its handler, and its texts.
-struct command {
+struct Command {
   std::string name;
   std::vector<std::string> aliases;
-  msgKey arg = msgNone;
+  MsgKey arg = MsgNone;
   bool argRequired = false;
-  msgKey sectionKey = msgNone;
-  msgKey summary = msgNone;
-  msgKey details = msgNone;
-  std::vector<example> examples;
-  handler run = nullptr;
+  MsgKey sectionKey = MsgNone;
+  MsgKey summary = MsgNone;
+  MsgKey details = MsgNone;
+  std::vector<Example> examples;
+  Handler run = nullptr;
   // The arguments after arg that go on to another program, untouched.
-  msgKey passes = msgNone;
+  MsgKey passes = MsgNone;
 };
 
 // The sample addresses of the examples, and where Claude Code is installed from.
@@ -58,18 +58,18 @@ inline constexpr std::string_view kSampleBob = "bob@example.com";
 inline constexpr std::string_view kClaudeInstallURL =
     "https://docs.claude.com/en/docs/claude-code/setup";
 
-extern const std::vector<command> commands;
-extern const std::vector<msgKey> sectionOrder;
+extern const std::vector<Command> kCommands;
+extern const std::vector<MsgKey> sectionOrder;
 
 // The row whose name or alias is word (byte for byte), or nullptr.
-const command* findCommand(std::string_view word);
+const Command* findCommand(std::string_view word);
 bool isCommandName(std::string_view word);
 bool hasHelpFlag(const std::vector<std::string>& args);
 
 // Picks the language: YAV_LANG, else the saved choice, else the system.
 struct LangChoice {
   i18n::Lang lang;
-  langSource source;
+  LangSource source;
 };
 LangChoice resolveLang(const std::string& envValue, const std::string& saved,
                        const std::function<i18n::Lang()>& detect);
@@ -82,10 +82,10 @@ bool enableANSI();
 bool startedByDoubleClick();
 // The first of the next steps after an install, which names this system's
 // terminals.
-msgKey newTerminalStep();
+MsgKey newTerminalStep();
 // The step after an install that loads tab completion in this system's
 // usual shell; msgNone where there is no one such shell.
-msgKey completionStep();
+MsgKey completionStep();
 
 class App {
  public:
@@ -97,7 +97,7 @@ class App {
   io::Writer* out = nullptr;
   bool color = false;
   i18n::Lang lang = i18n::EN;
-  langSource langSrc = langFromSystem;
+  LangSource langSrc = LangFromSystem;
   // The run's context: Ctrl+C cancels it, which also ends a wait for a lock.
   Context ctx;
   // yav's own lock, once a command that changes files has taken it.
@@ -119,10 +119,10 @@ class App {
   std::function<i18n::Lang()> detectLang;
 
   // Messages and output.
-  std::string t(msgKey key) const;
-  std::string t(msgKey key, const std::vector<text::Arg>& args) const;
+  std::string t(MsgKey key) const;
+  std::string t(MsgKey key, const std::vector<text::Arg>& args) const;
   // A plain error whose text is the translated message.
-  Error fail(msgKey key, const std::vector<text::Arg>& args) const;
+  Error fail(MsgKey key, const std::vector<text::Arg>& args) const;
   void writeln() const;
   void writeln(std::string_view line) const;
   void writef(std::string_view fmt, const std::vector<text::Arg>& args) const;
@@ -145,14 +145,14 @@ class App {
   void tellNotice(const sync::Notice& n) const;
 
   // Dispatch.
-  Error Run(const Context& ctx, const std::vector<std::string>& args);
+  Error run(const Context& ctx, const std::vector<std::string>& args);
   Error runShortcut(const Context& ctx, const std::string& first,
                     const std::vector<std::string>& rest);
-  Error runCommand(const Context& ctx, const command& cmd, const std::vector<std::string>& rest);
-  yav::Result<std::string> checkArgs(const command& cmd,
+  Error runCommand(const Context& ctx, const Command& cmd, const std::vector<std::string>& rest);
+  yav::Result<std::string> checkArgs(const Command& cmd,
                                      const std::vector<std::string>& rest) const;
-  std::string argLabel(const command& cmd) const;
-  std::string usageLine(const command& cmd) const;
+  std::string argLabel(const Command& cmd) const;
+  std::string usageLine(const Command& cmd) const;
   // The error for arg behind command name, which takes only flags: an
   // unknown flag for a dash-word, else one argument too many.
   Error badFlag(std::string_view name, const std::string& arg) const;
@@ -167,7 +167,7 @@ class App {
   // Help screens.
   Error cmdHelp(const std::string& arg);
   void printHelp() const;
-  void printCommandHelp(const command& cmd) const;
+  void printCommandHelp(const Command& cmd) const;
 
   // Switching.
   Error cmdUse(const Context& ctx, const std::string& name);
@@ -235,13 +235,13 @@ class App {
 
   // Language.
   Error cmdLang(const std::string& arg);
-  msgKey langSourceKey() const;
+  MsgKey langSourceKey() const;
 };
 
 // Builds the record for a real run, cancelled by ctx.
 yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx);
 
 // The whole run: gives the exit status.
-int Main(const std::vector<std::string>& args, const std::string& version);
+int main(const std::vector<std::string>& args, const std::string& version);
 
 }  // namespace yav::cli

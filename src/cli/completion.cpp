@@ -11,25 +11,25 @@ constexpr const char* kProfiles = "@profiles";
 
 // What completes a command's argument: fixed words, or kProfiles alone for
 // the names of the saved profiles.
-std::vector<std::string> argumentWords(const command& c) {
+std::vector<std::string> argumentWords(const Command& c) {
   switch (c.arg) {
-    case msgArgName:
+    case MsgArgName:
       // add names a profile that does not exist yet.
       if (c.argRequired) return {kProfiles};
       return {};
-    case msgArgLang:
+    case MsgArgLang:
       return {"en", "vi", "auto"};
-    case msgArgListFormat:
+    case MsgArgListFormat:
       return {"--json", "--names"};
-    case msgArgJsonFlag:
+    case MsgArgJsonFlag:
       return {"--json"};
-    case msgArgInstallFlag:
+    case MsgArgInstallFlag:
       return {"--install"};
-    case msgArgShell:
+    case MsgArgShell:
       return {"bash", "zsh", "fish", "powershell"};
-    case msgArgCommand: {
+    case MsgArgCommand: {
       std::vector<std::string> names;
-      for (const command& other : commands) names.push_back(other.name);
+      for (const Command& other : kCommands) names.push_back(other.name);
       return names;
     }
     default:
@@ -39,7 +39,7 @@ std::vector<std::string> argumentWords(const command& c) {
 
 std::vector<std::string> commandWords() {
   std::vector<std::string> words;
-  for (const command& c : commands) {
+  for (const Command& c : kCommands) {
     words.push_back(c.name);
     words.insert(words.end(), c.aliases.begin(), c.aliases.end());
   }
@@ -47,7 +47,7 @@ std::vector<std::string> commandWords() {
 }
 
 // The names a command is typed as, for a shell's case pattern.
-std::string namesOf(const command& c, std::string_view separator) {
+std::string namesOf(const Command& c, std::string_view separator) {
   std::string out = c.name;
   for (const std::string& a : c.aliases) out += std::string(separator) + a;
   return out;
@@ -65,7 +65,7 @@ std::string bashScript() {
       " $(yav ls --names 2>/dev/null)\"\n"
       "  elif [ \"$COMP_CWORD\" -eq 2 ]; then\n"
       "    case \"${COMP_WORDS[1]}\" in\n";
-  for (const command& c : commands) {
+  for (const Command& c : kCommands) {
     std::vector<std::string> words = argumentWords(c);
     if (words.empty()) continue;
     std::string list =
@@ -94,7 +94,7 @@ std::string zshScript() {
       " ${(f)\"$(yav ls --names 2>/dev/null)\"})\n"
       "  elif (( CURRENT == 3 )); then\n"
       "    case $words[2] in\n";
-  for (const command& c : commands) {
+  for (const Command& c : kCommands) {
     std::vector<std::string> words = argumentWords(c);
     if (words.empty()) continue;
     std::string list =
@@ -118,7 +118,7 @@ std::string fishScript() {
       text::join(commandWords(), " ") +
       "'\n"
       "complete -c yav -n __fish_use_subcommand -a '(yav ls --names 2>/dev/null)'\n";
-  for (const command& c : commands) {
+  for (const Command& c : kCommands) {
     std::vector<std::string> words = argumentWords(c);
     if (words.empty()) continue;
     std::string list =
@@ -148,7 +148,7 @@ std::string powershellScript() {
        ") + @(yav ls --names 2>$null)\n"
        "  } elseif ($position -eq 2) {\n"
        "    switch ($typed[1]) {\n";
-  for (const command& c : commands) {
+  for (const Command& c : kCommands) {
     std::vector<std::string> words = argumentWords(c);
     if (words.empty()) continue;
     std::string list;
@@ -184,7 +184,7 @@ Error App::cmdCompletion(const std::string& shell) {
   } else if (shell == "powershell") {
     out->write(powershellScript());
   } else {
-    return fail(msgErrUnknownShell, {shell});
+    return fail(MsgErrUnknownShell, {shell});
   }
   return {};
 }

@@ -17,13 +17,13 @@ bool startedByDoubleClick() {
   return false;
 }
 
-msgKey newTerminalStep() {
-  return msgNextStep1Unix;
+MsgKey newTerminalStep() {
+  return MsgNextStep1Unix;
 }
 
 // Shells here vary; the README says how to load completion in each.
-msgKey completionStep() {
-  return msgNone;
+MsgKey completionStep() {
+  return MsgNone;
 }
 
 }  // namespace yav::cli

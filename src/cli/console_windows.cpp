@@ -35,12 +35,12 @@ bool startedByDoubleClick() {
   return list(ids, 2) == 1;
 }
 
-msgKey newTerminalStep() {
-  return msgNextStep1;
+MsgKey newTerminalStep() {
+  return MsgNextStep1;
 }
 
-msgKey completionStep() {
-  return msgNextStepCompletion;
+MsgKey completionStep() {
+  return MsgNextStepCompletion;
 }
 
 }  // namespace yav::cli

@@ -7,9 +7,9 @@
 
 namespace yav::cli {
 
-std::size_t labelWidth(const std::vector<helpPair>& pairs) {
+std::size_t labelWidth(const std::vector<HelpPair>& pairs) {
   std::size_t width = 0;
-  for (const helpPair& p : pairs) width = std::max(width, text::runeCount(p.first));
+  for (const HelpPair& p : pairs) width = std::max(width, text::runeCount(p.first));
   return width;
 }
 
@@ -21,7 +21,7 @@ void section(const App& app, std::string_view title) {
   }
 }
 
-void printPairs(const App& app, const std::vector<helpPair>& pairs, std::size_t width) {
+void printPairs(const App& app, const std::vector<HelpPair>& pairs, std::size_t width) {
   for (const auto& [left, right] : pairs) {
     std::string line = "  " + left;
     // An empty description leaves no trailing blanks behind the label.
@@ -35,69 +35,69 @@ void printPairs(const App& app, const std::vector<helpPair>& pairs, std::size_t 
   app.writeln();
 }
 
-std::string commandLabel(const App& app, const command& cmd) {
+std::string commandLabel(const App& app, const Command& cmd) {
   std::vector<std::string> words = {cmd.name};
   words.insert(words.end(), cmd.aliases.begin(), cmd.aliases.end());
   return std::string(text::trimSpace(text::join(words, ", ") + " " + app.argLabel(cmd)));
 }
 
 void App::printHelp() const {
-  writeln(t(msgTitle));
+  writeln(t(MsgTitle));
   writeln();
 
-  std::vector<helpSection> sections;
+  std::vector<HelpSection> sections;
   sections.push_back(
-      {t(msgUsage),
-       {{"yav", t(msgUsageMenu)},
-        {"yav <" + t(msgArgName) + ">", t(msgUsageSwitch)},
-        {"yav <" + t(msgArgCommand) + "> [" + t(msgArgArgument) + "]", t(msgUsageCommand)}}});
-  for (msgKey key : sectionOrder) {
-    helpSection s{t(key), {}};
-    for (const command& cmd : commands) {
-      if (cmd.sectionKey == key) s.Pairs.push_back({commandLabel(*this, cmd), t(cmd.summary)});
+      {t(MsgUsage),
+       {{"yav", t(MsgUsageMenu)},
+        {"yav <" + t(MsgArgName) + ">", t(MsgUsageSwitch)},
+        {"yav <" + t(MsgArgCommand) + "> [" + t(MsgArgArgument) + "]", t(MsgUsageCommand)}}});
+  for (MsgKey key : sectionOrder) {
+    HelpSection s{t(key), {}};
+    for (const Command& cmd : kCommands) {
+      if (cmd.sectionKey == key) s.pairs.push_back({commandLabel(*this, cmd), t(cmd.summary)});
     }
     sections.push_back(std::move(s));
   }
   sections.push_back(
-      {t(msgFlags), {{"-h, --help", t(msgFlagHelp)}, {"-v, --version", t(msgFlagVersion)}}});
+      {t(MsgFlags), {{"-h, --help", t(MsgFlagHelp)}, {"-v, --version", t(MsgFlagVersion)}}});
   // The language example offers the language that is not in use.
   std::string langLine = lang == i18n::VI ? "yav lang en" : "yav lang vi";
-  sections.push_back({t(msgExamples),
-                      {{"yav", t(msgExampleMenu)},
-                       {"yav alice", t(msgExampleSwitch)},
-                       {"yav login " + std::string(kSampleBob), t(msgExampleLogin)},
-                       {"yav ls", t(msgExampleList)},
-                       {langLine, t(msgExampleLang)}}});
+  sections.push_back({t(MsgExamples),
+                      {{"yav", t(MsgExampleMenu)},
+                       {"yav alice", t(MsgExampleSwitch)},
+                       {"yav login " + std::string(kSampleBob), t(MsgExampleLogin)},
+                       {"yav ls", t(MsgExampleList)},
+                       {langLine, t(MsgExampleLang)}}});
 
   // One column for every section, so the descriptions line up down the screen.
-  std::vector<helpPair> all;
-  for (const helpSection& s : sections) all.insert(all.end(), s.Pairs.begin(), s.Pairs.end());
+  std::vector<HelpPair> all;
+  for (const HelpSection& s : sections) all.insert(all.end(), s.pairs.begin(), s.pairs.end());
   std::size_t width = labelWidth(all);
 
-  for (const helpSection& s : sections) {
-    section(*this, s.Title);
-    printPairs(*this, s.Pairs, width);
+  for (const HelpSection& s : sections) {
+    section(*this, s.title);
+    printPairs(*this, s.pairs, width);
   }
-  writeln(t(msgHelpFooter));
+  writeln(t(MsgHelpFooter));
 }
 
-void App::printCommandHelp(const command& cmd) const {
+void App::printCommandHelp(const Command& cmd) const {
   writeln(t(cmd.summary));
   writeln();
 
-  section(*this, t(msgUsage));
+  section(*this, t(MsgUsage));
   writeln("  " + usageLine(cmd));
   // `use` is also reached without its command word.
-  if (cmd.name == "use") writeln("  yav <" + t(msgArgName) + ">");
+  if (cmd.name == "use") writeln("  yav <" + t(MsgArgName) + ">");
   writeln();
 
   if (!cmd.aliases.empty()) {
-    section(*this, t(msgAliases));
+    section(*this, t(MsgAliases));
     writeln("  " + text::join(cmd.aliases, ", "));
     writeln();
   }
 
-  section(*this, t(msgDescription));
+  section(*this, t(MsgDescription));
   std::string details = t(cmd.details);
   std::size_t start = 0;
   for (;;) {
@@ -109,10 +109,10 @@ void App::printCommandHelp(const command& cmd) const {
   writeln();
 
   if (!cmd.examples.empty()) {
-    section(*this, t(msgExamples));
-    std::vector<helpPair> pairs;
-    for (const example& ex : cmd.examples) {
-      pairs.push_back({ex.line, ex.note == msgNone ? std::string() : t(ex.note)});
+    section(*this, t(MsgExamples));
+    std::vector<HelpPair> pairs;
+    for (const Example& ex : cmd.examples) {
+      pairs.push_back({ex.line, ex.note == MsgNone ? std::string() : t(ex.note)});
     }
     printPairs(*this, pairs, labelWidth(pairs));
   }
@@ -123,8 +123,8 @@ Error App::cmdHelp(const std::string& arg) {
     printHelp();
     return {};
   }
-  const command* cmd = findCommand(arg);
-  if (cmd == nullptr) return fail(msgErrUnknownCommand, {arg});
+  const Command* cmd = findCommand(arg);
+  if (cmd == nullptr) return fail(MsgErrUnknownCommand, {arg});
   printCommandHelp(*cmd);
   return {};
 }

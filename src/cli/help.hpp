@@ -13,23 +13,23 @@
 namespace yav::cli {
 
 // A left text (a label or an example line) and its description, which may be empty.
-using helpPair = std::pair<std::string, std::string>;
+using HelpPair = std::pair<std::string, std::string>;
 
-struct helpSection {
-  std::string Title;
-  std::vector<helpPair> Pairs;
+struct HelpSection {
+  std::string title;
+  std::vector<HelpPair> pairs;
 };
 
 // The greatest number of code points among the left texts; 0 for none.
-std::size_t labelWidth(const std::vector<helpPair>& pairs);
+std::size_t labelWidth(const std::vector<HelpPair>& pairs);
 
 // The heading line, bold when the app has colour.
 void section(const App& app, std::string_view title);
 
 // One line per pair, right texts starting at a shared column, then an empty line.
-void printPairs(const App& app, const std::vector<helpPair>& pairs, std::size_t width);
+void printPairs(const App& app, const std::vector<HelpPair>& pairs, std::size_t width);
 
 // "name, alias <arg>" as the general help lists a command.
-std::string commandLabel(const App& app, const command& cmd);
+std::string commandLabel(const App& app, const Command& cmd);
 
 }  // namespace yav::cli

@@ -32,7 +32,7 @@ void writeWindow(json::Writer& w, const usage::Window& window, const timeutil::T
   }
   w.beginObject().key("used").number(*window.used).key("resetsAt");
   writeTime(w, window.resetsAt);
-  w.key("reset").boolean(usage::HasReset(window, now)).endObject();
+  w.key("reset").boolean(usage::hasReset(window, now)).endObject();
 }
 
 std::optional<std::string> unlessEmpty(const std::string& s) {
@@ -44,18 +44,18 @@ std::optional<std::string> unlessEmpty(const std::string& s) {
 Error App::printProfilesJSON(const std::vector<profile::Profile>& profiles) {
   const std::string live = activeUUID();
   const std::vector<std::string> running = inUseNames();
-  const std::map<std::string, usage::Figures> figures = usage::LoadFigures(figuresPath());
+  const std::map<std::string, usage::Figures> figures = usage::loadFigures(figuresPath());
   const timeutil::Time now = timeutil::now();
   json::Writer out;
   out.beginObject().key("profiles").beginArray();
   for (const profile::Profile& p : profiles) {
-    bool isLive = !p.Account.UUID.empty() && p.Account.UUID == live;
-    bool inSession = std::find(running.begin(), running.end(), p.Name) != running.end();
-    out.beginObject().key("name").string(p.Name).key("email").string(p.Account.Email);
+    bool isLive = !p.account.uuid.empty() && p.account.uuid == live;
+    bool inSession = std::find(running.begin(), running.end(), p.name) != running.end();
+    out.beginObject().key("name").string(p.name).key("email").string(p.account.email);
     out.key("plan").string(planOf(p)).key("live").boolean(isLive).key("loginExpires");
-    writeTime(out, p.Token.RefreshExpires);
+    writeTime(out, p.token.refreshExpires);
     out.key("inSession").boolean(inSession).key("usage");
-    if (auto it = figures.find(p.Account.UUID); !p.Account.UUID.empty() && it != figures.end()) {
+    if (auto it = figures.find(p.account.uuid); !p.account.uuid.empty() && it != figures.end()) {
       out.beginObject().key("fiveHour");
       writeWindow(out, it->second.limits.fiveHour, now);
       out.key("sevenDay");
@@ -84,20 +84,20 @@ Error App::printCurrentJSON() {
     out.key("plan").null().key("loginExpires").null().key("session").null();
     out.key("cutOffSwitch").string(cutOff).endObject();
   } else {
-    auto [live, err] = claude::ReadUsableLogin(paths);
+    auto [live, err] = claude::readUsableLogin(paths);
     if (isError(err, claude::ErrNotLoggedIn)) {
       writeln("{\n  \"loggedIn\": false\n}");
       return {};
     }
     if (err) return err;
-    claude::Account account = live.AccountInfo();
-    auto [found, ferr] = store.FindByUUID(account.UUID);
+    claude::Account account = live.accountInfo();
+    auto [found, ferr] = store.findByUUID(account.uuid);
     if (ferr) return ferr;
-    std::string plan = planText(account, live.TokenInfo());
+    std::string plan = planText(account, live.tokenInfo());
     out.beginObject().key("loggedIn").boolean(true).key("name");
     out.stringOrNull(found.found ? std::optional<std::string>(found.name) : std::nullopt);
-    out.key("email").string(account.Email).key("plan").string(plan).key("loginExpires");
-    writeTime(out, live.TokenInfo().RefreshExpires);
+    out.key("email").string(account.email).key("plan").string(plan).key("loginExpires");
+    writeTime(out, live.tokenInfo().refreshExpires);
     out.key("session").stringOrNull(unlessEmpty(sessionName));
     out.key("cutOffSwitch").null().endObject();
   }

@@ -7,7 +7,7 @@
 namespace yav::cli {
 
 Error App::refuseIfInSession(const std::string& name) const {
-  if (session::Running(store, name)) return makeError<session::RunningError>(name);
+  if (session::running(store, name)) return makeError<session::RunningError>(name);
   return {};
 }
 
@@ -20,17 +20,17 @@ Error App::refuseIfLiveInSession(const std::string& name) const {
 }
 
 std::string App::liveInSession() const {
-  if (!session::LiveRunning(store)) return {};
-  auto [found, err] = store.FindByUUID(activeUUID());
+  if (!session::liveRunning(store)) return {};
+  auto [found, err] = store.findByUUID(activeUUID());
   if (!err && found.found) return found.name;
   // A live account without a profile of its own is still in use.
-  return claude::ReadLogin(paths).value.AccountInfo().Email;
+  return claude::readLogin(paths).value.accountInfo().email;
 }
 
 std::vector<std::string> App::inUseNames() const {
-  std::vector<std::string> names = session::RunningNames(store);
-  if (session::LiveInUse(store)) {
-    auto [found, err] = store.FindByUUID(activeUUID());
+  std::vector<std::string> names = session::runningNames(store);
+  if (session::liveInUse(store)) {
+    auto [found, err] = store.findByUUID(activeUUID());
     if (!err && found.found) names.push_back(found.name);
   }
   return names;
@@ -43,7 +43,7 @@ Error App::cmdRun(const std::string& name, const std::vector<std::string>& passe
 }
 
 Error App::cmdShell(const std::string& name) {
-  auto [shell, err] = session::PersonsShell();
+  auto [shell, err] = session::personsShell();
   if (err) return err;
   return runInSession(name, shell, {});
 }
@@ -51,9 +51,9 @@ Error App::cmdShell(const std::string& name) {
 Error App::runInSession(const std::string& name, const std::string& program,
                         const std::vector<std::string>& args) {
   if (Error err = exclusive()) return err;
-  auto [full, rerr] = store.Resolve(name);
+  auto [full, rerr] = store.resolve(name);
   if (rerr) return rerr;
-  auto [member, eerr] = session::Enter(files(), full, nameCheck());
+  auto [member, eerr] = session::enter(files(), full, nameCheck());
   if (eerr) return eerr;
   // Other yav runs go on while the session lasts.
   runLock = {};
@@ -72,11 +72,11 @@ Error App::runInSession(const std::string& name, const std::string& program,
   // runs on a context of its own.
   ctx = Context();
   if (Error xerr = takeRunLock()) return xerr;
-  const bool loggedOut = session::LoggedOut(member);
-  Error leaveErr = session::Leave(std::move(member), files(), nameCheck());
+  const bool loggedOut = session::loggedOut(member);
+  Error leaveErr = session::leave(std::move(member), files(), nameCheck());
   // The tokens the profile holds may have been revoked with the logout.
-  if (!leaveErr && loggedOut && !session::Running(store, full)) {
-    writeln(t(msgSessionLoggedOut, {full, full, full}));
+  if (!leaveErr && loggedOut && !session::running(store, full)) {
+    writeln(t(MsgSessionLoggedOut, {full, full, full}));
   }
   return serr ? serr : leaveErr;
 }

@@ -7,70 +7,70 @@
 namespace yav::cli {
 
 Error App::cmdInstall() {
-  writeln(t(msgInstalling));
+  writeln(t(MsgInstalling));
   auto [result, err] = install();
   if (auto e = asKind<install::OlderRunningError>(err)) {
-    return fail(msgErrOlderYavRunning, {e->Old});
+    return fail(MsgErrOlderYavRunning, {e->old});
   }
-  if (err) return fail(msgErrInstallFailed, {err});
-  writeln(t(msgInstalledAt, {result.Exe}));
-  if (!result.PathTypeLeftAlone.empty()) {
-    writeln(t(msgPathTypeLeftAlone, {result.PathTypeLeftAlone, result.Dir}));
-  } else if (result.PathTooLong > 0) {
-    writeln(t(msgPathTooLong, {static_cast<long long>(result.PathTooLong), result.Dir,
+  if (err) return fail(MsgErrInstallFailed, {err});
+  writeln(t(MsgInstalledAt, {result.exe}));
+  if (!result.pathTypeLeftAlone.empty()) {
+    writeln(t(MsgPathTypeLeftAlone, {result.pathTypeLeftAlone, result.dir}));
+  } else if (result.pathTooLong > 0) {
+    writeln(t(MsgPathTooLong, {static_cast<long long>(result.pathTooLong), result.dir,
                                static_cast<long long>(install::kMaxPathSetting)}));
-  } else if (result.PathChanged) {
-    writeln(t(msgPathAdded, {result.Dir}));
-  } else if (!result.OnPath) {
-    writeln(t(msgPathHint, {result.Dir}));
+  } else if (result.pathChanged) {
+    writeln(t(MsgPathAdded, {result.dir}));
+  } else if (!result.onPath) {
+    writeln(t(MsgPathHint, {result.dir}));
   }
   writeln();
-  if (!claude::IsCLIInstalled()) {
-    writeln(t(msgCLIMissing, {std::string(kClaudeInstallURL)}));
+  if (!claude::isCLIInstalled()) {
+    writeln(t(MsgCLIMissing, {std::string(kClaudeInstallURL)}));
     writeln();
   }
   offerToSaveCurrentAccount();
-  writeln(t(msgNextSteps));
+  writeln(t(MsgNextSteps));
   writeln(t(newTerminalStep()));
-  writeln(t(msgNextStep2));
-  writeln(t(msgNextStep3));
-  writeln(t(msgNextStep4));
-  writeln(t(msgNextStep5));
-  if (msgKey step = completionStep(); step != msgNone) writeln(t(step));
+  writeln(t(MsgNextStep2));
+  writeln(t(MsgNextStep3));
+  writeln(t(MsgNextStep4));
+  writeln(t(MsgNextStep5));
+  if (MsgKey step = completionStep(); step != MsgNone) writeln(t(step));
   return {};
 }
 
 void App::offerToSaveCurrentAccount() {
-  auto [live, err] = claude::ReadLogin(paths);
+  auto [live, err] = claude::readLogin(paths);
   if (err) return;
-  claude::Account account = live.AccountInfo();
+  claude::Account account = live.accountInfo();
   // A store that cannot be read is reported by the save, if the person wants one.
-  if (store.FindByUUID(account.UUID).value.found) return;
-  if (confirmDefaultYes(t(msgConfirmSaveCurrent, {account.Email}))) {
+  if (store.findByUUID(account.uuid).value.found) return;
+  if (confirmDefaultYes(t(MsgConfirmSaveCurrent, {account.email}))) {
     // A failed save must not fail the installation that already happened.
-    if (Error aerr = cmdAdd("")) writeln(t(msgSaveFailed, {formatError(aerr)}));
+    if (Error aerr = cmdAdd("")) writeln(t(MsgSaveFailed, {formatError(aerr)}));
   }
   writeln();
 }
 
 Error App::cmdUninstall() {
-  const std::string& root = store.Root();
-  if (!confirm(t(msgConfirmUninstall, {root}))) {
-    writeln(t(msgCanceled));
+  const std::string& root = store.root();
+  if (!confirm(t(MsgConfirmUninstall, {root}))) {
+    writeln(t(MsgCanceled));
     return {};
   }
-  if (Error err = uninstall()) return fail(msgErrUninstallFailed, {err});
-  writeln(t(msgUninstalled, {root}));
+  if (Error err = uninstall()) return fail(MsgErrUninstallFailed, {err});
+  writeln(t(MsgUninstalled, {root}));
   return {};
 }
 
 Error App::runDoubleClick(const Context& ctx) {
   if (Error err = recoverSessions()) return err;
   if (isInstalled()) return cmdMenu(ctx);
-  writeln(t(msgWelcome));
+  writeln(t(MsgWelcome));
   writeln();
-  if (!confirmDefaultYes(t(msgConfirmInstall))) {
-    writeln(t(msgCanceled));
+  if (!confirmDefaultYes(t(MsgConfirmInstall))) {
+    writeln(t(MsgCanceled));
     return {};
   }
   writeln();
@@ -78,7 +78,7 @@ Error App::runDoubleClick(const Context& ctx) {
 }
 
 void App::waitForEnter() {
-  (void)readLine("\n" + t(msgPressEnter));
+  (void)readLine("\n" + t(MsgPressEnter));
 }
 
 }  // namespace yav::cli

@@ -76,33 +76,33 @@ void renderTable(io::Writer& out, const std::vector<std::string>& header,
 }
 
 std::string planText(const claude::Account& account, const claude::Token& token) {
-  if (!account.Plan.empty()) return capitalize(account.Plan);
-  return capitalize(token.Subscription);
+  if (!account.plan.empty()) return capitalize(account.plan);
+  return capitalize(token.subscription);
 }
 
 std::string planOf(const profile::Profile& p) {
-  return planText(p.Account, p.Token);
+  return planText(p.account, p.token);
 }
 
 std::string App::activeUUID() const {
   // Any failure (no login, unreadable files, broken JSON) just means no star.
   if (!cutOff.empty()) return {};
-  return claude::LiveAccountId(paths);
+  return claude::liveAccountId(paths);
 }
 
 std::string App::expiryOf(const timeutil::Time& expires, const timeutil::Time& now) const {
   if (expires.zero || !timeutil::inFourDigitYears(expires)) return "-";
   std::string date = timeutil::localDate(expires);
-  if (timeutil::after(now, expires)) return t(msgExpired, {date});
+  if (timeutil::after(now, expires)) return t(MsgExpired, {date});
   // Whole 24-hour periods, not calendar days: 23 hours ahead is still "today"
   // even when the date shown is tomorrow's.
   constexpr std::int64_t kHour = 3'600'000'000'000;
   std::int64_t left = timeutil::subNanos(expires, now);
   double hours = static_cast<double>(left / kHour) + static_cast<double>(left % kHour) / 3.6e12;
   long long days = static_cast<long long>(std::trunc(hours / 24.0));
-  if (days == 0) return t(msgExpiresToday, {date});
-  if (days == 1) return t(msgExpiresInOneDay, {date});
-  return t(msgExpiresInDays, {date, days});
+  if (days == 0) return t(MsgExpiresToday, {date});
+  if (days == 1) return t(MsgExpiresInOneDay, {date});
+  return t(MsgExpiresInDays, {date, days});
 }
 
 void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numbered) {
@@ -111,37 +111,37 @@ void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numb
   const std::vector<std::string> running = inUseNames();
   bool anyRunning = false;
 
-  std::vector<std::string> header = {"", t(msgColProfile), t(msgColEmail), t(msgColPlan),
-                                     t(msgColExpires)};
+  std::vector<std::string> header = {"", t(MsgColProfile), t(MsgColEmail), t(MsgColPlan),
+                                     t(MsgColExpires)};
   if (numbered) header.insert(header.begin(), "#");
   // The usage column is there only for people whose status line records it.
-  const std::map<std::string, usage::Figures> figures = usage::LoadFigures(figuresPath());
+  const std::map<std::string, usage::Figures> figures = usage::loadFigures(figuresPath());
   const timeutil::Time now = timeutil::now();
-  if (!figures.empty()) header.push_back(t(msgColUsage));
+  if (!figures.empty()) header.push_back(t(MsgColUsage));
 
   std::vector<std::vector<std::string>> rows;
   rows.reserve(profiles.size());
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const profile::Profile& p = profiles[i];
     // An account without an id can't be told apart from another one.
-    std::string marker = (!p.Account.UUID.empty() && p.Account.UUID == active) ? "*" : "";
-    if (std::find(running.begin(), running.end(), p.Name) != running.end()) {
+    std::string marker = (!p.account.uuid.empty() && p.account.uuid == active) ? "*" : "";
+    if (std::find(running.begin(), running.end(), p.name) != running.end()) {
       marker += "+";
       anyRunning = true;
     }
-    std::vector<std::string> row = {marker, p.Name, p.Account.Email, planOf(p),
-                                    expiryOf(p.Token.RefreshExpires, now)};
+    std::vector<std::string> row = {marker, p.name, p.account.email, planOf(p),
+                                    expiryOf(p.token.refreshExpires, now)};
     if (numbered) row.insert(row.begin(), std::to_string(i + 1));
     if (!figures.empty()) {
-      auto it = figures.find(p.Account.UUID);
-      row.push_back(it == figures.end() || p.Account.UUID.empty() ? "-"
+      auto it = figures.find(p.account.uuid);
+      row.push_back(it == figures.end() || p.account.uuid.empty() ? "-"
                                                                   : usageText(it->second, now));
     }
     rows.push_back(std::move(row));
   }
   renderTable(*out, header, rows);
-  writeln(t(msgActiveLegend));
-  if (anyRunning) writeln(t(msgSessionLegend));
+  writeln(t(MsgActiveLegend));
+  if (anyRunning) writeln(t(MsgSessionLegend));
 }
 
 }  // namespace yav::cli

@@ -29,10 +29,10 @@ std::string percent(double used) {
 std::string statusLineCommand() {
   std::string program = "yav";
   if (claude::process::findProgram("yav").err) {
-    auto [installed, ierr] = install::Dir();
-    std::string exe = !ierr && install::IsInstalled() ? fs::join({installed, install::exeName()})
+    auto [installed, ierr] = install::installDir();
+    std::string exe = !ierr && install::isInstalled() ? fs::join({installed, install::exeName()})
                                                       : install::currentExe().value;
-    if (fs::nativeStyle() == fs::PathStyle::windows) {
+    if (fs::nativeStyle() == fs::PathStyle::Windows) {
       // Claude Code on Windows may hand the command to Git Bash, which takes
       // a backslash for an escape, or to cmd.exe, which takes an unquoted
       // slash for the start of an option; both, and Windows itself, read a
@@ -69,22 +69,22 @@ std::string resetText(const timeutil::Time& at, const timeutil::Time& now) {
 }  // namespace
 
 std::string App::figuresPath() const {
-  return fs::join({store.Root(), "usage.json"});
+  return fs::join({store.root(), "usage.json"});
 }
 
 std::string App::usageText(const usage::Figures& f, const timeutil::Time& now) const {
   std::vector<std::string> parts;
   const usage::Window& five = f.limits.fiveHour;
-  if (usage::HasReset(five, now)) {
-    parts.push_back(t(msgUsageFiveHour, {t(msgUsageReset)}));
+  if (usage::hasReset(five, now)) {
+    parts.push_back(t(MsgUsageFiveHour, {t(MsgUsageReset)}));
   } else if (five.used) {
-    parts.push_back(t(msgUsageFiveHour, {percent(*five.used)}));
+    parts.push_back(t(MsgUsageFiveHour, {percent(*five.used)}));
   }
   const usage::Window& week = f.limits.sevenDay;
-  if (usage::HasReset(week, now)) {
-    parts.push_back(t(msgUsageWeek, {t(msgUsageReset)}));
+  if (usage::hasReset(week, now)) {
+    parts.push_back(t(MsgUsageWeek, {t(MsgUsageReset)}));
   } else if (week.used) {
-    parts.push_back(t(msgUsageWeek, {percent(*week.used)}));
+    parts.push_back(t(MsgUsageWeek, {percent(*week.used)}));
   }
   std::string text = text::join(parts, " \u00b7 ");
   if (!f.seen.zero) text += " (" + ageOf(f.seen, now) + ")";
@@ -93,10 +93,10 @@ std::string App::usageText(const usage::Figures& f, const timeutil::Time& now) c
 
 std::string App::ageOf(const timeutil::Time& seen, const timeutil::Time& now) const {
   std::int64_t minutes = std::max<std::int64_t>(0, (now.sec - seen.sec) / 60);
-  if (minutes < 1) return t(msgAgeNow);
-  if (minutes < 60) return t(msgAgeMinutes, {minutes});
-  if (minutes < 48 * 60) return t(msgAgeHours, {minutes / 60});
-  return t(msgAgeDays, {minutes / (24 * 60)});
+  if (minutes < 1) return t(MsgAgeNow);
+  if (minutes < 60) return t(MsgAgeMinutes, {minutes});
+  if (minutes < 48 * 60) return t(MsgAgeHours, {minutes / 60});
+  return t(MsgAgeDays, {minutes / (24 * 60)});
 }
 
 App::SessionAccount App::accountOfSession() {
@@ -104,10 +104,10 @@ App::SessionAccount App::accountOfSession() {
   auto fill = [&](const std::string& id, const std::string& email) {
     who.id = id;
     who.email = email;
-    auto [profiles, err] = store.List();
+    auto [profiles, err] = store.list();
     for (const profile::Profile& p : profiles) {
-      if (!id.empty() && p.Account.UUID == id) {
-        who.name = p.Name;
+      if (!id.empty() && p.account.uuid == id) {
+        who.name = p.name;
         who.plan = planOf(p);
         return;
       }
@@ -115,9 +115,9 @@ App::SessionAccount App::accountOfSession() {
   };
   // A session of yav's own says whose it is.
   if (!sessionName.empty()) {
-    auto [login, err] = store.Load(sessionName);
-    claude::Account account = login.AccountInfo();
-    fill(account.UUID, account.Email);
+    auto [login, err] = store.load(sessionName);
+    claude::Account account = login.accountInfo();
+    fill(account.uuid, account.email);
     if (who.name.empty()) who.name = sessionName;
     return who;
   }
@@ -126,8 +126,8 @@ App::SessionAccount App::accountOfSession() {
   // off halfway, whose tokens it uses cannot be told, and its figures are
   // no account's.
   if (!cutOff.empty()) return who;
-  claude::Account live = claude::LiveAccount(paths);
-  fill(live.UUID, live.Email);
+  claude::Account live = claude::liveAccount(paths);
+  fill(live.uuid, live.email);
   return who;
 }
 
@@ -143,7 +143,7 @@ Error App::cmdStatusline(const std::string& arg) {
     input += *line;
     input += '\n';
   }
-  usage::StatusInput status = usage::ParseStatusInput(input);
+  usage::StatusInput status = usage::parseStatusInput(input);
   SessionAccount who = accountOfSession();
   timeutil::Time now = timeutil::now();
   // Right after a switch a session still hands over the figures its last
@@ -151,35 +151,35 @@ Error App::cmdStatusline(const std::string& arg) {
   // exactly another account's kept ones are that account's, and are
   // neither kept nor shown as this one's.
   if (!who.id.empty() &&
-      usage::FiguresOfAnother(usage::LoadFigures(figuresPath()), who.id, status.limits)) {
+      usage::figuresOfAnother(usage::loadFigures(figuresPath()), who.id, status.limits)) {
     status.limits = {};
   }
   bool record = !who.id.empty() && status.limits.any();
-  if (record && fs::isDir(store.Root())) {
+  if (record && fs::isDir(store.root())) {
     // Several Claude Codes may ask at once. The one that holds this lock
     // writes; the others leave it to the next message rather than wait.
     auto [writer, lerr] =
-        lock::TryRun(fs::join({store.Root(), "statusline.lock"}), lock::Share::Exclusive);
+        lock::tryRun(fs::join({store.root(), "statusline.lock"}), lock::Share::Exclusive);
     if (!lerr && writer.held()) {
-      (void)usage::RecordFigures(figuresPath(), who.id, status.limits, now);
+      (void)usage::recordFigures(figuresPath(), who.id, status.limits, now);
     }
   }
 
   std::vector<std::string> parts;
   std::string label = !who.name.empty() ? who.name : who.email;
-  if (label.empty()) label = cutOff.empty() ? t(msgStatusNoAccount) : t(msgStatusCutOff, {cutOff});
+  if (label.empty()) label = cutOff.empty() ? t(MsgStatusNoAccount) : t(MsgStatusCutOff, {cutOff});
   parts.push_back(label);
   if (!who.plan.empty()) parts.push_back(who.plan);
   const usage::Window& five = status.limits.fiveHour;
   if (five.used) {
-    std::string text = t(msgUsageFiveHour, {percent(*five.used)});
+    std::string text = t(MsgUsageFiveHour, {percent(*five.used)});
     if (!five.resetsAt.zero && timeutil::after(five.resetsAt, now)) {
-      text += " " + t(msgStatusResets, {resetText(five.resetsAt, now)});
+      text += " " + t(MsgStatusResets, {resetText(five.resetsAt, now)});
     }
     parts.push_back(text);
   }
   if (status.limits.sevenDay.used) {
-    parts.push_back(t(msgUsageWeek, {percent(*status.limits.sevenDay.used)}));
+    parts.push_back(t(MsgUsageWeek, {percent(*status.limits.sevenDay.used)}));
   }
   writeln(text::visible(text::join(parts, " \u00b7 ")));
   return {};
@@ -187,19 +187,19 @@ Error App::cmdStatusline(const std::string& arg) {
 
 Error App::installStatusline() {
   if (Error err = exclusive()) return err;
-  const std::string settings = fs::join({paths.Folder, "settings.json"});
+  const std::string settings = fs::join({paths.folder, "settings.json"});
   auto [before, rerr] = fs::readFile(settings);
   bool existed = !rerr;
   if (rerr && !isNotExist(rerr)) return rerr;
   auto [config, cerr] = claude::readConfig(settings);
   if (cerr) return cerr;
   if (auto it = config.find("statusLine"); it != config.end()) {
-    return fail(msgErrStatusLineTaken, {settings});
+    return fail(MsgErrStatusLineTaken, {settings});
   }
   // A read-only file says its owner wants it left as it is.
   unsigned mode = 0600;
   if (auto had = existed ? fs::modeOf(settings) : std::nullopt) mode = *had & 0777;
-  if ((mode & 0222) == 0) return fail(msgErrSettingsReadOnly, {settings});
+  if ((mode & 0222) == 0) return fail(MsgErrSettingsReadOnly, {settings});
   json::Writer line;
   line.beginObject().key("type").string("command").key("command").string(statusLineCommand());
   const std::string member = line.endObject().text();
@@ -208,20 +208,20 @@ Error App::installStatusline() {
   auto [text, eerr] = claude::withSetting(existed ? before : "{}\n", "statusLine", member);
   if (eerr) return eerr;
   if (existed) {
-    auto [kept, kerr] = store.KeepSettings(before);
+    auto [kept, kerr] = store.keepSettings(before);
     if (kerr) return kerr;
-    writeln(t(msgSettingsBackedUp, {kept}));
+    writeln(t(MsgSettingsBackedUp, {kept}));
   }
   if (Error merr = fs::mkdirAll(fs::dir(settings), 0700)) return merr;
-  if (Error werr = atomicfile::Write(settings, text, mode)) return werr;
-  writeln(t(msgStatusLineInstalled, {settings}));
+  if (Error werr = atomicfile::write(settings, text, mode)) return werr;
+  writeln(t(MsgStatusLineInstalled, {settings}));
   return {};
 }
 
 Error App::cmdNext(const Context& ctx) {
-  auto [profiles, err] = store.List();
+  auto [profiles, err] = store.list();
   if (err) return err;
-  const std::map<std::string, usage::Figures> figures = usage::LoadFigures(figuresPath());
+  const std::map<std::string, usage::Figures> figures = usage::loadFigures(figuresPath());
   const timeutil::Time now = timeutil::now();
   const std::string live = activeUUID();
   const std::vector<std::string> running = inUseNames();
@@ -235,13 +235,13 @@ Error App::cmdNext(const Context& ctx) {
   std::vector<Candidate> all;
   for (const profile::Profile& p : profiles) {
     // An account in a session cannot be switched to.
-    if (std::find(running.begin(), running.end(), p.Name) != running.end()) continue;
+    if (std::find(running.begin(), running.end(), p.name) != running.end()) continue;
     Candidate c{&p, {}, {}, true, {}};
-    if (auto it = figures.find(p.Account.UUID); !p.Account.UUID.empty() && it != figures.end()) {
-      c.five = usage::UsedNow(it->second.limits.fiveHour, now);
-      c.week = usage::UsedNow(it->second.limits.sevenDay, now);
+    if (auto it = figures.find(p.account.uuid); !p.account.uuid.empty() && it != figures.end()) {
+      c.five = usage::usedNow(it->second.limits.fiveHour, now);
+      c.week = usage::usedNow(it->second.limits.sevenDay, now);
       for (const usage::Window* w : {&it->second.limits.fiveHour, &it->second.limits.sevenDay}) {
-        std::optional<double> used = usage::UsedNow(*w, now);
+        std::optional<double> used = usage::usedNow(*w, now);
         if (used && *used >= 100) {
           c.room = false;
           if (!w->resetsAt.zero && (c.freeAt.zero || timeutil::after(w->resetsAt, c.freeAt))) {
@@ -258,34 +258,34 @@ Error App::cmdNext(const Context& ctx) {
   std::stable_sort(all.begin(), all.end(), [&](const Candidate& a, const Candidate& b) {
     if (rank(a.five) != rank(b.five)) return rank(a.five) < rank(b.five);
     if (rank(a.week) != rank(b.week)) return rank(a.week) < rank(b.week);
-    return a.profile->Name < b.profile->Name;
+    return a.profile->name < b.profile->name;
   });
   auto isLive = [&](const Candidate& c) {
-    return !live.empty() && c.profile->Account.UUID == live;
+    return !live.empty() && c.profile->account.uuid == live;
   };
   for (const Candidate& c : all) {
     if (!c.room || isLive(c)) continue;
     std::string why =
-        c.five ? t(msgNextReasonKnown, {usageText({{{c.five, {}}, {c.week, {}}}, {}}, now)})
-               : t(msgNextReasonUnknown);
-    writeln(t(msgNextChose, {c.profile->Name, why}));
-    return cmdUse(ctx, c.profile->Name);
+        c.five ? t(MsgNextReasonKnown, {usageText({{{c.five, {}}, {c.week, {}}}, {}}, now)})
+               : t(MsgNextReasonUnknown);
+    writeln(t(MsgNextChose, {c.profile->name, why}));
+    return cmdUse(ctx, c.profile->name);
   }
   for (const Candidate& c : all) {
     if (c.room && isLive(c)) {
-      writeln(t(msgNextStay, {c.profile->Name}));
+      writeln(t(MsgNextStay, {c.profile->name}));
       return {};
     }
   }
-  if (all.empty()) return fail(msgErrNextNone, {});
+  if (all.empty()) return fail(MsgErrNextNone, {});
   const Candidate* first = nullptr;
   for (const Candidate& c : all) {
     if (!c.freeAt.zero && (first == nullptr || timeutil::after(first->freeAt, c.freeAt))) {
       first = &c;
     }
   }
-  if (first == nullptr) return fail(msgErrAllAtLimit, {});
-  return fail(msgErrAllAtLimitUntil, {first->profile->Name, resetText(first->freeAt, now)});
+  if (first == nullptr) return fail(MsgErrAllAtLimit, {});
+  return fail(MsgErrAllAtLimitUntil, {first->profile->name, resetText(first->freeAt, now)});
 }
 
 }  // namespace yav::cli

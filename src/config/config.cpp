@@ -38,14 +38,14 @@ Error fill(const json::Object& obj, Config& cfg) {
     std::optional<std::string> s;
     if (kind == json::Kind::String) s = json::decodeString(*raw);
     if (!s) return newError("the member \"language\" must be a string or null");
-    cfg.Language = std::move(*s);
+    cfg.language = std::move(*s);
   }
   return {};
 }
 
 }  // namespace
 
-Result<Config> Load(const std::string& path) {
+Result<Config> load(const std::string& path) {
   auto [data, rerr] = fs::readFile(path);
   if (rerr) {
     if (isNotExist(rerr)) return {};
@@ -58,15 +58,15 @@ Result<Config> Load(const std::string& path) {
   return {cfg, {}};
 }
 
-Error Save(const std::string& path, const Config& cfg) {
+Error save(const std::string& path, const Config& cfg) {
   if (Error err = fs::mkdirAll(fs::dir(path), 0700); err) return err;
   json::Writer out;
   out.beginObject();
-  if (!cfg.Language.empty()) out.key("language").string(cfg.Language);
+  if (!cfg.language.empty()) out.key("language").string(cfg.language);
   out.endObject();
   auto [data, lerr] = json::layout(out.text(), 0);
   if (lerr) return lerr;
-  return atomicfile::Write(path, data + "\n", 0600);
+  return atomicfile::write(path, data + "\n", 0600);
 }
 
 }  // namespace yav::config

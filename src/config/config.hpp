@@ -8,10 +8,10 @@
 namespace yav::config {
 
 struct Config {
-  std::string Language;  // "en", "vi", or "" to follow the system
+  std::string language;  // "en", "vi", or "" to follow the system
 };
 
-Result<Config> Load(const std::string& path);
-Error Save(const std::string& path, const Config& cfg);
+Result<Config> load(const std::string& path);
+Error save(const std::string& path, const Config& cfg);
 
 }  // namespace yav::config

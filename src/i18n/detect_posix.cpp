@@ -11,7 +11,7 @@ Parsed detectSystem() {
     if (value.empty()) continue;
     // Any locale that is not Vietnamese ("C", "de_DE", ...) means English,
     // the only other catalog we have; the user did state a locale.
-    return {Parse(value).lang == VI ? VI : EN, true};
+    return {parse(value).lang == VI ? VI : EN, true};
   }
   return {};
 }

@@ -56,7 +56,7 @@ Parsed detectSystem() {
   if (p.localeName(buf, kLocaleNameMax) == 0) return {EN, true};
   std::wstring_view name(buf, kLocaleNameMax);
   name = name.substr(0, name.find(L'\0'));
-  return {Parse(win::narrow(name)).lang == VI ? VI : EN, true};
+  return {parse(win::narrow(name)).lang == VI ? VI : EN, true};
 }
 
 }  // namespace yav::i18n

@@ -6,7 +6,7 @@
 
 namespace yav::i18n {
 
-Parsed Parse(std::string_view input) {
+Parsed parse(std::string_view input) {
   std::string s = text::toLower(text::trimSpace(input));
   // Locale names carry a region, an encoding or a modifier after the
   // language ("vi_VN.UTF-8", "en-US", "de@euro"); only the language counts.
@@ -16,11 +16,11 @@ Parsed Parse(std::string_view input) {
   return {};
 }
 
-std::string Name(const Lang& lang) {
+std::string name(const Lang& lang) {
   return lang == VI ? "Tiếng Việt" : "English";
 }
 
-Lang Detect() {
+Lang detect() {
   Parsed p = detectSystem();
   return p.ok ? p.lang : EN;
 }

@@ -15,9 +15,9 @@ struct Parsed {
   bool ok = false;
 };
 
-Parsed Parse(std::string_view text);
-std::string Name(const Lang& lang);
-Lang Detect();
+Parsed parse(std::string_view text);
+std::string name(const Lang& lang);
+Lang detect();
 
 // Platform layer: the system language and whether it could be told.
 Parsed detectSystem();

@@ -5,22 +5,22 @@
 
 namespace yav::install {
 
-yav::Result<std::string> Dir() {
+yav::Result<std::string> installDir() {
   return defaultDir();
 }
 
-bool IsInstalled() {
+bool isInstalled() {
   auto [exe, err] = currentExe();
   if (err) return false;
-  auto [dir, dirErr] = Dir();
+  auto [dir, dirErr] = installDir();
   if (dirErr) return false;
   return samePath(exe, fs::join({dir, exeName()}));
 }
 
-yav::Result<Installed> Install() {
+yav::Result<Installed> install() {
   auto [exe, err] = currentExe();
   if (err) return {{}, err};
-  auto [dir, dirErr] = Dir();
+  auto [dir, dirErr] = installDir();
   if (dirErr) return {{}, dirErr};
   if (Error e = fs::mkdirAll(dir, 0750)) return {{}, e};
 
@@ -35,14 +35,14 @@ yav::Result<Installed> Install() {
   if (pathErr) return {{}, pathErr};
   bool on = added.changed || onPath(dir);
   Installed result{dir, target, added.changed, on, added.typeLeftAlone};
-  result.PathTooLong = added.tooLong;
+  result.pathTooLong = added.tooLong;
   return {result, {}};
 }
 
-Error Uninstall() {
-  auto [dir, err] = Dir();
+Error uninstall() {
+  auto [dir, err] = installDir();
   if (err) return err;
-  bool running = IsInstalled();
+  bool running = isInstalled();
   // Refused before the search path is edited, so a refusal leaves the
   // installation whole rather than half removed.
   if (Error e = checkRemovable(dir, running)) return e;
@@ -71,7 +71,7 @@ Error copyExe(const std::string& source, const std::string& target) {
     return moved;
   }
 
-  if (Error e = atomicfile::Write(target, bytes, 0755)) return e;
+  if (Error e = atomicfile::write(target, bytes, 0755)) return e;
   // Still in use when the previous copy runs; the next installation clears it.
   (void)fs::removeFile(old);
   return {};

@@ -16,41 +16,41 @@ struct Installed {
   // from the first four members alone is complete without a warning.
   Installed(std::string dir, std::string exe, bool pathChanged, bool onPath,
             std::string pathTypeLeftAlone = {})
-      : Dir(std::move(dir)),
-        Exe(std::move(exe)),
-        PathChanged(pathChanged),
-        OnPath(onPath),
-        PathTypeLeftAlone(std::move(pathTypeLeftAlone)) {}
+      : dir(std::move(dir)),
+        exe(std::move(exe)),
+        pathChanged(pathChanged),
+        onPath(onPath),
+        pathTypeLeftAlone(std::move(pathTypeLeftAlone)) {}
 
-  std::string Dir;
-  std::string Exe;
-  bool PathChanged = false;
-  bool OnPath = false;
+  std::string dir;
+  std::string exe;
+  bool pathChanged = false;
+  bool onPath = false;
   // The type of the user's search-path setting when it is one yav leaves
   // alone (Windows: "REG_MULTI_SZ", ...), so that the folder was not added;
   // empty otherwise.
-  std::string PathTypeLeftAlone;
+  std::string pathTypeLeftAlone;
   // The length the search-path setting would have had with the folder on
   // it, when that is past what the system keeps (and the folder was not
   // added); 0 otherwise.
-  std::size_t PathTooLong = 0;
+  std::size_t pathTooLong = 0;
 };
 
 // The copy set aside by an earlier update (Old: "yav.exe.old") is still
 // running, so the installed copy cannot be moved aside in its turn. Nothing
 // has changed: the installed copy is as it was.
 struct OlderRunningError : ErrorValue {
-  std::string Old;
-  OlderRunningError(std::string old, Error cause) : Old(std::move(old)), Err(std::move(cause)) {}
-  std::string message() const override { return "an older yav is still running from " + Old; }
-  Error cause() const override { return Err; }
-  Error Err;
+  std::string old;
+  OlderRunningError(std::string old, Error cause) : old(std::move(old)), err(std::move(cause)) {}
+  std::string message() const override { return "an older yav is still running from " + old; }
+  Error cause() const override { return err; }
+  Error err;
 };
 
-yav::Result<std::string> Dir();
-bool IsInstalled();
-yav::Result<Installed> Install();
-Error Uninstall();
+yav::Result<std::string> installDir();
+bool isInstalled();
+yav::Result<Installed> install();
+Error uninstall();
 
 // Portable core pieces, exposed for tests.
 yav::Result<std::string> currentExe();
@@ -69,8 +69,8 @@ std::string exeName();
 // type yav leaves alone is neither added to nor removed from.
 struct PathAddition {
   bool changed = false;
-  std::string typeLeftAlone;  // as in Installed::PathTypeLeftAlone
-  std::size_t tooLong = 0;    // as in Installed::PathTooLong
+  std::string typeLeftAlone;  // as in Installed::pathTypeLeftAlone
+  std::size_t tooLong = 0;    // as in Installed::pathTooLong
 };
 // The most characters the system keeps of an environment variable.
 constexpr std::size_t kMaxPathSetting = 32767;

@@ -80,7 +80,7 @@ std::string decodeFound(std::string_view output) {
   return std::string(output);
 }
 
-Result<std::string> Keychain::Read(const Item& item) const {
+Result<std::string> Keychain::read(const Item& item) const {
   auto [outcome, err] = detail::run(
       program_, {"find-generic-password", "-a", item.account, "-w", "-s", item.service}, {});
   if (err) return {{}, err};
@@ -89,7 +89,7 @@ Result<std::string> Keychain::Read(const Item& item) const {
   return {decodeFound(outcome.out), {}};
 }
 
-Result<bool> Keychain::Exists(const Item& item) const {
+Result<bool> Keychain::exists(const Item& item) const {
   auto [outcome, err] = detail::run(program_, itemArgs("find-generic-password", item), {});
   if (err) return {false, err};
   if (outcome.status == kStatusNotFound) return {false, {}};
@@ -108,7 +108,7 @@ Error addAndCheck(const Keychain& keychain, const std::string& program, const It
   auto [outcome, err] = detail::run(program, args, input);
   if (err) return err;
   if (outcome.status != 0) return refused("write", item, outcome);
-  auto [stored, rerr] = keychain.Read(item);
+  auto [stored, rerr] = keychain.read(item);
   if (rerr) return rerr;
   if (stored != secret) return makeError<NotStoredError>(item.service);
   return {};
@@ -116,13 +116,13 @@ Error addAndCheck(const Keychain& keychain, const std::string& program, const It
 
 }  // namespace
 
-Error Keychain::Write(const Item& item, std::string_view secret) const {
+Error Keychain::write(const Item& item, std::string_view secret) const {
   auto [line, lerr] = addCommand(item, secret);
   if (lerr) return lerr;
   return addAndCheck(*this, program_, item, secret, {"-i"}, line);
 }
 
-Error Keychain::WriteSealed(const Item& item, std::string_view sealed) const {
+Error Keychain::writeSealed(const Item& item, std::string_view sealed) const {
   auto [line, lerr] = addCommand(item, sealed);
   if (!lerr) return addAndCheck(*this, program_, item, sealed, {"-i"}, line);
   if (!asKind<TooLongError>(lerr)) return lerr;
@@ -132,7 +132,7 @@ Error Keychain::WriteSealed(const Item& item, std::string_view sealed) const {
   return addAndCheck(*this, program_, item, sealed, args, {});
 }
 
-Error Keychain::Remove(const Item& item) const {
+Error Keychain::remove(const Item& item) const {
   auto [outcome, err] = detail::run(program_, itemArgs("delete-generic-password", item), {});
   if (err) return err;
   if (outcome.status == kStatusNotFound) return {};

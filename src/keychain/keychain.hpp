@@ -54,18 +54,18 @@ class Keychain {
   explicit Keychain(std::string program) : program_(std::move(program)) {}
 
   // The secret's bytes; ErrNotFound when the item is missing.
-  Result<std::string> Read(const Item& item) const;
+  Result<std::string> read(const Item& item) const;
   // Whether the item exists, without its secret leaving the Keychain.
-  Result<bool> Exists(const Item& item) const;
+  Result<bool> exists(const Item& item) const;
   // Creates the item or replaces its secret, then reads it back: a write
   // that did not land is never taken for one that did.
-  Error Write(const Item& item, std::string_view secret) const;
+  Error write(const Item& item, std::string_view secret) const;
   // Write for a sealed blob, which is no secret without the key that
   // travels in another item: on standard input where the line has room,
   // else on the command line, as Claude Code itself writes it.
-  Error WriteSealed(const Item& item, std::string_view sealed) const;
+  Error writeSealed(const Item& item, std::string_view sealed) const;
   // Deletes the item; a missing one is no error.
-  Error Remove(const Item& item) const;
+  Error remove(const Item& item) const;
 
  private:
   std::string program_;

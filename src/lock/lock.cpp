@@ -15,17 +15,17 @@ namespace yav::lock {
 const Error ErrCanceled = newError("canceled while waiting for a lock");
 
 std::string BusyError::message() const {
-  switch (What) {
-    case Found::oldFolder:
-      return text::format("lock %s was left behind and cannot be removed", {Path});
-    case Found::file:
-      return text::format("lock %s is not a folder", {Path});
-    case Found::fullFolder:
-      return text::format("lock %s is a folder that is not empty", {Path});
-    case Found::held:
+  switch (what) {
+    case Found::OldFolder:
+      return text::format("lock %s was left behind and cannot be removed", {path});
+    case Found::File:
+      return text::format("lock %s is not a folder", {path});
+    case Found::FullFolder:
+      return text::format("lock %s is a folder that is not empty", {path});
+    case Found::Held:
       break;
   }
-  return text::format("lock %s is still held", {Path});
+  return text::format("lock %s is still held", {path});
 }
 
 namespace {
@@ -33,7 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The state of one attempt at a lock.
-enum class Attempt { taken, busy };
+enum class Attempt { Taken, Busy };
 
 // Polls attempt until it takes the lock, fails, or the wait ends. The polls
 // start fast, since Claude Code and yav hold their locks for milliseconds,
@@ -46,7 +46,7 @@ Error waitFor(const Wait& wait, const std::string& what, F&& attempt) {
   for (;;) {
     auto [state, err] = attempt();
     if (err) return err;
-    if (state == Attempt::taken) return {};
+    if (state == Attempt::Taken) return {};
     // A closed terminal must not have to wait for the lock either.
     if (wait.ctx.cancelled() || detail::quitPending()) return ErrCanceled;
     const auto waited = Clock::now() - start;
@@ -141,10 +141,10 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
   if (err) return {{}, err};
   if (made == detail::Mkdir::NoParent) {
     skipped = true;
-    return {Attempt::taken, {}};
+    return {Attempt::Taken, {}};
   }
   if (made == detail::Mkdir::Busy) {
-    auto busy = [&]() -> Result<Attempt> { return {Attempt::busy, held.noteBusy(f.path)}; };
+    auto busy = [&]() -> Result<Attempt> { return {Attempt::Busy, held.noteBusy(f.path)}; };
     auto [when, serr] = detail::stampOf(f.path);
     if (serr && !isNotExist(serr)) return {{}, serr};
     if (!serr && !abandoned(when, f.stale)) return busy();
@@ -157,7 +157,7 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
     (void)detail::removeFolder(f.path);
     return {{}, serr};
   }
-  return {Attempt::taken, {}};
+  return {Attempt::Taken, {}};
 }
 
 // What kept a lock folder busy, so that the person is told what to do
@@ -165,12 +165,12 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
 // to remove.
 BusyError::Found whatIsAt(const Folder& f) {
   using Found = BusyError::Found;
-  if (fs::exists(f.path) && !fs::isDir(f.path)) return Found::file;
+  if (fs::exists(f.path) && !fs::isDir(f.path)) return Found::File;
   auto [entries, lerr] = fs::readDir(f.path);
-  if (!lerr && !entries.empty()) return Found::fullFolder;
+  if (!lerr && !entries.empty()) return Found::FullFolder;
   auto [when, serr] = detail::stampOf(f.path);
-  if (!serr && abandoned(when, f.stale)) return Found::oldFolder;
-  return Found::held;
+  if (!serr && abandoned(when, f.stale)) return Found::OldFolder;
+  return Found::Held;
 }
 
 }  // namespace
@@ -194,12 +194,12 @@ Held& Held::operator=(Held&& other) noexcept {
 }
 
 Error Held::note(const std::string& path, const timeutil::Time& when) const {
-  return journal_.Append(std::to_string(when.sec) + " " + std::to_string(when.nsec) + " " + path +
+  return journal_.append(std::to_string(when.sec) + " " + std::to_string(when.nsec) + " " + path +
                          "\n");
 }
 
 Error Held::noteBusy(const std::string& path) const {
-  return journal_.Append(std::string(kBusy) + path + "\n");
+  return journal_.append(std::string(kBusy) + path + "\n");
 }
 
 void Held::release() {
@@ -212,7 +212,7 @@ void Held::release() {
   // has made since carries another stamp.
   if (journal_.isOpen()) {
     const std::string path = journal_.path();
-    journal_.Close();
+    journal_.close();
     (void)fs::removeFile(path);
   }
   if (holdsOff_) {
@@ -221,7 +221,7 @@ void Held::release() {
   }
 }
 
-Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
+Result<Held> take(const std::vector<Folder>& folders, const Wait& wait,
                   const std::string& journal) {
   Held held;
   detail::holdOffQuit();
@@ -230,7 +230,7 @@ Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
     clearJournal(journal);
     // Each note is written as it is made, so a killed process leaves them;
     // none is flushed, as only a process, not the machine, is expected to die.
-    auto [file, err] = atomicfile::AppendFile::Create(journal, 0600);
+    auto [file, err] = atomicfile::AppendFile::create(journal, 0600);
     if (err) return {{}, err};
     held.journal_ = std::move(file);
   }
@@ -259,22 +259,22 @@ RunLock& RunLock::operator=(RunLock&& other) noexcept {
   return *this;
 }
 
-// The same hold as TryRun's, so that a run that waits and one that only
+// The same hold as tryRun's, so that a run that waits and one that only
 // tries keep each other out on every system.
-Result<RunLock> TakeRun(const std::string& path, const Wait& wait) {
+Result<RunLock> takeRun(const std::string& path, const Wait& wait) {
   RunLock run;
   Error werr = waitFor(wait, path, [&]() -> Result<Attempt> {
     auto [handle, err] = detail::tryHold(path, false);
     if (err) return {{}, err};
-    if (handle == -1) return {Attempt::busy, {}};
+    if (handle == -1) return {Attempt::Busy, {}};
     run.handle_ = handle;
-    return {Attempt::taken, {}};
+    return {Attempt::Taken, {}};
   });
   if (werr) return {{}, werr};
   return {std::move(run), {}};
 }
 
-Result<RunLock> TryRun(const std::string& path, Share share) {
+Result<RunLock> tryRun(const std::string& path, Share share) {
   auto [handle, err] = detail::tryHold(path, share == Share::Shared);
   if (err) return {{}, err};
   RunLock run;

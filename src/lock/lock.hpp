@@ -30,15 +30,15 @@ extern const Error ErrCanceled;
 // A lock folder that stayed held past the wait's limit, and what is there.
 struct BusyError : ErrorValue {
   enum class Found {
-    held,        // an empty folder whose stamp its holder keeps fresh
-    oldFolder,   // an empty folder left by a holder that is gone, which yav could not remove
-    file,        // something other than a folder
-    fullFolder,  // a folder that holds something, which no lock does
+    Held,        // an empty folder whose stamp its holder keeps fresh
+    OldFolder,   // an empty folder left by a holder that is gone, which yav could not remove
+    File,        // something other than a folder
+    FullFolder,  // a folder that holds something, which no lock does
   };
-  std::string Path;
-  Found What = Found::held;
-  explicit BusyError(std::string path, Found what = Found::held)
-      : Path(std::move(path)), What(what) {}
+  std::string path;
+  Found what = Found::Held;
+  explicit BusyError(std::string path, Found what = Found::Held)
+      : path(std::move(path)), what(what) {}
   std::string message() const override;
 };
 
@@ -79,7 +79,7 @@ class Held {
   Error noteBusy(const std::string& path) const;
 
  private:
-  friend Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
+  friend Result<Held> take(const std::vector<Folder>& folders, const Wait& wait,
                            const std::string& journal);
   std::vector<std::string> paths_;
   atomicfile::AppendFile journal_;
@@ -97,7 +97,7 @@ class Held {
 // folder with the exact stamp it is about to get before making it; the next
 // Take with that journal removes whatever such folders are still there
 // unchanged, then starts a new journal. Release deletes it.
-Result<Held> Take(const std::vector<Folder>& folders, const Wait& wait,
+Result<Held> take(const std::vector<Folder>& folders, const Wait& wait,
                   const std::string& journal = "");
 
 // How a lock on a file is held: by one process alone, or by any number of
@@ -120,19 +120,19 @@ class RunLock {
   std::intptr_t native() const { return handle_; }
 
  private:
-  friend Result<RunLock> TakeRun(const std::string& path, const Wait& wait);
-  friend Result<RunLock> TryRun(const std::string& path, Share share);
+  friend Result<RunLock> takeRun(const std::string& path, const Wait& wait);
+  friend Result<RunLock> tryRun(const std::string& path, Share share);
   std::intptr_t handle_ = -1;
 };
 
 // Locks the file at path (created 0600 when missing; its folder must exist),
 // waiting while another process holds it.
-Result<RunLock> TakeRun(const std::string& path, const Wait& wait);
+Result<RunLock> takeRun(const std::string& path, const Wait& wait);
 
 // Tries once to lock the file at path (created 0600 when missing); the lock
 // is not held() when another process holds it in a way that excludes this.
 // A child process given native() holds it as well, for as long as it (or a
 // process it handed it on to) runs, whatever becomes of this process.
-Result<RunLock> TryRun(const std::string& path, Share share);
+Result<RunLock> tryRun(const std::string& path, Share share);
 
 }  // namespace yav::lock

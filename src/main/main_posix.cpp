@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return yav::cli::Main(args, "v" YAV_VERSION);
+  return yav::cli::main(args, "v" YAV_VERSION);
 }

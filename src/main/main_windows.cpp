@@ -9,5 +9,5 @@
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(yav::win::narrow(argv[i]));
-  return yav::cli::Main(args, "v" YAV_VERSION);
+  return yav::cli::main(args, "v" YAV_VERSION);
 }

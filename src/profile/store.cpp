@@ -32,7 +32,7 @@ bool validName(std::string_view name) {
 
 }  // namespace
 
-bool IsDeviceName(std::string_view name) {
+bool isDeviceName(std::string_view name) {
   std::string stem = text::toLower(name.substr(0, name.find('.')));
   if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
   return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
@@ -40,23 +40,23 @@ bool IsDeviceName(std::string_view name) {
 }
 
 std::string NotFoundError::message() const {
-  return text::format("no such profile %q", {Name});
+  return text::format("no such profile %q", {name});
 }
 
 std::string InvalidNameError::message() const {
-  if (Device) {
-    return text::format("invalid name %q: Windows keeps it for a device; choose another", {Name});
+  if (device) {
+    return text::format("invalid name %q: Windows keeps it for a device; choose another", {name});
   }
   return text::format(
-      "invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -", {Name});
+      "invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -", {name});
 }
 
 std::string AmbiguousNameError::message() const {
   return text::format("%q matches several profiles (%s); type more characters",
-                      {Input, text::join(Matches, ", ")});
+                      {input, text::join(matches, ", ")});
 }
 
-Error ValidateName(const std::string& name) {
+Error validateName(const std::string& name) {
   if (validName(name)) return {};
   return makeError<InvalidNameError>(name);
 }
@@ -69,7 +69,7 @@ std::string Store::profileDir(const std::string& name) const {
   return fs::join({root_, "profiles", name});
 }
 
-Result<std::vector<Profile>> Store::List() const {
+Result<std::vector<Profile>> Store::list() const {
   auto [entries, err] = fs::readDir(profilesDir());
   if (err) {
     if (isNotExist(err)) return {{}, {}};
@@ -83,18 +83,18 @@ Result<std::vector<Profile>> Store::List() const {
     // A half-written or hand-made folder must not hide the other profiles.
     // A file that is there but cannot be read is another matter: leaving its
     // profile out would have the account taken for one without a profile.
-    auto [login, lerr] = Load(entry.name);
+    auto [login, lerr] = load(entry.name);
     if (asKind<NotFoundError>(lerr) || isNotExist(lerr)) continue;
     if (lerr) return {{}, lerr};
-    profiles.push_back({entry.name, login.AccountInfo(), login.TokenInfo()});
+    profiles.push_back({entry.name, login.accountInfo(), login.tokenInfo()});
   }
   // std::string compares its bytes as unsigned, so upper case sorts first.
   std::sort(profiles.begin(), profiles.end(),
-            [](const Profile& a, const Profile& b) { return a.Name < b.Name; });
+            [](const Profile& a, const Profile& b) { return a.name < b.name; });
   return {std::move(profiles), {}};
 }
 
-Result<claude::Login> Store::Load(const std::string& name) const {
+Result<claude::Login> Store::load(const std::string& name) const {
   std::string dir = profileDir(name);
   auto [credentials, err] = fs::readFile(fs::join({dir, "credentials.json"}));
   if (err) {
@@ -115,29 +115,29 @@ Error Store::tightenAll(std::initializer_list<std::string> dirs) const {
   return {};
 }
 
-Error Store::Save(const std::string& name, const claude::Login& login) const {
-  if (Error err = ValidateName(name)) return err;
+Error Store::save(const std::string& name, const claude::Login& login) const {
+  if (Error err = validateName(name)) return err;
   std::string dir = profileDir(name);
   if (Error err = fs::mkdirAll(dir, 0700)) return err;
   if (Error err = tightenAll({root_, profilesDir(), dir})) return err;
-  if (Error err = atomicfile::Write(fs::join({dir, "credentials.json"}), login.Credentials, 0600)) {
+  if (Error err = atomicfile::write(fs::join({dir, "credentials.json"}), login.credentials, 0600)) {
     return err;
   }
-  return atomicfile::Write(fs::join({dir, "account.json"}), login.OAuthAccount, 0600);
+  return atomicfile::write(fs::join({dir, "account.json"}), login.oauthAccount, 0600);
 }
 
-Error Store::Remove(const std::string& name) const {
-  if (Error err = ValidateName(name)) return err;
+Error Store::remove(const std::string& name) const {
+  if (Error err = validateName(name)) return err;
   return fs::removeAll(profileDir(name));
 }
 
-Result<Store::Found> Store::FindByUUID(const std::string& id) const {
+Result<Store::Found> Store::findByUUID(const std::string& id) const {
   // An account without an id must not match the profiles that lack one too.
   if (id.empty()) return {};
-  auto [profiles, err] = List();
+  auto [profiles, err] = list();
   if (err) return {{}, err};
   for (const Profile& p : profiles) {
-    if (p.Account.UUID == id) return {{p.Name, true}, {}};
+    if (p.account.uuid == id) return {{p.name, true}, {}};
   }
   return {};
 }
@@ -172,7 +172,7 @@ Result<bool> holdsIn(const std::string& dir, const std::string& data, Filter adm
 
 }  // namespace
 
-Result<bool> Store::Holds(const std::string& credentials) const {
+Result<bool> Store::holds(const std::string& credentials) const {
   auto [entries, err] = fs::readDir(profilesDir());
   if (err && !isNotExist(err)) return {false, err};
   for (const fs::DirEntry& entry : entries) {
@@ -196,19 +196,19 @@ Result<std::string> Store::keepIn(const std::string& dir, const std::string& ste
   for (int n = 2; fs::exists(path); ++n) {
     path = fs::join({dir, base + "-" + std::to_string(n) + ".json"});
   }
-  if (Error err = atomicfile::Write(path, credentials, 0600)) return {{}, err};
+  if (Error err = atomicfile::write(path, credentials, 0600)) return {{}, err};
   return {path, {}};
 }
 
-Result<std::string> Store::KeepSettings(const std::string& text) const {
+Result<std::string> Store::keepSettings(const std::string& text) const {
   return keepIn(keptDir(), "settings", text);
 }
 
-Result<std::string> Store::Keep(const std::string& credentials) const {
+Result<std::string> Store::keep(const std::string& credentials) const {
   return keepIn(keptDir(), "credentials", credentials);
 }
 
-Result<std::string> Store::KeepPrevious(const std::string& name,
+Result<std::string> Store::keepPrevious(const std::string& name,
                                         const std::string& replacement) const {
   std::string dir = profileDir(name);
   auto [previous, err] = fs::readFile(fs::join({dir, kCredentials}));
@@ -219,25 +219,25 @@ Result<std::string> Store::KeepPrevious(const std::string& name,
   return keepIn(dir, "credentials", previous);
 }
 
-Result<std::string> Store::Resolve(const std::string& input) const {
+Result<std::string> Store::resolve(const std::string& input) const {
   // Every name starts with the empty text: it would pick the only profile,
   // or list them all as a choice.
   if (input.empty()) return {{}, makeError<InvalidNameError>(input)};
-  auto [profiles, err] = List();
+  auto [profiles, err] = list();
   if (err) return {{}, err};
   std::string lowerInput = text::toLower(input);
   std::vector<std::string> matches;
   for (const Profile& p : profiles) {
     // A full name always wins, so that "work" stays reachable beside "work2".
-    if (p.Name == input) return {p.Name, {}};
-    if (text::toLower(p.Name).starts_with(lowerInput)) matches.push_back(p.Name);
+    if (p.name == input) return {p.name, {}};
+    if (text::toLower(p.name).starts_with(lowerInput)) matches.push_back(p.name);
   }
   if (matches.size() == 1) return {matches.front(), {}};
   if (matches.size() > 1) return {{}, makeError<AmbiguousNameError>(input, std::move(matches))};
   return {{}, makeError<NotFoundError>(input)};
 }
 
-Error Store::BackupOnce(const claude::Paths& claude) const {
+Error Store::backupOnce(const claude::Paths& claude) const {
   std::string dir = fs::join({root_, "backup"});
   if (fs::exists(dir)) return {};
   struct Copy {
@@ -246,18 +246,18 @@ Error Store::BackupOnce(const claude::Paths& claude) const {
     bool present = false;
   };
   Copy copies[] = {{".credentials.json", {}, false}, {".claude.json", {}, false}};
-  auto [credentials, cerr] = claude::ReadCredentials(claude);
+  auto [credentials, cerr] = claude::readCredentials(claude);
   if (cerr) return cerr;
   copies[0].present = credentials.has_value();
   copies[0].data = std::move(credentials).value_or("");
-  auto [config, ferr] = fs::readFile(claude.Config);
+  auto [config, ferr] = fs::readFile(claude.config);
   if (ferr && !isNotExist(ferr)) return ferr;
   copies[1].present = !ferr;
   copies[1].data = std::move(config);
   // A damaged credentials file is no copy of a login: the backup waits for
   // a run that finds a whole one.
   if (copies[0].present) {
-    claude::Shape shape = claude::ShapeOf(copies[0].data);
+    claude::Shape shape = claude::shapeOf(copies[0].data);
     if (shape == claude::Shape::Empty || shape == claude::Shape::Damaged) return {};
   }
   // The copies are made in a folder of their own that becomes the backup
@@ -270,7 +270,7 @@ Error Store::BackupOnce(const claude::Paths& claude) const {
     if (Error terr = tightenAll({root_, partial})) return terr;
     for (const Copy& copy : copies) {
       if (!copy.present) continue;
-      if (Error werr = atomicfile::Write(fs::join({partial, copy.to}), copy.data, 0600)) {
+      if (Error werr = atomicfile::write(fs::join({partial, copy.to}), copy.data, 0600)) {
         return werr;
       }
     }
@@ -280,11 +280,11 @@ Error Store::BackupOnce(const claude::Paths& claude) const {
   return err;
 }
 
-Store NewStore(std::string root) {
+Store newStore(std::string root) {
   return Store(std::move(root));
 }
 
-Result<Store> DefaultStore() {
+Result<Store> defaultStore() {
   auto [home, err] = env::homeDir();
   if (err) return {Store(""), err};
   return {Store(fs::join({home, ".yavhome"})), {}};

@@ -17,29 +17,29 @@ namespace yav::session {
 
 std::string RunningError::message() const {
   return text::format("%s is in use by a running 'yav run' or 'yav shell'; end that session first",
-                      {Name});
+                      {name});
 }
 
 std::string LiveRunningError::message() const {
   return text::format(
       "%s, the live account, is in use by a running 'yav run' or 'yav shell'; end that session "
       "first, or use 'yav run %s'",
-      {Name, Other});
+      {name, other});
 }
 
 std::string FolderError::message() const {
-  return text::format("cannot prepare the session folder %s: %s", {Path, Err.message()});
+  return text::format("cannot prepare the session folder %s: %s", {path, err.message()});
 }
 
 std::string LinkError::message() const {
   return text::format(
       "%s is a link, and yav writes nothing through one: remove the link (what it leads to stays) "
       "and try again",
-      {Path});
+      {path});
 }
 
 std::string DamagedError::message() const {
-  return text::format("the session folder %s could not be put right: %s", {Folder, Err.message()});
+  return text::format("the session folder %s could not be put right: %s", {folder, err.message()});
 }
 
 namespace {
@@ -70,7 +70,8 @@ Place placeOf(const std::string& folder) {
 }
 
 Place livePlace(const profile::Store& store) {
-  return {fs::join({Root(store), ".yav-live.lock"}), fs::join({Root(store), ".yav-live.look"})};
+  return {fs::join({sessionsFolder(store), ".yav-live.lock"}),
+          fs::join({sessionsFolder(store), ".yav-live.look"})};
 }
 
 // Under the run lock: whether a process holds the place; idle when the lock
@@ -78,7 +79,7 @@ Place livePlace(const profile::Store& store) {
 // try means a holder.
 bool busy(const Place& place) {
   if (!fs::exists(place.lock)) return false;
-  auto [alone, err] = lock::TryRun(place.lock, lock::Share::Exclusive);
+  auto [alone, err] = lock::tryRun(place.lock, lock::Share::Exclusive);
   return err || !alone.held();
 }
 
@@ -91,7 +92,7 @@ bool busy(const std::string& folder) {
 bool seen(const Place& place) {
   if (!fs::exists(place.look)) return false;
   for (int tries = 3;; --tries) {
-    auto [alone, err] = lock::TryRun(place.look, lock::Share::Exclusive);
+    auto [alone, err] = lock::tryRun(place.look, lock::Share::Exclusive);
     if (err) return true;
     if (alone.held()) return false;
     if (tries == 0) return true;
@@ -104,13 +105,13 @@ bool seen(const Place& place) {
 // for a moment.
 Result<std::vector<lock::RunLock>> hold(const Place& place) {
   std::vector<lock::RunLock> holds;
-  auto [shared, err] = lock::TryRun(place.lock, lock::Share::Shared);
+  auto [shared, err] = lock::tryRun(place.lock, lock::Share::Shared);
   if (err) return {{}, err};
   if (!shared.held()) return {{}, newError("its lock is held alone")};
   holds.push_back(std::move(shared));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (;;) {
-    auto [look, lerr] = lock::TryRun(place.look, lock::Share::Shared);
+    auto [look, lerr] = lock::tryRun(place.look, lock::Share::Shared);
     if (lerr) return {{}, lerr};
     if (look.held()) {
       holds.push_back(std::move(look));
@@ -124,10 +125,10 @@ Result<std::vector<lock::RunLock>> hold(const Place& place) {
 // The session folders that exist, by profile name.
 std::vector<std::string> folderNames(const profile::Store& store) {
   std::vector<std::string> names;
-  auto [entries, err] = fs::readDir(Root(store));
+  auto [entries, err] = fs::readDir(sessionsFolder(store));
   if (err) return names;
   for (const fs::DirEntry& e : entries) {
-    if (e.isDir && !profile::ValidateName(e.name)) names.push_back(e.name);
+    if (e.isDir && !profile::validateName(e.name)) names.push_back(e.name);
   }
   return names;
 }
@@ -136,10 +137,10 @@ std::vector<std::string> folderNames(const profile::Store& store) {
 // when none is. folder is the session's Claude Code folder.
 std::string linkIn(const profile::Store& store, const std::string& name,
                    const std::string& folder) {
-  const claude::Paths paths = claude::PathsIn(folder);
+  const claude::Paths paths = claude::pathsIn(folder);
   for (const std::string& path :
-       {Root(store), Home(store, name), folder, fs::join({folder, ".claude.json"}),
-        fs::join({folder, ".config.json"}), paths.Config, paths.Credentials}) {
+       {sessionsFolder(store), homeOf(store, name), folder, fs::join({folder, ".claude.json"}),
+        fs::join({folder, ".config.json"}), paths.config, paths.credentials}) {
     if (fs::isLink(path)) return path;
   }
   return {};
@@ -153,23 +154,23 @@ Error refuseLinks(const profile::Store& store, const std::string& name, const st
 // A session of the earlier layout held its lock in the session's folder
 // itself.
 bool inUse(const profile::Store& store, const std::string& name) {
-  return busy(Folder(store, name)) || busy(Home(store, name));
+  return busy(folderOf(store, name)) || busy(homeOf(store, name));
 }
 
 // The same, without the run lock. A session of the earlier layout is only
 // ever one that an earlier yav runs, which knows no look file.
 bool seenInUse(const profile::Store& store, const std::string& name) {
-  return seen(placeOf(Folder(store, name))) || busy(Home(store, name));
+  return seen(placeOf(folderOf(store, name))) || busy(homeOf(store, name));
 }
 
 // The Claude Code folder a session of profile name has now.
 std::string claudeFolder(const profile::Store& store, const std::string& name) {
-  return OlderLayout(store, name) ? Home(store, name) : Folder(store, name);
+  return olderLayout(store, name) ? homeOf(store, name) : folderOf(store, name);
 }
 
 sync::Files filesIn(const sync::Files& main, const std::string& folder) {
   sync::Files files = main;
-  files.paths = claude::PathsIn(folder);
+  files.paths = claude::pathsIn(folder);
   return files;
 }
 
@@ -191,17 +192,17 @@ std::string freeName(const std::string& path, std::string_view suffix) {
 // profile can have, so that one cut off is finished by the next run. A
 // running session of the earlier layout stays where it is.
 Error moveDown(const sync::Files& files, const std::string& name, const sync::NameCheck& check) {
-  const std::string home = Home(files.store, name);
+  const std::string home = homeOf(files.store, name);
   const std::string moving = home + std::string(kMoving);
   if (!fs::exists(moving)) {
-    if (!OlderLayout(files.store, name) || busy(home) || fs::isLink(home)) return {};
+    if (!olderLayout(files.store, name) || busy(home) || fs::isLink(home)) return {};
     if (!linkIn(files.store, name, home).empty()) return {};
-    if (claude::InKeychain(claude::PathsIn(home))) {
-      if (Error err = sync::Retire(filesIn(files, home), name, check)) return err;
+    if (claude::inKeychain(claude::pathsIn(home))) {
+      if (Error err = sync::retire(filesIn(files, home), name, check)) return err;
     }
     if (Error err = fs::rename(home, moving)) return err;
   }
-  const std::string folder = Folder(files.store, name);
+  const std::string folder = folderOf(files.store, name);
   if (fs::exists(folder)) return {};
   if (Error err = fs::mkdirAll(home, 0700)) return err;
   return fs::rename(moving, folder);
@@ -212,19 +213,19 @@ Error moveDown(const sync::Files& files, const std::string& name, const sync::Na
 bool olderLock(const profile::Store& store, const std::string& name) {
   constexpr std::string_view suffix = ".lock";
   if (!name.ends_with(suffix) || name.size() == suffix.size()) return false;
-  return busy(Home(store, name.substr(0, name.size() - suffix.size())));
+  return busy(homeOf(store, name.substr(0, name.size() - suffix.size())));
 }
 
 // Moves every idle session folder of the earlier layout into the current
 // one. One that can't be moved now is tried again by a later run, and is
 // used where it is until then.
 void moveAll(const sync::Files& files, const sync::NameCheck& check) {
-  auto [entries, err] = fs::readDir(Root(files.store));
+  auto [entries, err] = fs::readDir(sessionsFolder(files.store));
   if (err) return;
   for (const fs::DirEntry& e : entries) {
     std::string name = e.name;
     if (name.ends_with(kMoving)) name.resize(name.size() - kMoving.size());
-    if (!e.isDir || profile::ValidateName(name) || olderLock(files.store, name)) continue;
+    if (!e.isDir || profile::validateName(name) || olderLock(files.store, name)) continue;
     (void)moveDown(files, name, check);
   }
 }
@@ -234,17 +235,17 @@ void moveAll(const sync::Files& files, const sync::NameCheck& check) {
 // where they can't be read, the file moved aside in the folder, so that
 // later runs don't trip over it again.
 std::string setAside(const sync::Files& files, const std::string& folder) {
-  const claude::Paths paths = claude::PathsIn(folder);
-  if (auto [credentials, rerr] = claude::ReadCredentials(paths); !rerr && credentials) {
-    auto [kept, kerr] = files.store.Keep(*credentials);
+  const claude::Paths paths = claude::pathsIn(folder);
+  if (auto [credentials, rerr] = claude::readCredentials(paths); !rerr && credentials) {
+    auto [kept, kerr] = files.store.keep(*credentials);
     if (kerr) return {};
     // Their bytes are in the kept copy now.
-    (void)claude::RemoveCredentials(paths);
+    (void)claude::removeCredentials(paths);
     return kept;
   }
-  if (claude::InKeychain(paths) || !fs::exists(paths.Credentials)) return {};
-  std::string aside = freeName(paths.Credentials, ".damaged");
-  return aside.empty() || fs::rename(paths.Credentials, aside) ? std::string() : aside;
+  if (claude::inKeychain(paths) || !fs::exists(paths.credentials)) return {};
+  std::string aside = freeName(paths.credentials, ".damaged");
+  return aside.empty() || fs::rename(paths.credentials, aside) ? std::string() : aside;
 }
 
 // Adds to the session config's member (an object) each entry of the main
@@ -302,9 +303,9 @@ struct MainConfig {
 };
 
 void readMain(const claude::Paths& paths, MainConfig& main) {
-  main.version = fs::versionOf(paths.Config);
+  main.version = fs::versionOf(paths.config);
   // A main config that cannot be read only means nothing to carry over.
-  auto [data, err] = fs::readFileBytes(paths.Config);
+  auto [data, err] = fs::readFileBytes(paths.config);
   if (err) return;
   main.bytes = std::move(data);
   std::string_view text = text::withoutByteOrderMark(main.bytes.view());
@@ -327,7 +328,7 @@ Error carryOverMain(json::Object& config, const json::ObjectView& mainConfig) {
 // start in a folder, answered as the person answered it in the main one.
 Error writeConfig(const claude::Paths& session, const json::ObjectView& mainConfig,
                   const std::string& account) {
-  auto [config, err] = claude::readConfig(session.Config);
+  auto [config, err] = claude::readConfig(session.config);
   if (err) return err;
   const json::Object before = config;
   config["oauthAccount"] = account;
@@ -337,7 +338,7 @@ Error writeConfig(const claude::Paths& session, const json::ObjectView& mainConf
   if (config == before) return {};
   auto [text, terr] = claude::encodeJSON(config);
   if (terr) return terr;
-  return atomicfile::Write(session.Config, text, 0600);
+  return atomicfile::write(session.config, text, 0600);
 }
 
 // The settings yav shared into a folder as links, one name a line: only
@@ -377,7 +378,7 @@ Error shareSettings(const std::string& mainFolder, const std::string& folder) {
     if (end > at) linked.insert(listed.substr(at, end - at));
   }
   const std::set<std::string> before = linked;
-  for (const std::string& name : SharedSettings()) {
+  for (const std::string& name : sharedSettings()) {
     std::string source = fs::join({main, name});
     std::string dest = fs::join({folder, name});
     if (!fs::exists(source)) continue;
@@ -403,7 +404,7 @@ Error shareSettings(const std::string& mainFolder, const std::string& folder) {
   std::string lines;
   for (const std::string& name : linked) lines += name + "\n";
   // Only a hint: without it, only links that lead nowhere are made again.
-  (void)atomicfile::WriteCopy(record, lines, 0600);
+  (void)atomicfile::writeCopy(record, lines, 0600);
   return {};
 }
 
@@ -411,82 +412,82 @@ Error shareSettings(const std::string& mainFolder, const std::string& folder) {
 // Code needs to start there as the person knows it.
 Error prepare(const sync::Files& files, const std::string& name, const std::string& folder,
               const claude::Login& login, const MainConfig& main, const sync::NameCheck& check) {
-  claude::Paths paths = claude::PathsIn(folder);
+  claude::Paths paths = claude::pathsIn(folder);
   // Tokens left by a session that was cut off go home before any others
   // come in.
-  if (Error err = sync::Retire(filesIn(files, folder), name, check)) return err;
-  if (Error err = shareSettings(files.paths.Folder, folder)) {
+  if (Error err = sync::retire(filesIn(files, folder), name, check)) return err;
+  if (Error err = shareSettings(files.paths.folder, folder)) {
     return makeError<FolderError>(folder, err);
   }
   // What the main config holds was carried over already when it has not
   // changed since, and the folder's config is still there: a main config
   // of megabytes is then not gone through twice.
   const std::string carried = fs::join({folder, kCarriedFile});
-  bool current = !main.version.empty() && fs::exists(paths.Config) &&
+  bool current = !main.version.empty() && fs::exists(paths.config) &&
                  fs::readFile(carried).value == main.version;
   // The account first: credentials beside another account's name would be
   // filed under that account by the next recovery.
   static const json::ObjectView nothing;
-  if (Error err = writeConfig(paths, current ? nothing : main.members, login.OAuthAccount)) {
+  if (Error err = writeConfig(paths, current ? nothing : main.members, login.oauthAccount)) {
     return err;
   }
   if (!current && !main.version.empty()) {
     // Only a hint: a lost one costs another look.
-    (void)atomicfile::WriteCopy(carried, main.version, 0600);
+    (void)atomicfile::writeCopy(carried, main.version, 0600);
   }
   // The profile holds the same bytes on disk already.
-  return claude::WriteCredentials(paths, login.Credentials, false);
+  return claude::writeCredentials(paths, login.credentials, false);
 }
 
 }  // namespace
 
-std::string Root(const profile::Store& store) {
-  return fs::join({store.Root(), "sessions"});
+std::string sessionsFolder(const profile::Store& store) {
+  return fs::join({store.root(), "sessions"});
 }
 
-std::string Home(const profile::Store& store, const std::string& name) {
-  return fs::join({Root(store), name});
+std::string homeOf(const profile::Store& store, const std::string& name) {
+  return fs::join({sessionsFolder(store), name});
 }
 
-std::string Folder(const profile::Store& store, const std::string& name) {
-  return fs::join({Home(store, name), kClaudeFolder});
+std::string folderOf(const profile::Store& store, const std::string& name) {
+  return fs::join({homeOf(store, name), kClaudeFolder});
 }
 
-bool OlderLayout(const profile::Store& store, const std::string& name) {
-  const std::string home = Home(store, name);
-  const std::string folder = Folder(store, name);
+bool olderLayout(const profile::Store& store, const std::string& name) {
+  const std::string home = homeOf(store, name);
+  const std::string folder = folderOf(store, name);
   return fs::isDir(home) && !fs::exists(folder) && !fs::isLink(folder);
 }
 
-std::string NameOf(const profile::Store& store, const std::string& dir) {
+std::string nameOf(const profile::Store& store, const std::string& dir) {
   if (dir.empty()) return {};
-  const std::string root = fs::clean(Root(store));
+  const std::string root = fs::clean(sessionsFolder(store));
   const std::string clean = fs::clean(dir);
   for (const std::string& home : {clean, fs::dir(clean)}) {
     if (fs::dir(home) != root || home.size() <= root.size() + 1) continue;
     std::string name = home.substr(root.size() + 1);
-    if (profile::ValidateName(name)) continue;
-    if (clean == Folder(store, name) || clean == Home(store, name)) return name;
+    if (profile::validateName(name)) continue;
+    if (clean == folderOf(store, name) || clean == homeOf(store, name)) return name;
   }
   // The same folder may be named through a link, relative to the current
   // folder, or in other letter case.
   for (const std::string& name : folderNames(store)) {
-    for (const std::string& folder : {Folder(store, name), Home(store, name)}) {
+    for (const std::string& folder : {folderOf(store, name), homeOf(store, name)}) {
       if (fs::sameFile(dir, folder)) return name;
     }
   }
   return {};
 }
 
-bool Running(const profile::Store& store, const std::string& name) {
+bool running(const profile::Store& store, const std::string& name) {
   return inUse(store, name);
 }
 
-bool LiveRunning(const profile::Store& store) {
+bool liveRunning(const profile::Store& store) {
   return busy(livePlace(store));
 }
 
-std::vector<std::string> RunningNames(const profile::Store& store) {
+std::vector<std::string> runningNames(const profile::Store& store) {
   std::vector<std::string> running;
   for (const std::string& name : folderNames(store)) {
     if (seenInUse(store, name)) running.push_back(name);
@@ -494,22 +495,22 @@ std::vector<std::string> RunningNames(const profile::Store& store) {
   return running;
 }
 
-bool LiveInUse(const profile::Store& store) {
+bool liveInUse(const profile::Store& store) {
   return seen(livePlace(store));
 }
 
-bool NeedsRecovery(const profile::Store& store) {
+bool needsRecovery(const profile::Store& store) {
   for (const std::string& name : folderNames(store)) {
     std::string folder = claudeFolder(store, name);
     if (!linkIn(store, name, folder).empty() || seenInUse(store, name)) continue;
-    if (folder != Folder(store, name) || claude::HasCredentials(claude::PathsIn(folder))) {
+    if (folder != folderOf(store, name) || claude::hasCredentials(claude::pathsIn(folder))) {
       return true;
     }
   }
   return false;
 }
 
-const std::vector<std::string>& SharedSettings() {
+const std::vector<std::string>& sharedSettings() {
   static const std::vector<std::string> names = {
       "settings.json", "CLAUDE.md", "keybindings.json", "commands",  "agents", "skills", "plugins",
       "output-styles", "rules",     "themes",           "workflows", "hooks",
@@ -517,19 +518,19 @@ const std::vector<std::string>& SharedSettings() {
   return names;
 }
 
-Result<Member> Enter(const sync::Files& files, const std::string& name,
+Result<Member> enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check) {
-  Member member{name, Folder(files.store, name), false, false, {}};
-  const std::string root = Root(files.store);
-  auto [login, lerr] = files.store.Load(name);
+  Member member{name, folderOf(files.store, name), false, false, {}};
+  const std::string root = sessionsFolder(files.store);
+  auto [login, lerr] = files.store.load(name);
   if (lerr) return {{}, lerr};
   MainConfig main;
   readMain(files.paths, main);
   // The live account's newest tokens are in the live files already.
-  std::string id = login.AccountInfo().UUID;
+  std::string id = login.accountInfo().uuid;
   if (auto it = main.members.find("oauthAccount"); it != main.members.end() && !id.empty() &&
-                                                   claude::HasCredentials(files.paths) &&
-                                                   claude::ParseAccount(it->second).UUID == id) {
+                                                   claude::hasCredentials(files.paths) &&
+                                                   claude::parseAccount(it->second).uuid == id) {
     member.live = true;
     if (Error err = fs::mkdirAll(root, 0700)) return {{}, makeError<FolderError>(root, err)};
     auto [holds, herr] = hold(livePlace(files.store));
@@ -537,30 +538,30 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
     member.holds = std::move(holds);
     return {std::move(member), {}};
   }
-  if (claude::ShapeOf(login.Credentials) == claude::Shape::Empty) {
+  if (claude::shapeOf(login.credentials) == claude::Shape::Empty) {
     return {{},
             makeError<sync::EmptyProfileError>(
                 fs::join({files.store.profileDir(name), "credentials.json"}))};
   }
-  if (Error verr = json::validate(login.OAuthAccount)) {
+  if (Error verr = json::validate(login.oauthAccount)) {
     return {{},
             makeError<sync::DamagedProfileError>(
                 fs::join({files.store.profileDir(name), "account.json"}), verr)};
   }
   if (Error err = moveDown(files, name, check)) {
-    return {{}, makeError<FolderError>(Home(files.store, name), err)};
+    return {{}, makeError<FolderError>(homeOf(files.store, name), err)};
   }
-  if (OlderLayout(files.store, name)) {
+  if (olderLayout(files.store, name)) {
     // Left where it was: a link in it, or a session of the earlier layout
     // that runs still.
-    if (Error err = refuseLinks(files.store, name, Home(files.store, name))) return {{}, err};
+    if (Error err = refuseLinks(files.store, name, homeOf(files.store, name))) return {{}, err};
     return {{}, makeError<RunningError>(name)};
   }
   if (Error err = refuseLinks(files.store, name, member.folder)) return {{}, err};
   if (Error err = fs::mkdirAll(member.folder, 0700)) {
     return {{}, makeError<FolderError>(member.folder, err)};
   }
-  for (const std::string& dir : {root, Home(files.store, name), member.folder}) {
+  for (const std::string& dir : {root, homeOf(files.store, name), member.folder}) {
     if (Error err = fs::tighten(dir, 0700)) return {{}, makeError<FolderError>(dir, err)};
   }
   const Place place = placeOf(member.folder);
@@ -576,11 +577,11 @@ Result<Member> Enter(const sync::Files& files, const std::string& name,
   return {std::move(member), {}};
 }
 
-bool LoggedOut(const Member& member) {
-  return !member.live && !claude::HasCredentials(claude::PathsIn(member.folder));
+bool loggedOut(const Member& member) {
+  return !member.live && !claude::hasCredentials(claude::pathsIn(member.folder));
 }
 
-Error Leave(Member member, const sync::Files& files, const sync::NameCheck& check) {
+Error leave(Member member, const sync::Files& files, const sync::NameCheck& check) {
   // Only closed, never unlocked: a process the session started may still
   // hold the locks, and the session lasts while it runs.
   member.holds.clear();
@@ -591,10 +592,10 @@ Error Leave(Member member, const sync::Files& files, const sync::NameCheck& chec
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (Error err = refuseLinks(files.store, member.name, member.folder)) return err;
-  return sync::Retire(filesIn(files, member.folder), member.name, check);
+  return sync::retire(filesIn(files, member.folder), member.name, check);
 }
 
-Result<Recovered> Recover(const sync::Files& files, const sync::NameCheck& check) {
+Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check) {
   moveAll(files, check);
   Recovered done;
   for (const std::string& name : folderNames(files.store)) {
@@ -602,8 +603,8 @@ Result<Recovered> Recover(const sync::Files& files, const sync::NameCheck& check
     // A planted link would have the live login, or another account's,
     // saved as this one's; the session's own start refuses it.
     if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name)) continue;
-    if (!claude::HasCredentials(claude::PathsIn(folder))) continue;
-    Error err = sync::Retire(filesIn(files, folder), name, check);
+    if (!claude::hasCredentials(claude::pathsIn(folder))) continue;
+    Error err = sync::retire(filesIn(files, folder), name, check);
     if (!err) {
       done.names.push_back(name);
       continue;
@@ -616,7 +617,7 @@ Result<Recovered> Recover(const sync::Files& files, const sync::NameCheck& check
   return {done, {}};
 }
 
-Result<std::string> PersonsShell() {
+Result<std::string> personsShell() {
   return detail::personsShell();
 }
 

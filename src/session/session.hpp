@@ -36,26 +36,26 @@ namespace yav::session {
 
 // The account's tokens are in a running session, and only there.
 struct RunningError : ErrorValue {
-  std::string Name;
-  explicit RunningError(std::string name) : Name(std::move(name)) {}
+  std::string name;
+  explicit RunningError(std::string name) : name(std::move(name)) {}
   std::string message() const override;
 };
 
 // The data folder cannot hold the session folder.
 struct FolderError : ErrorValue {
-  std::string Path;
-  Error Err;
-  FolderError(std::string path, Error cause) : Path(std::move(path)), Err(std::move(cause)) {}
+  std::string path;
+  Error err;
+  FolderError(std::string path, Error cause) : path(std::move(path)), err(std::move(cause)) {}
   std::string message() const override;
-  Error cause() const override { return Err; }
+  Error cause() const override { return err; }
 };
 
 // A session folder, or a login file in it, is a link (on Windows any
 // reparse point, a junction too): what yav would write there would land
 // wherever it leads, beside another account's login.
 struct LinkError : ErrorValue {
-  std::string Path;
-  explicit LinkError(std::string path) : Path(std::move(path)) {}
+  std::string path;
+  explicit LinkError(std::string path) : path(std::move(path)) {}
   std::string message() const override;
 };
 
@@ -63,63 +63,63 @@ struct LinkError : ErrorValue {
 // yav could keep of its tokens is in Kept (a copy of their bytes, or the
 // damaged file moved aside in the folder), "" when nothing was there to keep.
 struct DamagedError : ErrorValue {
-  std::string Name;
-  std::string Folder;
-  std::string Kept;
-  Error Err;
+  std::string name;
+  std::string folder;
+  std::string kept;
+  Error err;
   DamagedError(std::string name, std::string folder, std::string kept, Error cause)
-      : Name(std::move(name)),
-        Folder(std::move(folder)),
-        Kept(std::move(kept)),
-        Err(std::move(cause)) {}
+      : name(std::move(name)),
+        folder(std::move(folder)),
+        kept(std::move(kept)),
+        err(std::move(cause)) {}
   std::string message() const override;
-  Error cause() const override { return Err; }
+  Error cause() const override { return err; }
 };
 
 // The folder of all session folders; the folder of profile name's session
 // in it; and the Claude Code folder of that session, one level down, so
 // that the lock folder Claude Code makes beside it ("claude.lock") lies in
 // the session's own folder and can never be another profile's.
-std::string Root(const profile::Store& store);
-std::string Home(const profile::Store& store, const std::string& name);
-std::string Folder(const profile::Store& store, const std::string& name);
+std::string sessionsFolder(const profile::Store& store);
+std::string homeOf(const profile::Store& store, const std::string& name);
+std::string folderOf(const profile::Store& store, const std::string& name);
 
 // The profile whose session folder dir is ("" when it is none of them),
 // by the folder's identity, whatever path names it: how a yav started
 // inside a session knows it is there.
-std::string NameOf(const profile::Store& store, const std::string& dir);
+std::string nameOf(const profile::Store& store, const std::string& dir);
 
 // The live account is in use by a running session, and a switch would take
 // the live files away from under it.
 struct LiveRunningError : ErrorValue {
-  std::string Name;   // the live account's profile
-  std::string Other;  // the account it was to be switched to
+  std::string name;   // the live account's profile
+  std::string other;  // the account it was to be switched to
   LiveRunningError(std::string name, std::string other)
-      : Name(std::move(name)), Other(std::move(other)) {}
+      : name(std::move(name)), other(std::move(other)) {}
   std::string message() const override;
 };
 
 // Under yav's run lock: whether a session of profile name runs. An
 // unreadable lock counts as running: nothing is then done that a running
 // session would forbid.
-bool Running(const profile::Store& store, const std::string& name);
+bool running(const profile::Store& store, const std::string& name);
 
 // Under yav's run lock: whether Claude Code runs as the live account
 // through yav.
-bool LiveRunning(const profile::Store& store);
+bool liveRunning(const profile::Store& store);
 
 // Without any lock: the profiles that have a running session, and whether
 // the live account is in use by one.
-std::vector<std::string> RunningNames(const profile::Store& store);
-bool LiveInUse(const profile::Store& store);
+std::vector<std::string> runningNames(const profile::Store& store);
+bool liveInUse(const profile::Store& store);
 
 // Whether an idle session folder still holds credentials: a session whose
 // yav was killed. Cheap, and safe without any lock; Recover does the work.
-bool NeedsRecovery(const profile::Store& store);
+bool needsRecovery(const profile::Store& store);
 
 // The person's settings that every session shares with the main Claude
 // Code folder, by name.
-const std::vector<std::string>& SharedSettings();
+const std::vector<std::string>& sharedSettings();
 
 // One yav process's part in a running session.
 struct Member {
@@ -137,16 +137,16 @@ struct Member {
 // Under yav's run lock (files: the main login files and the store): for
 // the live account only its locks; else joins the running session of
 // profile name, or prepares its folder from the profile and starts it.
-Result<Member> Enter(const sync::Files& files, const std::string& name,
+Result<Member> enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check);
 
 // Whether the member's session folder holds no login: Claude Code in it
 // logged out.
-bool LoggedOut(const Member& member);
+bool loggedOut(const Member& member);
 
 // Under yav's run lock: ends the member's part; the last one out saves the
 // folder's tokens into the profile and takes them out of the folder.
-Error Leave(Member member, const sync::Files& files, const sync::NameCheck& check);
+Error leave(Member member, const sync::Files& files, const sync::NameCheck& check);
 
 // What Recover did: the profiles whose folders it put right, and one
 // DamagedError for each folder it could not.
@@ -160,12 +160,12 @@ struct Recovered {
 // current one, and saves the tokens of every idle session folder that
 // still holds some, and takes them out of it. A folder that cannot be put
 // right keeps what tokens it can and stops no other.
-Result<Recovered> Recover(const sync::Files& files, const sync::NameCheck& check);
+Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check);
 
 // Whether the session folder of profile name has the earlier layout.
-bool OlderLayout(const profile::Store& store, const std::string& name);
+bool olderLayout(const profile::Store& store, const std::string& name);
 
 // The person's interactive shell, for a session of its own.
-Result<std::string> PersonsShell();
+Result<std::string> personsShell();
 
 }  // namespace yav::session

@@ -16,48 +16,48 @@ namespace yav::sync {
 std::string LiveNotSavedError::message() const {
   return text::format(
       "the logged-in account (%s) is not saved; run 'yav add' first so you do not lose that login",
-      {Email});
+      {email});
 }
 
 std::string NameTakenError::message() const {
-  return text::format("profile %q already exists for a different account", {Name});
+  return text::format("profile %q already exists for a different account", {name});
 }
 
 std::string NoAccountIdError::message() const {
   return text::format(
       "the logged-in account (%s) has no account id in Claude Code's config, so yav could never "
       "match a profile of it; it was not saved",
-      {Email});
+      {email});
 }
 
 std::string AlreadySavedError::message() const {
   return text::format("account %s is already saved as %q (run 'yav rm %s' to rename it)",
-                      {Email, Name, Name});
+                      {email, name, name});
 }
 
 std::string EmptyLiveError::message() const {
-  if (!Item.empty()) {
+  if (!item.empty()) {
     return text::format("Claude Code's Keychain item %q is empty: it holds no login to save",
-                        {Item});
+                        {item});
   }
   return text::format("Claude Code's credentials file %s is empty: it holds no login to save",
-                      {Path});
+                      {path});
 }
 
 std::string EmptyProfileError::message() const {
   return text::format(
       "the profile file %s is empty; save that account again with 'yav add' while it is logged in",
-      {Path});
+      {path});
 }
 
 std::string NeedsNameError::message() const {
   return text::format(
       "the e-mail address %s cannot be a profile name; save this login with 'yav add <name>'",
-      {Email});
+      {email});
 }
 
-std::string SwitchRecord(const claude::Paths& paths) {
-  return paths.Credentials + ".yav-switch";
+std::string switchRecord(const claude::Paths& paths) {
+  return paths.credentials + ".yav-switch";
 }
 
 namespace {
@@ -65,11 +65,11 @@ namespace {
 Error recover(const Files& files);
 
 Error emptyLive(const Files& files) {
-  return makeError<EmptyLiveError>(files.paths.Credentials, files.paths.Keychain.service);
+  return makeError<EmptyLiveError>(files.paths.credentials, files.paths.keychain.service);
 }
 
 Result<lock::Held> takeLocks(const Files& files) {
-  auto [held, err] = lock::Take(claude::LockFolders(files.paths), files.wait, files.journal);
+  auto [held, err] = lock::take(claude::lockFolders(files.paths), files.wait, files.journal);
   if (err) return {{}, err};
   // A run that holds yav's own lock puts right what a killed one left.
   if (!files.journal.empty()) {
@@ -87,7 +87,7 @@ auto withLocks(const Files& files, F&& body) -> decltype(body()) {
 }
 
 Error backupOnce(const Files& files) {
-  return files.store.BackupOnce(files.paths);
+  return files.store.backupOnce(files.paths);
 }
 
 Error checkName(const NameCheck& check, const std::string& name, const std::string& email) {
@@ -106,7 +106,7 @@ Error checkName(const NameCheck& check, const std::string& name, const std::stri
 // lose that login.
 Error checkNewName(const Files& files, const NameCheck& check, const std::string& email) {
   if (Error err = checkName(check, email, email)) return err;
-  if (auto [other, err] = files.store.Load(email); !err) return makeError<NameTakenError>(email);
+  if (auto [other, err] = files.store.load(email); !err) return makeError<NameTakenError>(email);
   return {};
 }
 
@@ -114,12 +114,12 @@ Error checkNewName(const Files& files, const NameCheck& check, const std::string
 // understands may be damage rather than a newer Claude Code's format, so
 // the profile's previous ones are kept beside them.
 Error saveInto(const Files& files, const std::string& name, const claude::Login& login) {
-  if (claude::ShapeOf(login.Credentials) != claude::Shape::Login) {
-    auto [kept, err] = files.store.KeepPrevious(name, login.Credentials);
+  if (claude::shapeOf(login.credentials) != claude::Shape::Login) {
+    auto [kept, err] = files.store.keepPrevious(name, login.credentials);
     if (err) return err;
     if (!kept.empty()) files.tell({Notice::Kind::KeptPrevious, kept, name});
   }
-  return files.store.Save(name, login);
+  return files.store.save(name, login);
 }
 
 // Where credentials found beside an account's name are held already.
@@ -136,11 +136,11 @@ enum class HeldIn {
 Result<HeldIn> whereHeld(const Files& files, const std::string& name,
                          const std::string& credentials) {
   if (!name.empty()) {
-    auto [saved, err] = files.store.Load(name);
+    auto [saved, err] = files.store.load(name);
     if (err) return {HeldIn::Nowhere, err};
-    if (saved.Credentials == credentials) return {HeldIn::Own, {}};
+    if (saved.credentials == credentials) return {HeldIn::Own, {}};
   }
-  auto [held, err] = files.store.Holds(credentials);
+  auto [held, err] = files.store.holds(credentials);
   return {held ? HeldIn::Elsewhere : HeldIn::Nowhere, err};
 }
 
@@ -156,23 +156,23 @@ struct Outgoing {
 // it, unless saveNew names the rule under which to save it.
 Result<Outgoing> secureLive(const Files& files, const std::string& target,
                             const NameCheck* saveNew) {
-  auto [live, err] = claude::ReadLive(files.paths);
+  auto [live, err] = claude::readLive(files.paths);
   if (err) return {{}, err};
   Outgoing out;
   if (!live.present) return {out, {}};
   const claude::Login& session = live.login;
-  out.credentials = session.Credentials;
-  if (claude::ShapeOf(session.Credentials) == claude::Shape::Empty) {
-    files.tell(claude::InKeychain(files.paths)
-                   ? Notice{Notice::Kind::EmptyLiveItem, files.paths.Keychain.service, {}}
-                   : Notice{Notice::Kind::EmptyLive, files.paths.Credentials, {}});
+  out.credentials = session.credentials;
+  if (claude::shapeOf(session.credentials) == claude::Shape::Empty) {
+    files.tell(claude::inKeychain(files.paths)
+                   ? Notice{Notice::Kind::EmptyLiveItem, files.paths.keychain.service, {}}
+                   : Notice{Notice::Kind::EmptyLive, files.paths.credentials, {}});
     return {out, {}};
   }
-  claude::Account account = session.AccountInfo();
-  auto [found, ferr] = files.store.FindByUUID(account.UUID);
+  claude::Account account = session.accountInfo();
+  auto [found, ferr] = files.store.findByUUID(account.uuid);
   if (ferr) return {{}, ferr};
   // Bytes held already lose nothing when replaced.
-  auto [held, herr] = whereHeld(files, found.name, session.Credentials);
+  auto [held, herr] = whereHeld(files, found.name, session.credentials);
   if (herr) return {{}, herr};
   if (held == HeldIn::Own) out.alreadyLive = found.name == target;
   if (held != HeldIn::Nowhere) return {out, {}};
@@ -181,44 +181,44 @@ Result<Outgoing> secureLive(const Files& files, const std::string& target,
     out.alreadyLive = found.name == target;
     return {out, {}};
   }
-  if (!account.UUID.empty()) {
-    if (saveNew == nullptr) return {{}, makeError<LiveNotSavedError>(account.Email)};
-    if (Error cerr = checkNewName(files, *saveNew, account.Email)) return {{}, cerr};
-    if (Error serr = saveInto(files, account.Email, session)) return {{}, serr};
+  if (!account.uuid.empty()) {
+    if (saveNew == nullptr) return {{}, makeError<LiveNotSavedError>(account.email)};
+    if (Error cerr = checkNewName(files, *saveNew, account.email)) return {{}, cerr};
+    if (Error serr = saveInto(files, account.email, session)) return {{}, serr};
     return {out, {}};
   }
   // Tokens beside no account, or beside one without an id (a deleted
   // config, a login taken apart by hand): Claude Code still uses them, and
   // no profile can be told to be theirs.
-  auto [kept, kerr] = files.store.Keep(session.Credentials);
+  auto [kept, kerr] = files.store.keep(session.credentials);
   if (kerr) return {{}, kerr};
   files.tell({Notice::Kind::KeptUnknown, kept, {}});
   return {out, {}};
 }
 
-Result<std::string> saveLive(const Files& files, const NameCheck& check) {
-  auto [live, err] = claude::ReadLogin(files.paths);
+Result<std::string> saveLiveUnlocked(const Files& files, const NameCheck& check) {
+  auto [live, err] = claude::readLogin(files.paths);
   if (err) return {{}, err};
-  if (claude::ShapeOf(live.Credentials) == claude::Shape::Empty) {
+  if (claude::shapeOf(live.credentials) == claude::Shape::Empty) {
     return {{}, emptyLive(files)};
   }
-  claude::Account account = live.AccountInfo();
-  if (account.UUID.empty()) return {{}, makeError<NoAccountIdError>(account.Email)};
-  auto [found, ferr] = files.store.FindByUUID(account.UUID);
+  claude::Account account = live.accountInfo();
+  if (account.uuid.empty()) return {{}, makeError<NoAccountIdError>(account.email)};
+  auto [found, ferr] = files.store.findByUUID(account.uuid);
   if (ferr) return {{}, ferr};
   if (found.found) {
-    auto [held, herr] = whereHeld(files, found.name, live.Credentials);
+    auto [held, herr] = whereHeld(files, found.name, live.credentials);
     if (herr || held != HeldIn::Nowhere) return {found.name, herr};
-  } else if (Error cerr = checkNewName(files, check, account.Email)) {
+  } else if (Error cerr = checkNewName(files, check, account.email)) {
     return {{}, cerr};
   }
-  std::string name = found.found ? found.name : account.Email;
+  std::string name = found.found ? found.name : account.email;
   if (Error serr = saveInto(files, name, live)) return {{}, serr};
   return {name, {}};
 }
 
 Error removeRecord(const Files& files) {
-  Error err = fs::removeFile(SwitchRecord(files.paths));
+  Error err = fs::removeFile(switchRecord(files.paths));
   return isNotExist(err) ? Error{} : err;
 }
 
@@ -232,8 +232,8 @@ std::string notedTarget(const std::string& record) {
 // who can write beside Claude Code's files can plant, so only a profile's
 // name may lead to a login to install: anything else is no profile.
 Result<claude::Login> notedProfile(const Files& files, const std::string& name) {
-  if (profile::ValidateName(name)) return {{}, makeError<profile::NotFoundError>(name)};
-  return files.store.Load(name);
+  if (profile::validateName(name)) return {{}, makeError<profile::NotFoundError>(name)};
+  return files.store.load(name);
 }
 
 // Finishes or drops a switch that a killed run left noted, going by what is
@@ -242,18 +242,18 @@ Result<claude::Login> notedProfile(const Files& files, const std::string& name) 
 // a split login has the new account's credentials beside the old account's
 // name; Claude Code may have refreshed them since.
 Error recover(const Files& files) {
-  const bool inKeychain = claude::InKeychain(files.paths);
+  const bool inKeychain = claude::inKeychain(files.paths);
   std::optional<std::string> stagedCredentials;
   if (!inKeychain) {
-    auto [staged, serr] = fs::readFile(atomicfile::TempPath(files.paths.Credentials));
+    auto [staged, serr] = fs::readFile(atomicfile::tempPath(files.paths.credentials));
     if (!serr) stagedCredentials = std::move(staged);
   }
   // With yav's own lock held, temporary files of Claude Code's are left by
   // a run that was killed while writing.
-  for (const std::string& file : {files.paths.Credentials, files.paths.Config}) {
-    (void)fs::removeFile(atomicfile::TempPath(file));
+  for (const std::string& file : {files.paths.credentials, files.paths.config}) {
+    (void)fs::removeFile(atomicfile::tempPath(file));
   }
-  auto [record, err] = fs::readFile(SwitchRecord(files.paths));
+  auto [record, err] = fs::readFile(switchRecord(files.paths));
   if (isNotExist(err)) return {};
   if (err) return err;
   std::string name = notedTarget(record);
@@ -262,37 +262,37 @@ Error recover(const Files& files) {
     // Without that profile there is nothing to finish the switch with, and
     // the note is for the person to look at.
     if (!asKind<profile::NotFoundError>(lerr)) return lerr;
-    files.tell({Notice::Kind::StrayNote, SwitchRecord(files.paths), name});
+    files.tell({Notice::Kind::StrayNote, switchRecord(files.paths), name});
     return {};
   }
-  auto [live, rerr] = claude::ReadLive(files.paths);
+  auto [live, rerr] = claude::readLive(files.paths);
   if (rerr) return rerr;
-  const std::string& credentials = live.login.Credentials;
+  const std::string& credentials = live.login.credentials;
   bool accountIsTarget =
-      claude::ParseAccount(live.login.OAuthAccount).UUID == to.AccountInfo().UUID;
-  if (live.present && credentials == to.Credentials) {
+      claude::parseAccount(live.login.oauthAccount).uuid == to.accountInfo().uuid;
+  if (live.present && credentials == to.credentials) {
     if (!accountIsTarget) {
-      if (Error werr = claude::WriteLogin(files.paths, to)) return werr;
+      if (Error werr = claude::writeLogin(files.paths, to)) return werr;
       files.tell({Notice::Kind::FinishedSwitch, {}, name});
     }
     return removeRecord(files);
   }
-  if (stagedCredentials == to.Credentials && !accountIsTarget) {
+  if (stagedCredentials == to.credentials && !accountIsTarget) {
     // Nothing was replaced: the live login is still the one the switch was
     // leaving, whole, and a refresh since was its own. Once it is safe the
     // switch, which never told the person it was done, is dropped.
     if (Error serr = secureLive(files, name, nullptr).err) return serr;
     return removeRecord(files);
   }
-  auto [held, herr] = files.store.Holds(credentials);
+  auto [held, herr] = files.store.holds(credentials);
   if (herr) return herr;
-  bool untouched = !live.present || claude::ShapeOf(credentials) == claude::Shape::Empty || held;
+  bool untouched = !live.present || claude::shapeOf(credentials) == claude::Shape::Empty || held;
   if (!untouched && !accountIsTarget) {
     // Refreshed since, by either account: which one cannot be told, so the
     // tokens are kept, and the switch is finished with the target's own.
-    auto [kept, kerr] = files.store.Keep(credentials);
+    auto [kept, kerr] = files.store.keep(credentials);
     if (kerr) return kerr;
-    if (Error werr = claude::WriteLogin(files.paths, to)) return werr;
+    if (Error werr = claude::writeLogin(files.paths, to)) return werr;
     files.tell({Notice::Kind::KeptCutOff, kept, name});
   }
   return removeRecord(files);
@@ -300,26 +300,26 @@ Error recover(const Files& files) {
 
 }  // namespace
 
-std::string CutOffSwitch(const Files& files) {
-  auto [record, err] = fs::readFile(SwitchRecord(files.paths));
+std::string cutOffSwitch(const Files& files) {
+  auto [record, err] = fs::readFile(switchRecord(files.paths));
   if (err) return {};
   std::string name = notedTarget(record);
   return notedProfile(files, name).err ? std::string() : name;
 }
 
-Error FinishCutOff(const Files& files) {
+Error finishCutOff(const Files& files) {
   return takeLocks(files).err;
 }
 
-Error Backup(const Files& files) {
+Error backup(const Files& files) {
   auto [held, err] = takeLocks(files);
   if (err) return err;
   return backupOnce(files);
 }
 
-Result<bool> Switch(const Files& files, const std::string& target, const claude::Login& login) {
+Result<bool> switchTo(const Files& files, const std::string& target, const claude::Login& login) {
   std::string targetFile = fs::join({files.store.profileDir(target), "credentials.json"});
-  if (claude::ShapeOf(login.Credentials) == claude::Shape::Empty) {
+  if (claude::shapeOf(login.credentials) == claude::Shape::Empty) {
     return {false, makeError<EmptyProfileError>(targetFile)};
   }
   // A switch that lands in the middle of Claude Code's logout would have its
@@ -331,103 +331,103 @@ Result<bool> Switch(const Files& files, const std::string& target, const claude:
   const Clock::time_point settled = Clock::now() + std::chrono::seconds(1);
   for (;;) {
     Backoff backoff(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
-    while (claude::LogoutUnderway(files.paths) && Clock::now() < settled) {
+    while (claude::logoutUnderway(files.paths) && Clock::now() < settled) {
       if (files.wait.ctx.cancelled()) return {false, lock::ErrCanceled};
       backoff.pause();
     }
     auto [held, err] = takeLocks(files);
     if (err) return {false, err};
-    if (Clock::now() < settled && claude::LogoutUnderway(files.paths)) continue;
+    if (Clock::now() < settled && claude::logoutUnderway(files.paths)) continue;
     if (Error berr = backupOnce(files)) return {false, berr};
     auto [out, serr] = secureLive(files, target, nullptr);
     if (serr || out.alreadyLive) return {out.alreadyLive, serr};
-    if (Error verr = json::validate(login.OAuthAccount)) {
+    if (Error verr = json::validate(login.oauthAccount)) {
       return {false, makeError<DamagedProfileError>(
                          fs::join({files.store.profileDir(target), "account.json"}), verr)};
     }
     // On a machine where Claude Code has not run yet, or with a
     // CLAUDE_CONFIG_DIR that does not exist, its folder is made as Claude
     // Code would make it.
-    for (const std::string& file : {files.paths.Credentials, files.paths.Config}) {
+    for (const std::string& file : {files.paths.credentials, files.paths.config}) {
       if (Error merr = fs::mkdirAll(fs::dir(file), 0700)) return {false, merr};
     }
-    auto [staged, terr] = claude::StageLogin(files.paths, login);
+    auto [staged, terr] = claude::stageLogin(files.paths, login);
     if (terr) return {false, terr};
-    killpoint::At("staged");
+    killpoint::at("staged");
     const std::string record =
         json::Writer().beginObject().key("to").string(target).endObject().text() + "\n";
-    if (Error rerr = atomicfile::Write(SwitchRecord(files.paths), record, 0600)) {
-      claude::DiscardLogin(staged);
+    if (Error rerr = atomicfile::write(switchRecord(files.paths), record, 0600)) {
+      claude::discardLogin(staged);
       return {false, rerr};
     }
-    killpoint::At("noted");
-    Error cerr = claude::CommitLogin(staged, out.credentials);
+    killpoint::at("noted");
+    Error cerr = claude::commitLogin(staged, out.credentials);
     // A login left split stays noted, for the next run to finish.
     if (asKind<claude::SplitError>(cerr)) return {false, cerr};
-    killpoint::At("replaced");
+    killpoint::at("replaced");
     if (Error rmerr = removeRecord(files); !cerr) cerr = rmerr;
     return {false, cerr};
   }
 }
 
-Result<std::string> SaveLive(const Files& files, const NameCheck& check) {
-  return withLocks(files, [&] { return saveLive(files, check); });
+Result<std::string> saveLive(const Files& files, const NameCheck& check) {
+  return withLocks(files, [&] { return saveLiveUnlocked(files, check); });
 }
 
-Error SaveOutgoing(const Files& files, const NameCheck& check) {
+Error saveOutgoing(const Files& files, const NameCheck& check) {
   auto [held, err] = takeLocks(files);
   if (err) return err;
   return secureLive(files, "", &check).err;
 }
 
-Error Retire(const Files& files, const std::string& likely, const NameCheck& check) {
+Error retire(const Files& files, const std::string& likely, const NameCheck& check) {
   // The usual case, an empty folder, needs no locks.
-  if (!claude::HasCredentials(files.paths)) return {};
+  if (!claude::hasCredentials(files.paths)) return {};
   auto [held, err] = takeLocks(files);
   if (err) return err;
   // A plaintext file that a Keychain login stood in front of is what Claude
   // Code reads once the item is gone, and goes home the same way.
   for (int round = 0; round < 2; ++round) {
-    auto [credentials, rerr] = claude::ReadCredentials(files.paths);
+    auto [credentials, rerr] = claude::readCredentials(files.paths);
     if (rerr) return rerr;
     if (!credentials) return {};
     // Tokens that were never refreshed are in that profile already.
     bool saved = false;
     if (!likely.empty()) {
-      auto [login, lerr] = files.store.Load(likely);
-      saved = !lerr && login.Credentials == *credentials;
+      auto [login, lerr] = files.store.load(likely);
+      saved = !lerr && login.credentials == *credentials;
     }
     if (!saved) {
       if (Error serr = secureLive(files, "", &check).err) return serr;
     }
-    if (Error derr = claude::RemoveCredentials(files.paths)) return derr;
+    if (Error derr = claude::removeCredentials(files.paths)) return derr;
   }
   return {};
 }
 
-Result<Added> Add(const Files& files, const std::string& name, const NameCheck& check) {
+Result<Added> add(const Files& files, const std::string& name, const NameCheck& check) {
   return withLocks(files, [&]() -> Result<Added> {
-    auto [live, err] = claude::ReadLogin(files.paths);
+    auto [live, err] = claude::readLogin(files.paths);
     if (err) return {{}, err};
-    claude::Account account = live.AccountInfo();
-    std::string chosen = name.empty() ? account.Email : name;
-    if (Error cerr = checkName(check, chosen, account.Email)) return {{}, cerr};
-    if (account.UUID.empty()) return {{}, makeError<NoAccountIdError>(account.Email)};
-    if (claude::ShapeOf(live.Credentials) == claude::Shape::Empty) {
+    claude::Account account = live.accountInfo();
+    std::string chosen = name.empty() ? account.email : name;
+    if (Error cerr = checkName(check, chosen, account.email)) return {{}, cerr};
+    if (account.uuid.empty()) return {{}, makeError<NoAccountIdError>(account.email)};
+    if (claude::shapeOf(live.credentials) == claude::Shape::Empty) {
       return {{}, emptyLive(files)};
     }
 
     // One account, one profile: a second copy would fall out of date at the
     // next switch, which refreshes only the first one found.
-    auto [found, ferr] = files.store.FindByUUID(account.UUID);
+    auto [found, ferr] = files.store.findByUUID(account.uuid);
     if (ferr) return {{}, ferr};
     if (found.found && found.name != chosen) {
-      return {{}, makeError<AlreadySavedError>(account.Email, found.name)};
+      return {{}, makeError<AlreadySavedError>(account.email, found.name)};
     }
     // Writing over another account's profile would lose that login for good.
     if (!found.found) {
-      if (auto [other, lerr] = files.store.Load(chosen);
-          !lerr && other.AccountInfo().UUID != account.UUID) {
+      if (auto [other, lerr] = files.store.load(chosen);
+          !lerr && other.accountInfo().uuid != account.uuid) {
         return {{}, makeError<NameTakenError>(chosen)};
       }
     }
@@ -437,14 +437,14 @@ Result<Added> Add(const Files& files, const std::string& name, const NameCheck& 
     // holds this account's newest tokens, and the live ones are another's.
     HeldIn held = HeldIn::Nowhere;
     if (found.found) {
-      auto [where, herr] = whereHeld(files, found.name, live.Credentials);
+      auto [where, herr] = whereHeld(files, found.name, live.credentials);
       if (herr) return {{}, herr};
       held = where;
     }
     if (held != HeldIn::Elsewhere) {
       if (Error serr = saveInto(files, chosen, live)) return {{}, serr};
     }
-    return {{chosen, account.Email}, {}};
+    return {{chosen, account.email}, {}};
   });
 }
 

@@ -28,70 +28,70 @@ namespace yav::sync {
 
 // The logged-in account has no profile, so replacing its login would lose it.
 struct LiveNotSavedError : ErrorValue {
-  std::string Email;
-  explicit LiveNotSavedError(std::string email) : Email(std::move(email)) {}
+  std::string email;
+  explicit LiveNotSavedError(std::string email) : email(std::move(email)) {}
   std::string message() const override;
 };
 
 // A profile of that name holds another account.
 struct NameTakenError : ErrorValue {
-  std::string Name;
-  explicit NameTakenError(std::string name) : Name(std::move(name)) {}
+  std::string name;
+  explicit NameTakenError(std::string name) : name(std::move(name)) {}
   std::string message() const override;
 };
 
 // The logged-in account has no id, so a profile of it could never be found
 // again by its account.
 struct NoAccountIdError : ErrorValue {
-  std::string Email;
-  explicit NoAccountIdError(std::string email) : Email(std::move(email)) {}
+  std::string email;
+  explicit NoAccountIdError(std::string email) : email(std::move(email)) {}
   std::string message() const override;
 };
 
 // A profile's account file does not hold one JSON value, so it cannot go
 // into Claude Code's config.
 struct DamagedProfileError : ErrorValue {
-  std::string Path;
+  std::string path;
   DamagedProfileError(std::string path, Error cause)
-      : Path(std::move(path)), Err(std::move(cause)) {}
+      : path(std::move(path)), err(std::move(cause)) {}
   std::string message() const override {
-    return "the profile file " + Path + " is damaged: " + Err.message();
+    return "the profile file " + path + " is damaged: " + err.message();
   }
-  Error cause() const override { return Err; }
-  Error Err;
+  Error cause() const override { return err; }
+  Error err;
 };
 
 // Claude Code's credentials file is empty: there is no login to save.
 struct EmptyLiveError : ErrorValue {
-  std::string Path;
-  std::string Item;  // the Keychain item's service, where the Keychain holds them
+  std::string path;
+  std::string item;  // the Keychain item's service, where the Keychain holds them
   explicit EmptyLiveError(std::string path, std::string item = {})
-      : Path(std::move(path)), Item(std::move(item)) {}
+      : path(std::move(path)), item(std::move(item)) {}
   std::string message() const override;
 };
 
 // A profile's credentials file is empty, so installing it would log Claude
 // Code out.
 struct EmptyProfileError : ErrorValue {
-  std::string Path;
-  explicit EmptyProfileError(std::string path) : Path(std::move(path)) {}
+  std::string path;
+  explicit EmptyProfileError(std::string path) : path(std::move(path)) {}
   std::string message() const override;
 };
 
 // The account's e-mail address cannot be a profile name, so the login can
 // only be saved under a name the person gives.
 struct NeedsNameError : ErrorValue {
-  std::string Email;
-  explicit NeedsNameError(std::string email) : Email(std::move(email)) {}
+  std::string email;
+  explicit NeedsNameError(std::string email) : email(std::move(email)) {}
   std::string message() const override;
 };
 
 // The account is saved already, under another name.
 struct AlreadySavedError : ErrorValue {
-  std::string Email;
-  std::string Name;
+  std::string email;
+  std::string name;
   AlreadySavedError(std::string email, std::string name)
-      : Email(std::move(email)), Name(std::move(name)) {}
+      : email(std::move(email)), name(std::move(name)) {}
   std::string message() const override;
 };
 
@@ -132,29 +132,29 @@ struct Files {
 using NameCheck = std::function<Error(const std::string& name)>;
 
 // Makes the one-time backup of Claude Code's two files.
-Error Backup(const Files& files);
+Error backup(const Files& files);
 
 // Switches Claude Code to login, the profile target's: backs up once, saves
 // the live account's newest tokens into its own profile, then writes login
 // into Claude Code's files. True when target is the live account already,
 // in which case Claude Code's files are left as they are.
-Result<bool> Switch(const Files& files, const std::string& target, const claude::Login& login);
+Result<bool> switchTo(const Files& files, const std::string& target, const claude::Login& login);
 
 // Saves the live login under the name of its account's profile, or under
 // its e-mail address when it has none; gives the name.
-Result<std::string> SaveLive(const Files& files, const NameCheck& check);
+Result<std::string> saveLive(const Files& files, const NameCheck& check);
 
 // Makes the live login safe to replace, as a login through Claude Code is
-// about to: saved like SaveLive, or kept when its owner cannot be told.
+// about to: saved like saveLive, or kept when its owner cannot be told.
 // Nothing to do when there is no login.
-Error SaveOutgoing(const Files& files, const NameCheck& check);
+Error saveOutgoing(const Files& files, const NameCheck& check);
 
 // Takes the login out of a folder that Claude Code no longer runs in (the
-// paths of files are that folder's): saved like SaveOutgoing, then its
+// paths of files are that folder's): saved like saveOutgoing, then its
 // credentials file is removed, so that the account's newest tokens are in
 // its profile alone. likely names the profile they most likely belong to,
 // looked at first. Nothing to do when the folder holds no credentials.
-Error Retire(const Files& files, const std::string& likely, const NameCheck& check);
+Error retire(const Files& files, const std::string& likely, const NameCheck& check);
 
 // Saves the live login as a profile called name (its e-mail address when
 // name is empty), after backing up once. Gives the name and the e-mail.
@@ -162,21 +162,21 @@ struct Added {
   std::string name;
   std::string email;
 };
-Result<Added> Add(const Files& files, const std::string& name, const NameCheck& check);
+Result<Added> add(const Files& files, const std::string& name, const NameCheck& check);
 
 // The file that notes a switch in progress, beside Claude Code's
 // credentials, so that a run killed between the two renames is finished by
 // the next one.
-std::string SwitchRecord(const claude::Paths& paths);
+std::string switchRecord(const claude::Paths& paths);
 
 // The profile a switch cut off by an earlier run was going to, "" when no
 // switch is noted (or the note names no profile, which a run that holds
 // yav's lock reports). Only reads; while it is not "", the account the
 // config names may not be the one whose tokens are live.
-std::string CutOffSwitch(const Files& files);
+std::string cutOffSwitch(const Files& files);
 
 // Takes Claude Code's locks and gives them back, for a caller with a journal
 // that only wants a cut-off switch put right.
-Error FinishCutOff(const Files& files);
+Error finishCutOff(const Files& files);
 
 }  // namespace yav::sync

@@ -91,16 +91,16 @@ Result<std::map<std::string, Figures>> readFigures(const std::string& path) {
 
 }  // namespace
 
-bool HasReset(const Window& w, const timeutil::Time& now) {
+bool hasReset(const Window& w, const timeutil::Time& now) {
   return w.used.has_value() && !w.resetsAt.zero && !timeutil::after(w.resetsAt, now);
 }
 
-std::optional<double> UsedNow(const Window& w, const timeutil::Time& now) {
-  if (HasReset(w, now)) return 0.0;
+std::optional<double> usedNow(const Window& w, const timeutil::Time& now) {
+  if (hasReset(w, now)) return 0.0;
   return w.used;
 }
 
-StatusInput ParseStatusInput(std::string_view text) {
+StatusInput parseStatusInput(std::string_view text) {
   StatusInput in;
   json::ObjectView top = json::objectOf(text);
   in.conversationId = json::stringOf(json::memberOf(top, "session_id"));
@@ -112,11 +112,11 @@ StatusInput ParseStatusInput(std::string_view text) {
   return in;
 }
 
-std::map<std::string, Figures> LoadFigures(const std::string& path) {
+std::map<std::string, Figures> loadFigures(const std::string& path) {
   return readFigures(path).value;
 }
 
-Result<bool> RecordFigures(const std::string& path, const std::string& id, const Limits& limits,
+Result<bool> recordFigures(const std::string& path, const std::string& id, const Limits& limits,
                            const timeutil::Time& now) {
   if (id.empty() || !limits.any()) return {false, {}};
   // Written over a file that could not be read, the other accounts'
@@ -134,11 +134,11 @@ Result<bool> RecordFigures(const std::string& path, const std::string& id, const
   }
   text += "\n}\n";
   // Figures are no secret, but they sit among files that are.
-  if (Error err = atomicfile::WriteCopy(path, text, 0600)) return {false, err};
+  if (Error err = atomicfile::writeCopy(path, text, 0600)) return {false, err};
   return {true, {}};
 }
 
-bool FiguresOfAnother(const std::map<std::string, Figures>& kept, const std::string& id,
+bool figuresOfAnother(const std::map<std::string, Figures>& kept, const std::string& id,
                       const Limits& limits) {
   // Without a reset time figures tell no window apart.
   if (limits.fiveHour.resetsAt.zero && limits.sevenDay.resetsAt.zero) return false;

@@ -38,10 +38,10 @@ struct Limits {
 
 // Whether the window started afresh since its figure was seen: its reset
 // time has passed.
-bool HasReset(const Window& w, const timeutil::Time& now);
+bool hasReset(const Window& w, const timeutil::Time& now);
 
 // The share used now, as far as known: 0 for a window that has reset.
-std::optional<double> UsedNow(const Window& w, const timeutil::Time& now);
+std::optional<double> usedNow(const Window& w, const timeutil::Time& now);
 
 // What yav reads of the object Claude Code passes its status line. Any
 // member may be missing, or of a shape yav does not know; both count as
@@ -51,7 +51,7 @@ struct StatusInput {
   std::string model;           // model.display_name
   Limits limits;
 };
-StatusInput ParseStatusInput(std::string_view text);
+StatusInput parseStatusInput(std::string_view text);
 
 // An account's latest figures, and when they were seen last to change.
 struct Figures {
@@ -61,18 +61,18 @@ struct Figures {
 
 // The figures of every account, by account id, kept in path. A missing or
 // unreadable file holds none.
-std::map<std::string, Figures> LoadFigures(const std::string& path);
+std::map<std::string, Figures> loadFigures(const std::string& path);
 
 // Keeps limits as account id's latest figures, seen at now; the file is
 // written only when a figure differs from the one kept, and never over a
 // file that is there but cannot be read. True when written.
-Result<bool> RecordFigures(const std::string& path, const std::string& id, const Limits& limits,
+Result<bool> recordFigures(const std::string& path, const std::string& id, const Limits& limits,
                            const timeutil::Time& now);
 
 // Whether limits are exactly the figures kept for an account other than
 // id: a reset time names one account's window, so figures that match
 // another account's to the second and the percent came from its tokens.
-bool FiguresOfAnother(const std::map<std::string, Figures>& kept, const std::string& id,
+bool figuresOfAnother(const std::map<std::string, Figures>& kept, const std::string& id,
                       const Limits& limits);
 
 }  // namespace yav::usage

@@ -30,14 +30,14 @@ TEST(AtomicWrite, CreatesAndReplacesWithExactBytesAndMode) {
   for (const auto& c : cases) {
     ASSERT_FALSE(yav::fs::removeAll(path));
     if (c.existing) yavtest::writeFile(path, "old content that is longer than nothing");
-    ASSERT_FALSE(yav::atomicfile::Write(path, bytes, c.mode)) << c.what;
+    ASSERT_FALSE(yav::atomicfile::write(path, bytes, c.mode)) << c.what;
     EXPECT_TRUE(yavtest::readFile(path) == bytes) << c.what;
     EXPECT_FALSE(yavtest::fileExists(path + ".yav.tmp")) << c.what;
     if (yavtest::kHasModes) {
       EXPECT_EQ(yavtest::fileMode(path), c.mode) << c.what;
     }
   }
-  ASSERT_FALSE(yav::atomicfile::Write(path, "", 0600));
+  ASSERT_FALSE(yav::atomicfile::write(path, "", 0600));
   EXPECT_TRUE(yavtest::fileExists(path));
   EXPECT_EQ(yavtest::readFile(path), "");
 }
@@ -49,7 +49,7 @@ TEST(AtomicWrite, AStaleTemporaryFileLendsNeitherContentNorMode) {
 #ifndef _WIN32
   ASSERT_EQ(::chmod((path + ".yav.tmp").c_str(), 0644), 0);
 #endif
-  ASSERT_FALSE(yav::atomicfile::Write(path, "secret", 0600));
+  ASSERT_FALSE(yav::atomicfile::write(path, "secret", 0600));
   EXPECT_EQ(yavtest::readFile(path), "secret");
   if (yavtest::kHasModes) {
     EXPECT_EQ(yavtest::fileMode(path), 0600u);
@@ -60,7 +60,7 @@ TEST(AtomicWrite, AStaleTemporaryFileLendsNeitherContentNorMode) {
 TEST(AtomicWrite, AMissingFolderIsNotMadeAndNothingIsLeft) {
   TempDir t;
   const std::string path = t.at("absent/creds.json");
-  yav::Error err = yav::atomicfile::Write(path, "secret", 0600);
+  yav::Error err = yav::atomicfile::write(path, "secret", 0600);
   ASSERT_TRUE(err);
   EXPECT_TRUE(yav::isNotExist(err)) << err.message();
   EXPECT_EQ(err.message().rfind("open " + path + ".yav.tmp: ", 0), 0u) << err.message();
@@ -72,12 +72,12 @@ TEST(AtomicWrite, AFailedWriteLeavesTheTargetAndTheTemporaryName) {
   const std::string path = t.at("creds.json");
   yavtest::writeFile(path, "current");
   yavtest::makeDirs(path + ".yav.tmp");  // cannot be opened as a file
-  yav::Error err = yav::atomicfile::Write(path, "secret", 0600);
+  yav::Error err = yav::atomicfile::write(path, "secret", 0600);
   auto* inTheWay = yav::asKind<yav::atomicfile::FolderInTheWayError>(err);
   ASSERT_NE(inTheWay, nullptr) << err.message();
-  EXPECT_EQ(inTheWay->Path, path + ".yav.tmp");
-  EXPECT_EQ(inTheWay->Err.message().rfind("open " + path + ".yav.tmp: ", 0), 0u)
-      << inTheWay->Err.message();
+  EXPECT_EQ(inTheWay->path, path + ".yav.tmp");
+  EXPECT_EQ(inTheWay->err.message().rfind("open " + path + ".yav.tmp: ", 0), 0u)
+      << inTheWay->err.message();
   EXPECT_EQ(yavtest::readFile(path), "current");
   EXPECT_TRUE(yav::fs::isDir(path + ".yav.tmp"));
 }
@@ -86,7 +86,7 @@ TEST(AtomicWrite, AFailedRenameRemovesTheTemporaryFile) {
   TempDir t;
   const std::string path = t.at("target");
   yavtest::writeFile(t.at("target/inside"), "keep");
-  yav::Error err = yav::atomicfile::Write(path, "secret", 0600);
+  yav::Error err = yav::atomicfile::write(path, "secret", 0600);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.message().rfind("rename " + path + ".yav.tmp " + path + ": ", 0), 0u)
       << err.message();
@@ -100,7 +100,7 @@ TEST(AtomicWrite, StagedInPiecesTheFileHoldsThemInOrder) {
   yavtest::writeFile(path, "old");
   const std::string pieces[] = {"{", "", "\"a\": ", std::string(70000, 'x'), "}"};
   auto [staged, err] =
-      yav::atomicfile::StagePieces(path, 0600, [&](const yav::atomicfile::Emit& emit) {
+      yav::atomicfile::stagePieces(path, 0600, [&](const yav::atomicfile::Emit& emit) {
         for (const std::string& piece : pieces) {
           if (yav::Error err = emit(piece)) return err;
         }
@@ -108,7 +108,7 @@ TEST(AtomicWrite, StagedInPiecesTheFileHoldsThemInOrder) {
       });
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(yavtest::readFile(path), "old");
-  ASSERT_FALSE(yav::atomicfile::Commit(staged));
+  ASSERT_FALSE(yav::atomicfile::commit(staged));
   EXPECT_EQ(yavtest::readFile(path), "{\"a\": " + std::string(70000, 'x') + "}");
   if (yavtest::kHasModes) {
     EXPECT_EQ(yavtest::fileMode(path), 0600u);
@@ -123,7 +123,7 @@ TEST(AtomicWrite, AFailedMakingFailsTheStageAndLeavesTheTarget) {
   yavtest::writeFile(path, "current");
   const yav::Error bad = yav::newError("bad member");
   auto [staged, err] =
-      yav::atomicfile::StagePieces(path, 0600, [&](const yav::atomicfile::Emit& emit) {
+      yav::atomicfile::stagePieces(path, 0600, [&](const yav::atomicfile::Emit& emit) {
         if (yav::Error werr = emit("half a text")) return werr;
         return bad;
       });
@@ -139,7 +139,7 @@ TEST(AtomicWrite, ALinkAtTheTemporaryNameIsNotFollowed) {
   yavtest::writeFile(t.at("elsewhere"), "untouched");
   ASSERT_EQ(::chmod(t.at("elsewhere").c_str(), 0644), 0);
   ASSERT_EQ(::symlink(t.at("elsewhere").c_str(), (path + ".yav.tmp").c_str()), 0);
-  EXPECT_TRUE(yav::atomicfile::Write(path, "secret", 0600));
+  EXPECT_TRUE(yav::atomicfile::write(path, "secret", 0600));
   EXPECT_EQ(yavtest::readFile(t.at("elsewhere")), "untouched");
   EXPECT_EQ(yavtest::fileMode(t.at("elsewhere")), 0644u);
   EXPECT_FALSE(yavtest::fileExists(path));

@@ -55,24 +55,24 @@ std::string textOf(const TempDir& t, const Link& l) {
   return text;
 }
 
-enum class Way { write, stageAndCommit, piecesAndCommit };
+enum class Way { Write, StageAndCommit, PiecesAndCommit };
 const char* const kWayNames[] = {"Write", "Stage and Commit", "StagePieces and Commit"};
 
 yav::Error writeBy(Way way, const std::string& path) {
   using yav::atomicfile::Emit;
   using yav::atomicfile::Staged;
-  if (way == Way::write) return yav::atomicfile::Write(path, kNew, 0600);
+  if (way == Way::Write) return yav::atomicfile::write(path, kNew, 0600);
   yav::Result<Staged> staged;
-  if (way == Way::stageAndCommit) {
-    staged = yav::atomicfile::Stage(path, kNew, 0600);
+  if (way == Way::StageAndCommit) {
+    staged = yav::atomicfile::stage(path, kNew, 0600);
   } else {
-    staged = yav::atomicfile::StagePieces(path, 0600, [](const Emit& emit) {
+    staged = yav::atomicfile::stagePieces(path, 0600, [](const Emit& emit) {
       if (yav::Error err = emit(kNew.substr(0, 5))) return err;
       return emit(kNew.substr(5));
     });
   }
   if (staged.err) return staged.err;
-  return yav::atomicfile::Commit(staged.value);
+  return yav::atomicfile::commit(staged.value);
 }
 
 void makeFolders(const TempDir& t) {
@@ -126,7 +126,7 @@ TEST(AtomicWriteThroughLinks, TheLinkStaysAndTheFileItLeadsToIsReplaced) {
        "dotfiles/claude.json",
        false},
   };
-  for (Way way : {Way::write, Way::stageAndCommit, Way::piecesAndCommit}) {
+  for (Way way : {Way::Write, Way::StageAndCommit, Way::PiecesAndCommit}) {
     for (const auto& shape : shapes) {
       SCOPED_TRACE(std::string(shape.what) + ", by " + kWayNames[static_cast<int>(way)]);
       TempDir t;
@@ -163,7 +163,7 @@ TEST(AtomicWriteThroughLinks, DotDotCountsFromTheFolderTheLinkIsReallyIn) {
   ASSERT_TRUE(yavtest::makeLink(t.at("home/.claude"), "../dotfiles/claude"));
   ASSERT_TRUE(yavtest::makeLink(t.at("dotfiles/claude/.credentials.json"), "../store/creds.json"));
 
-  ASSERT_FALSE(yav::atomicfile::Write(t.at("home/.claude/.credentials.json"), kNew, 0600));
+  ASSERT_FALSE(yav::atomicfile::write(t.at("home/.claude/.credentials.json"), kNew, 0600));
   EXPECT_TRUE(yavtest::readFile(t.at("dotfiles/store/creds.json")) == kNew);
   EXPECT_EQ(yavtest::linkText(t.at("dotfiles/claude/.credentials.json")), "../store/creds.json");
   EXPECT_FALSE(yavtest::fileExists(t.at("store/creds.json")));
@@ -185,7 +185,7 @@ TEST(AtomicWriteThroughLinks, ALoopOfLinksIsAnErrorAndChangesNothing) {
     SCOPED_TRACE(c.what);
     TempDir t;
     if (!layOut(t, c.links, "", false)) GTEST_SKIP() << kNoLinks;
-    for (Way way : {Way::write, Way::stageAndCommit}) {
+    for (Way way : {Way::Write, Way::StageAndCommit}) {
       yav::Error err = writeBy(way, t.at("home/.claude.json"));
       ASSERT_TRUE(err);
       EXPECT_NE(err.message().find("too many levels of symbolic links"), std::string::npos)
@@ -209,12 +209,12 @@ TEST(AtomicWriteThroughLinks, DiscardingAStageLeavesNoTemporaryFileInEitherFolde
   if (!layOut(t, {link}, "dotfiles/claude.json", true)) {
     GTEST_SKIP() << kNoLinks;
   }
-  auto [staged, err] = yav::atomicfile::Stage(t.at("home/.claude.json"), kNew, 0600);
+  auto [staged, err] = yav::atomicfile::stage(t.at("home/.claude.json"), kNew, 0600);
   ASSERT_FALSE(err) << err.message();
   // Beside the target, so that the rename stays in one folder (and one file
   // system), and Discard finds it there.
   EXPECT_EQ(leftovers(t), std::vector<std::string>{"dotfiles/claude.json.yav.tmp"});
-  yav::atomicfile::Discard(staged);
+  yav::atomicfile::discard(staged);
   EXPECT_EQ(leftovers(t), std::vector<std::string>{});
 
   const yav::Error bad = yav::newError("bad member");
@@ -222,7 +222,7 @@ TEST(AtomicWriteThroughLinks, DiscardingAStageLeavesNoTemporaryFileInEitherFolde
     if (yav::Error werr = emit("half a text")) return werr;
     return bad;
   };
-  auto [failed, ferr] = yav::atomicfile::StagePieces(t.at("home/.claude.json"), 0600, produce);
+  auto [failed, ferr] = yav::atomicfile::stagePieces(t.at("home/.claude.json"), 0600, produce);
   EXPECT_TRUE(yav::isError(ferr, bad)) << ferr.message();
   EXPECT_EQ(yavtest::linkText(t.at("home/.claude.json")), textOf(t, link));
   EXPECT_EQ(yavtest::readFile(t.at("dotfiles/claude.json")), "the old login");

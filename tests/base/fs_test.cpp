@@ -59,8 +59,8 @@ TEST(FsPaths, CleanFollowsEachPlatformsRules) {
       {"a/../c:", "c:", ".\\c:"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(yav::fs::clean(c.in, PathStyle::posix), c.posix) << "posix: " << c.in;
-    EXPECT_EQ(yav::fs::clean(c.in, PathStyle::windows), c.windows) << "windows: " << c.in;
+    EXPECT_EQ(yav::fs::clean(c.in, PathStyle::Posix), c.posix) << "posix: " << c.in;
+    EXPECT_EQ(yav::fs::clean(c.in, PathStyle::Windows), c.windows) << "windows: " << c.in;
     EXPECT_EQ(yav::fs::clean(c.in), yavtest::kWindows ? c.windows : c.posix) << "native: " << c.in;
   }
 }
@@ -89,8 +89,8 @@ TEST(FsPaths, JoinSkipsEmptyElementsAndCleans) {
       {{"/", "/host", "share"}, "/host/share", "\\host\\share"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(yav::fs::join(c.elems, PathStyle::posix), c.posix) << c.posix;
-    EXPECT_EQ(yav::fs::join(c.elems, PathStyle::windows), c.windows) << c.windows;
+    EXPECT_EQ(yav::fs::join(c.elems, PathStyle::Posix), c.posix) << c.posix;
+    EXPECT_EQ(yav::fs::join(c.elems, PathStyle::Windows), c.windows) << c.windows;
   }
   EXPECT_EQ(yav::fs::join({"a", "b"}), yavtest::kWindows ? "a\\b" : "a/b");
 }
@@ -110,8 +110,8 @@ TEST(FsPaths, DirDropsTheLastElementAndKeepsTheVolume) {
       {"\\\\host\\share", ".", "\\\\host\\share"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(yav::fs::dir(c.in, PathStyle::posix), c.posix) << "posix: " << c.in;
-    EXPECT_EQ(yav::fs::dir(c.in, PathStyle::windows), c.windows) << "windows: " << c.in;
+    EXPECT_EQ(yav::fs::dir(c.in, PathStyle::Posix), c.posix) << "posix: " << c.in;
+    EXPECT_EQ(yav::fs::dir(c.in, PathStyle::Windows), c.windows) << "windows: " << c.in;
   }
 }
 
@@ -128,8 +128,8 @@ TEST(FsPaths, VolumeNames) {
       {"\\\\.\\UNC\\host\\share\\x", 18},
   };
   for (const auto& [path, len] : cases) {
-    EXPECT_EQ(yav::fs::volumeNameLen(path, PathStyle::windows), len) << path;
-    EXPECT_EQ(yav::fs::volumeNameLen(path, PathStyle::posix), 0u) << path;
+    EXPECT_EQ(yav::fs::volumeNameLen(path, PathStyle::Windows), len) << path;
+    EXPECT_EQ(yav::fs::volumeNameLen(path, PathStyle::Posix), 0u) << path;
   }
 }
 

@@ -98,7 +98,7 @@ TEST(Win, LongPathsWork) {
 
   ASSERT_FALSE(yav::fs::mkdirAll(deep, 0700));
   const std::string file = deep + "\\creds.json";
-  ASSERT_FALSE(yav::atomicfile::Write(file, "secret", 0600));
+  ASSERT_FALSE(yav::atomicfile::write(file, "secret", 0600));
   auto [data, err] = yav::fs::readFile(file);
   EXPECT_FALSE(err) << err.message();
   EXPECT_EQ(data, "secret");
@@ -110,7 +110,7 @@ TEST(Win, NamesAreUnicode) {
   yavtest::TempDir t;
   const std::string dir = t.path() + "\\ti\xE1\xBA\xBFng vi\xE1\xBB\x87t";
   ASSERT_FALSE(yav::fs::mkdirAll(dir, 0700));
-  ASSERT_FALSE(yav::atomicfile::Write(dir + "\\h\xC3\xB3.json", "x", 0600));
+  ASSERT_FALSE(yav::atomicfile::write(dir + "\\h\xC3\xB3.json", "x", 0600));
   auto [entries, err] = yav::fs::readDir(dir);
   ASSERT_FALSE(err);
   ASSERT_EQ(entries.size(), 1u);

@@ -66,10 +66,10 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
     const char* recorded;
   };
   const Case cases[] = {
-      {"login without address", [] { return AuthLogin(Context(), ""); }, "auth\nlogin\n"},
-      {"login with address", [] { return AuthLogin(Context(), "a.b%c+d@ex-ample.co"); },
+      {"login without address", [] { return authLogin(Context(), ""); }, "auth\nlogin\n"},
+      {"login with address", [] { return authLogin(Context(), "a.b%c+d@ex-ample.co"); },
        "auth\nlogin\n--email\na.b%c+d@ex-ample.co\n"},
-      {"logout", [] { return AuthLogout(Context()); }, "auth\nlogout\n"},
+      {"logout", [] { return authLogout(Context()); }, "auth\nlogout\n"},
   };
   install("exit 0\n");
   for (const Case& c : cases) {
@@ -77,7 +77,7 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
     EXPECT_FALSE(c.op()) << c.name;
     EXPECT_EQ(readFile(args()), c.recorded) << c.name;
   }
-  EXPECT_TRUE(IsCLIInstalled());
+  EXPECT_TRUE(isCLIInstalled());
 }
 
 TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
@@ -92,14 +92,14 @@ TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
   };
   for (const Case& c : cases) {
     install(c.script);
-    Error err = AuthLogout(Context());
+    Error err = authLogout(Context());
     const CommandError* ce = asKind<CommandError>(err);
     ASSERT_NE(ce, nullptr) << c.script;
-    EXPECT_EQ(ce->Args, (std::vector<std::string>{"auth", "logout"}));
+    EXPECT_EQ(ce->args, (std::vector<std::string>{"auth", "logout"}));
     EXPECT_EQ(err.message(), c.text);
   }
   install("exit 3\n");
-  Error three = AuthLogin(Context(), "a@b.co");
+  Error three = authLogin(Context(), "a@b.co");
   const auto* exit = asKind<process::ExitError>(three);
   ASSERT_NE(exit, nullptr);
   EXPECT_EQ(exit->code, 3u);
@@ -109,7 +109,7 @@ TEST_F(ClaudeRun, AProgramThatCannotStartGivesTheStartError) {
   // Executable but in no format the system can run.
   writeFile(bin_ + "/claude", "just text\n");
   ASSERT_EQ(::chmod((bin_ + "/claude").c_str(), 0755), 0);
-  Error err = AuthLogout(Context());
+  Error err = authLogout(Context());
   const CommandError* ce = asKind<CommandError>(err);
   ASSERT_NE(ce, nullptr);
   EXPECT_NE(asKind<PathError>(err), nullptr);
@@ -120,7 +120,7 @@ TEST_F(ClaudeRun, AProgramThatCannotStartGivesTheStartError) {
 TEST_F(ClaudeRun, AnInvalidAddressRunsNothing) {
   install("exit 0\n");
   for (const char* bad : {"a@b.c", " a@b.co", "a@b.co\n--help"}) {
-    Error err = AuthLogin(Context(), bad);
+    Error err = authLogin(Context(), bad);
     ASSERT_TRUE(err) << bad;
     EXPECT_EQ(err.message().rfind("invalid email ", 0), 0u) << err.message();
   }
@@ -138,7 +138,7 @@ TEST_F(ClaudeRun, ChildGetsDefaultSignalsWhateverOursAre) {
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   ::pthread_sigmask(SIG_BLOCK, &term, &oldMask);
-  Error err = AuthLogout(Context());
+  Error err = authLogout(Context());
   ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
   ::sigaction(SIGINT, &oldInt, nullptr);
   ASSERT_FALSE(err) << err.message();
@@ -158,7 +158,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   install("exit 0\n");
   Context cancelled;
   cancelled.cancel();
-  Error err = AuthLogin(cancelled, "");
+  Error err = authLogin(cancelled, "");
   ASSERT_NE(asKind<CommandError>(err), nullptr);
   EXPECT_TRUE(isError(err, process::ErrInterrupted));
   EXPECT_EQ(err.message(), "'claude auth login' failed: interrupted");
@@ -184,7 +184,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
       ctx.cancel();
     });
     auto started = std::chrono::steady_clock::now();
-    err = AuthLogout(ctx);
+    err = authLogout(ctx);
     auto took = std::chrono::steady_clock::now() - started;
     canceller.join();
     EXPECT_LT(took, std::chrono::seconds(10)) << c.name;
@@ -226,11 +226,11 @@ TEST(ClaudeLookup, SearchesOnlyAbsoluteFoldersOfPathInOrder) {
     auto [found, err] = process::findProgram("claude");
     EXPECT_EQ(found, c.found) << c.path;
     EXPECT_EQ(!err, !c.found.empty()) << c.path;
-    EXPECT_EQ(IsCLIInstalled(), !c.found.empty()) << c.path;
+    EXPECT_EQ(isCLIInstalled(), !c.found.empty()) << c.path;
     if (c.found.empty()) {
       EXPECT_TRUE(isNotExist(err)) << c.path;
-      EXPECT_EQ(AuthLogin(Context(), ""), ErrCLINotFound) << c.path;
-      EXPECT_EQ(AuthLogout(Context()), ErrCLINotFound) << c.path;
+      EXPECT_EQ(authLogin(Context(), ""), ErrCLINotFound) << c.path;
+      EXPECT_EQ(authLogout(Context()), ErrCLINotFound) << c.path;
     }
   }
   ASSERT_EQ(::chdir(oldCwd), 0);
@@ -241,11 +241,11 @@ TEST(ClaudeIsRunning, SeesARunningClaudeOnTheSameFilesUnlessCancelled) {
   yavtest::makeDirs(tmp.at("home/.claude"));
   yavtest::ClaudeProcess claude(tmp.at("bin"), tmp.at("home"));
   ASSERT_NE(claude.pid(), 0);
-  EXPECT_TRUE(IsRunning(Context(), tmp.at("home/.claude")));
-  EXPECT_FALSE(IsRunning(Context(), tmp.at("elsewhere/.claude")));
+  EXPECT_TRUE(isRunning(Context(), tmp.at("home/.claude")));
+  EXPECT_FALSE(isRunning(Context(), tmp.at("elsewhere/.claude")));
   Context cancelled;
   cancelled.cancel();
-  EXPECT_FALSE(IsRunning(cancelled, tmp.at("home/.claude")));
+  EXPECT_FALSE(isRunning(cancelled, tmp.at("home/.claude")));
 }
 
 }  // namespace

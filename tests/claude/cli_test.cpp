@@ -46,7 +46,7 @@ TEST(ClaudeEmail, WholeTextMatchesThePattern) {
       {"a@b.\xc3\xa9\xc3\xa9", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsValidEmail(c.text), c.valid) << '"' << c.text << '"';
+    EXPECT_EQ(isValidEmail(c.text), c.valid) << '"' << c.text << '"';
   }
 }
 
@@ -69,7 +69,7 @@ TEST(ClaudeCommandError, TextJoinsArgumentsAndUnwrapsToItsCause) {
 }
 
 TEST(ClaudeLogin, RefusesAnInvalidAddressBeforeLookingForClaude) {
-  Error err = AuthLogin(Context(), "not an address");
+  Error err = authLogin(Context(), "not an address");
   ASSERT_TRUE(err);
   EXPECT_EQ(err.message(), "invalid email \"not an address\"");
   EXPECT_FALSE(isError(err, ErrCLINotFound));

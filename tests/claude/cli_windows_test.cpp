@@ -60,10 +60,10 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
     const char* recorded;
   };
   const Case cases[] = {
-      {"login without address", [] { return AuthLogin(Context(), ""); }, "auth login\r\n"},
-      {"login with address", [] { return AuthLogin(Context(), "a.b+c_d@ex-ample.co"); },
+      {"login without address", [] { return authLogin(Context(), ""); }, "auth login\r\n"},
+      {"login with address", [] { return authLogin(Context(), "a.b+c_d@ex-ample.co"); },
        "auth login --email a.b+c_d@ex-ample.co\r\n"},
-      {"logout", [] { return AuthLogout(Context()); }, "auth logout\r\n"},
+      {"logout", [] { return authLogout(Context()); }, "auth logout\r\n"},
   };
   install({"exit /b 0"});
   for (const Case& c : cases) {
@@ -72,7 +72,7 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
     EXPECT_FALSE(err) << c.name << ": " << err.message();
     EXPECT_EQ(readFile(args()), c.recorded) << c.name;
   }
-  EXPECT_TRUE(IsCLIInstalled());
+  EXPECT_TRUE(isCLIInstalled());
 }
 
 TEST_F(ClaudeRun, KeepsArgumentBoundariesThroughCmd) {
@@ -84,7 +84,7 @@ TEST_F(ClaudeRun, KeepsArgumentBoundariesThroughCmd) {
 
 TEST_F(ClaudeRun, RefusesWhatCmdWouldInterpretBeforeStarting) {
   install({"exit /b 0"});
-  Error err = AuthLogin(Context(), "a%b@x.co");
+  Error err = authLogin(Context(), "a%b@x.co");
   ASSERT_NE(asKind<CommandError>(err), nullptr) << err.message();
   EXPECT_NE(err.message().find("cmd.exe would interpret the '%'"), std::string::npos)
       << err.message();
@@ -95,14 +95,14 @@ TEST_F(ClaudeRun, RefusesWhatCmdWouldInterpretBeforeStarting) {
 
 TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
   install({"exit /b 1"});
-  Error err = AuthLogout(Context());
+  Error err = authLogout(Context());
   const CommandError* ce = asKind<CommandError>(err);
   ASSERT_NE(ce, nullptr) << err.message();
-  EXPECT_EQ(ce->Args, (std::vector<std::string>{"auth", "logout"}));
+  EXPECT_EQ(ce->args, (std::vector<std::string>{"auth", "logout"}));
   EXPECT_EQ(err.message(), "'claude auth logout' failed: exit status 1");
 
   install({"exit /b 3"});
-  Error three = AuthLogin(Context(), "a@b.co");
+  Error three = authLogin(Context(), "a@b.co");
   const auto* exit = asKind<process::ExitError>(three);
   ASSERT_NE(exit, nullptr) << three.message();
   EXPECT_EQ(exit->code, 3u);
@@ -111,7 +111,7 @@ TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
 TEST_F(ClaudeRun, AProgramThatCannotStartGivesTheStartError) {
   DeleteFileW(win::widen(bin_ + "\\claude.cmd").c_str());
   writeFile(bin_ + "\\claude.exe", "not a program");
-  Error err = AuthLogout(Context());
+  Error err = authLogout(Context());
   ASSERT_NE(asKind<CommandError>(err), nullptr) << err.message();
   const PathError* pe = asKind<PathError>(err);
   ASSERT_NE(pe, nullptr) << err.message();
@@ -134,7 +134,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   install({"exit /b 0"});
   Context cancelled;
   cancelled.cancel();
-  Error err = AuthLogin(cancelled, "");
+  Error err = authLogin(cancelled, "");
   ASSERT_NE(asKind<CommandError>(err), nullptr);
   EXPECT_TRUE(isError(err, process::ErrInterrupted));
   EXPECT_EQ(err.message(), "'claude auth login' failed: interrupted");
@@ -150,7 +150,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
     ctx.cancel();
   });
   auto started = std::chrono::steady_clock::now();
-  err = AuthLogout(ctx);
+  err = authLogout(ctx);
   auto took = std::chrono::steady_clock::now() - started;
   canceller.join();
   EXPECT_LT(took, std::chrono::seconds(15));
@@ -195,11 +195,11 @@ TEST(ClaudeLookup, TriesEachExtensionOfPathextInEachAbsoluteFolder) {
     ScopedEnv pathext("PATHEXT", yavtest::unsetIfEmpty(c.pathext));
     auto [found, err] = process::findProgram("claude");
     EXPECT_EQ(found, c.found) << c.path << " / " << c.pathext;
-    EXPECT_EQ(IsCLIInstalled(), !c.found.empty()) << c.path;
+    EXPECT_EQ(isCLIInstalled(), !c.found.empty()) << c.path;
     if (c.found.empty()) {
       EXPECT_TRUE(isNotExist(err)) << c.path;
-      EXPECT_EQ(AuthLogin(Context(), ""), ErrCLINotFound) << c.path;
-      EXPECT_EQ(AuthLogout(Context()), ErrCLINotFound) << c.path;
+      EXPECT_EQ(authLogin(Context(), ""), ErrCLINotFound) << c.path;
+      EXPECT_EQ(authLogout(Context()), ErrCLINotFound) << c.path;
     }
   }
   SetCurrentDirectoryW(oldCwd);
@@ -232,16 +232,16 @@ TEST(ClaudeIsRunning, AsksTasklistFoundOnPath) {
     std::vector<std::string> lines{">\"" + args + "\" echo %*"};
     lines.insert(lines.end(), c.script.begin(), c.script.end());
     writeBatch(bin + "\\tasklist.cmd", lines);
-    EXPECT_EQ(IsRunning(Context(), "C:\\nowhere"), c.running) << c.name;
+    EXPECT_EQ(isRunning(Context(), "C:\\nowhere"), c.running) << c.name;
     EXPECT_EQ(readFile(args), "/FI \"IMAGENAME eq claude.exe\" /FO CSV /NH\r\n") << c.name;
   }
 
   writeBatch(bin + "\\tasklist.cmd", {"echo \"claude.exe\",\"1234\""});
   Context cancelled;
   cancelled.cancel();
-  EXPECT_FALSE(IsRunning(cancelled, "C:\\nowhere"));
+  EXPECT_FALSE(isRunning(cancelled, "C:\\nowhere"));
   DeleteFileW(win::widen(bin + "\\tasklist.cmd").c_str());
-  EXPECT_FALSE(IsRunning(Context(), "C:\\nowhere"));
+  EXPECT_FALSE(isRunning(Context(), "C:\\nowhere"));
 }
 
 TEST(ClaudeCommandLine, ReadsBackThroughTheSystemParser) {

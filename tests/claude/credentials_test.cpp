@@ -12,10 +12,10 @@
 
 namespace {
 
-using yav::claude::JoinKeychainLogin;
+using yav::claude::joinKeychainLogin;
 using yav::claude::KeychainLogin;
-using yav::claude::OverflowSlot;
-using yav::claude::SplitKeychainLogin;
+using yav::claude::overflowSlot;
+using yav::claude::splitKeychainLogin;
 
 TEST(KeychainLogins, TheTwoItemsTravelAsOneTextByteForByte) {
   const std::string item =
@@ -23,24 +23,24 @@ TEST(KeychainLogins, TheTwoItemsTravelAsOneTextByteForByte) {
       "\"keychainOverflow\":{\"slot\":\"b\",\"key\":\"a2V5\"}}";
   for (const std::string& overflow :
        {std::string("c2VhbGVk"), std::string(""), std::string("\0\xff\"\\\n", 5)}) {
-    const std::string joined = JoinKeychainLogin({item, overflow});
-    KeychainLogin back = SplitKeychainLogin(joined);
+    const std::string joined = joinKeychainLogin({item, overflow});
+    KeychainLogin back = splitKeychainLogin(joined);
     EXPECT_EQ(back.item, item);
     EXPECT_EQ(back.overflow, overflow);
     // A split login is Claude Code's own, and the token facts of its main
     // item still show.
-    EXPECT_EQ(yav::claude::ShapeOf(joined), yav::claude::Shape::Login);
-    EXPECT_TRUE(yav::claude::IsUsableLogin(joined));
+    EXPECT_EQ(yav::claude::shapeOf(joined), yav::claude::Shape::Login);
+    EXPECT_TRUE(yav::claude::isUsableLogin(joined));
   }
   // Without an overflow item the text is the main item's, as it always was.
-  EXPECT_EQ(JoinKeychainLogin({item, std::nullopt}), item);
+  EXPECT_EQ(joinKeychainLogin({item, std::nullopt}), item);
   // Nothing else is ever taken for a join, not even its look-alikes.
   for (const std::string& text :
        {item, std::string("{\"yavKeychainLogin\":{\"item\":\"7b7d\"}}"),
         std::string("{\"yavKeychainLogin\":{\"item\":\"zz\",\"overflow\":\"00\"}}"),
         std::string("{\"yavKeychainLogin\":{\"item\":\"7b7d\",\"overflow\":\"00\"},\"x\":1}"),
         std::string("{\"yavKeychainLogin\""), std::string("")}) {
-    KeychainLogin alone = SplitKeychainLogin(text);
+    KeychainLogin alone = splitKeychainLogin(text);
     EXPECT_EQ(alone.item, text);
     EXPECT_EQ(alone.overflow, std::nullopt) << text;
   }
@@ -49,9 +49,9 @@ TEST(KeychainLogins, TheTwoItemsTravelAsOneTextByteForByte) {
 TEST(KeychainLogins, ALoginSealedAwayWholeIsStillALogin) {
   // Claude Code moves the claudeAiOauth section out too when it must.
   const std::string joined =
-      JoinKeychainLogin({"{\"keychainOverflow\":{\"slot\":\"a\",\"key\":\"a2V5\"}}", "c2VhbGVk"});
-  EXPECT_TRUE(yav::claude::IsUsableLogin(joined));
-  EXPECT_EQ(yav::claude::ShapeOf(joined), yav::claude::Shape::Login);
+      joinKeychainLogin({"{\"keychainOverflow\":{\"slot\":\"a\",\"key\":\"a2V5\"}}", "c2VhbGVk"});
+  EXPECT_TRUE(yav::claude::isUsableLogin(joined));
+  EXPECT_EQ(yav::claude::shapeOf(joined), yav::claude::Shape::Login);
 }
 
 TEST(KeychainLogins, TheMainItemPointsAtASlotAsClaudeCodeReadsIt) {
@@ -73,7 +73,7 @@ TEST(KeychainLogins, TheMainItemPointsAtASlotAsClaudeCodeReadsIt) {
            Case{"not json", ""},
            Case{"", ""},
        }) {
-    EXPECT_EQ(OverflowSlot(c.item), c.slot) << c.item;
+    EXPECT_EQ(overflowSlot(c.item), c.slot) << c.item;
   }
 }
 

@@ -125,14 +125,14 @@ struct ClaudeFiles {
   ClaudeFiles() { yavtest::makeDirs(tmp.at(".claude")); }
   void put(const std::optional<std::string>& credentials,
            const std::optional<std::string>& config) const {
-    if (credentials) yavtest::writeFile(paths.Credentials, *credentials);
-    if (config) yavtest::writeFile(paths.Config, *config);
+    if (credentials) yavtest::writeFile(paths.credentials, *credentials);
+    if (config) yavtest::writeFile(paths.config, *config);
   }
-  std::string credentials() const { return yavtest::readFile(paths.Credentials); }
-  std::string config() const { return yavtest::readFile(paths.Config); }
+  std::string credentials() const { return yavtest::readFile(paths.credentials); }
+  std::string config() const { return yavtest::readFile(paths.config); }
   bool tempLeft() const {
-    return yavtest::fileExists(paths.Credentials + ".yav.tmp") ||
-           yavtest::fileExists(paths.Config + ".yav.tmp");
+    return yavtest::fileExists(paths.credentials + ".yav.tmp") ||
+           yavtest::fileExists(paths.config + ".yav.tmp");
   }
 };
 
@@ -147,30 +147,30 @@ TEST(WriteLogin, RewritesConfigSortedAndReindentedWithTokensUnchanged) {
   f.put("{\"claudeAiOauth\":{\"accessToken\":\"sk-ant-oat01-OLD-FAKE\"}}", kConfig);
   Login login{kCredentials, kNewAccount};
 
-  ASSERT_FALSE(WriteLogin(f.paths, login));
+  ASSERT_FALSE(writeLogin(f.paths, login));
   EXPECT_EQ(f.credentials(), kCredentials);
   EXPECT_EQ(f.config(), kExpectedConfig);
-  expectMode(f.paths.Credentials, 0600);
-  expectMode(f.paths.Config, 0600);
+  expectMode(f.paths.credentials, 0600);
+  expectMode(f.paths.config, 0600);
   EXPECT_FALSE(f.tempLeft());
 
   // The rewritten file is a fixed point: writing the same login again, now
   // from a laid-out file, gives the same bytes.
-  ASSERT_FALSE(WriteLogin(f.paths, login));
+  ASSERT_FALSE(writeLogin(f.paths, login));
   EXPECT_EQ(f.config(), kExpectedConfig);
 
-  auto [live, err] = ReadLogin(f.paths);
+  auto [live, err] = readLogin(f.paths);
   ASSERT_FALSE(err) << err.message();
-  EXPECT_EQ(live.Credentials, kCredentials);
-  Account a = live.AccountInfo();
-  EXPECT_EQ(a.UUID, "22222222-2222-2222-2222-222222222222");
-  EXPECT_EQ(a.Email, "new@example.com");
-  EXPECT_EQ(a.Plan, "Max");
+  EXPECT_EQ(live.credentials, kCredentials);
+  Account a = live.accountInfo();
+  EXPECT_EQ(a.uuid, "22222222-2222-2222-2222-222222222222");
+  EXPECT_EQ(a.email, "new@example.com");
+  EXPECT_EQ(a.plan, "Max");
 }
 
 TEST(WriteLogin, MissingConfigIsCreatedWithTheAccountAlone) {
   ClaudeFiles f;
-  ASSERT_FALSE(WriteLogin(f.paths, {"creds", " {\"accountUuid\" : \"u\"} "}));
+  ASSERT_FALSE(writeLogin(f.paths, {"creds", " {\"accountUuid\" : \"u\"} "}));
   EXPECT_EQ(f.credentials(), "creds");
   EXPECT_EQ(f.config(), "{\n  \"oauthAccount\": {\n    \"accountUuid\": \"u\"\n  }\n}\n");
 }
@@ -180,7 +180,7 @@ TEST(WriteLogin, WritesNothingWhenTheAccountTextIsNotOneJSONValue) {
     SCOPED_TRACE(account);
     ClaudeFiles f;
     f.put("old creds", kConfig);
-    EXPECT_TRUE(WriteLogin(f.paths, {"new creds", account}));
+    EXPECT_TRUE(writeLogin(f.paths, {"new creds", account}));
     EXPECT_EQ(f.credentials(), "old creds");
     EXPECT_EQ(f.config(), kConfig);
     EXPECT_FALSE(f.tempLeft());
@@ -190,9 +190,9 @@ TEST(WriteLogin, WritesNothingWhenTheAccountTextIsNotOneJSONValue) {
 TEST(WriteLogin, WritesNothingWhenTheConfigIsNotJSON) {
   ClaudeFiles f;
   f.put("old creds", "{\"oauthAccount\": {}");
-  Error err = WriteLogin(f.paths, {"new creds", "{}"});
+  Error err = writeLogin(f.paths, {"new creds", "{}"});
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.message().rfind(f.paths.Config + ": invalid JSON: ", 0), 0u) << err.message();
+  EXPECT_EQ(err.message().rfind(f.paths.config + ": invalid JSON: ", 0), 0u) << err.message();
   EXPECT_EQ(f.credentials(), "old creds");
   EXPECT_EQ(f.config(), "{\"oauthAccount\": {}");
 }
@@ -203,8 +203,8 @@ TEST(WriteLogin, AMissingFolderOfEitherFileChangesNeither) {
     ClaudeFiles f;
     f.put("old creds", kConfig);
     Paths paths = f.paths;
-    (credentialsFolderMissing ? paths.Credentials : paths.Config) = f.tmp.at("missing/file.json");
-    EXPECT_TRUE(WriteLogin(paths, {"new creds", kNewAccount}));
+    (credentialsFolderMissing ? paths.credentials : paths.config) = f.tmp.at("missing/file.json");
+    EXPECT_TRUE(writeLogin(paths, {"new creds", kNewAccount}));
     EXPECT_FALSE(yavtest::fileExists(f.tmp.at("missing")));
     EXPECT_EQ(f.credentials(), "old creds");
     EXPECT_EQ(f.config(), kConfig);
@@ -215,12 +215,12 @@ TEST(WriteLogin, AMissingFolderOfEitherFileChangesNeither) {
 TEST(WriteLogin, StaleTemporaryFilesDoNotGetInTheWay) {
   ClaudeFiles f;
   f.put("old creds", "{}");
-  yavtest::writeFile(f.paths.Credentials + ".yav.tmp", "half a token from an earlier crash");
-  yavtest::writeFile(f.paths.Config + ".yav.tmp", "{\"half\":");
-  ASSERT_FALSE(WriteLogin(f.paths, {"new creds", "{}"}));
+  yavtest::writeFile(f.paths.credentials + ".yav.tmp", "half a token from an earlier crash");
+  yavtest::writeFile(f.paths.config + ".yav.tmp", "{\"half\":");
+  ASSERT_FALSE(writeLogin(f.paths, {"new creds", "{}"}));
   EXPECT_EQ(f.credentials(), "new creds");
   EXPECT_EQ(f.config(), "{\n  \"oauthAccount\": {}\n}\n");
-  expectMode(f.paths.Credentials, 0600);
+  expectMode(f.paths.credentials, 0600);
   EXPECT_FALSE(f.tempLeft());
 }
 
@@ -233,15 +233,15 @@ TEST(WriteLogin, AConfigThatCannotBeReplacedPutsTheCredentialsBack) {
     SCOPED_TRACE(previous.value_or("(no credentials file)"));
     ClaudeFiles f;
     f.put(previous, kConfig);
-    auto [staged, err] = StageLogin(f.paths, {"new creds", kNewAccount});
+    auto [staged, err] = stageLogin(f.paths, {"new creds", kNewAccount});
     ASSERT_FALSE(err) << err.message();
     // Something puts a folder where the config was, between the two renames.
-    yavtest::removeAll(f.paths.Config);
-    yavtest::makeDirs(f.paths.Config + "/in-the-way");
+    yavtest::removeAll(f.paths.config);
+    yavtest::makeDirs(f.paths.config + "/in-the-way");
 
-    Error cerr = CommitLogin(staged, previous);
+    Error cerr = commitLogin(staged, previous);
     ASSERT_NE(asKind<UndoneError>(cerr), nullptr) << cerr.message();
-    EXPECT_EQ(yavtest::fileExists(f.paths.Credentials), previous.has_value());
+    EXPECT_EQ(yavtest::fileExists(f.paths.credentials), previous.has_value());
     if (previous) {
       EXPECT_EQ(f.credentials(), *previous);
     }
@@ -258,14 +258,14 @@ TEST(WriteLogin, LargeConfigRoundTrips) {
   config += "}";
   ClaudeFiles f;
   f.put("creds", config);
-  ASSERT_FALSE(WriteLogin(f.paths, {"creds", kNewAccount}));
+  ASSERT_FALSE(writeLogin(f.paths, {"creds", kNewAccount}));
 
-  auto [object, err] = readConfig(f.paths.Config);
+  auto [object, err] = readConfig(f.paths.config);
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(object.size(), 5002u);
   EXPECT_EQ(object["big"], "\"" + big + "\"");
   EXPECT_EQ(object["m4999"], "[\n    4999\n  ]");
-  EXPECT_EQ(ParseAccount(object["oauthAccount"]).Email, "new@example.com");
+  EXPECT_EQ(parseAccount(object["oauthAccount"]).email, "new@example.com");
 }
 
 TEST(ReadLogin, NotLoggedInAndLoggedInCases) {
@@ -298,14 +298,14 @@ TEST(ReadLogin, NotLoggedInAndLoggedInCases) {
     SCOPED_TRACE(c.name);
     ClaudeFiles f;
     f.put(c.credentials, c.config);
-    auto [login, err] = ReadLogin(f.paths);
+    auto [login, err] = readLogin(f.paths);
     if (!c.account) {
       EXPECT_TRUE(isError(err, ErrNotLoggedIn)) << err.message();
       continue;
     }
     ASSERT_FALSE(err) << err.message();
-    EXPECT_EQ(login.Credentials, *c.credentials);
-    EXPECT_EQ(login.OAuthAccount, *c.account);
+    EXPECT_EQ(login.credentials, *c.credentials);
+    EXPECT_EQ(login.oauthAccount, *c.account);
   }
   EXPECT_EQ(ErrNotLoggedIn.message(), "not logged in to Claude Code");
 }
@@ -342,20 +342,20 @@ TEST(IsUsableLogin, OnlyWhatClaudeCodeTakesForALogin) {
       {R"({"claudeAiOauth":{"accessToken":"t","scopes":["user:inference"])", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsUsableLogin(c.credentials), c.usable) << c.credentials;
+    EXPECT_EQ(isUsableLogin(c.credentials), c.usable) << c.credentials;
   }
 }
 
 TEST(ReadLogin, EmptyCredentialsGiveNoTokenFacts) {
   ClaudeFiles f;
   f.put("", "{\"oauthAccount\":{}}");
-  auto [login, err] = ReadLogin(f.paths);
+  auto [login, err] = readLogin(f.paths);
   ASSERT_FALSE(err) << err.message();
-  Token t = login.TokenInfo();
-  EXPECT_EQ(t.Subscription, "");
-  EXPECT_TRUE(t.RefreshExpires.zero);
-  Account a = login.AccountInfo();
-  EXPECT_EQ(a.UUID + a.Email + a.Plan, "");
+  Token t = login.tokenInfo();
+  EXPECT_EQ(t.subscription, "");
+  EXPECT_TRUE(t.refreshExpires.zero);
+  Account a = login.accountInfo();
+  EXPECT_EQ(a.uuid + a.email + a.plan, "");
 }
 
 TEST(ReadConfig, InvalidJSONNamesTheFileAndKeepsTheCause) {
@@ -378,35 +378,35 @@ TEST(ReadConfig, InvalidJSONNamesTheFileAndKeepsTheCause) {
     SCOPED_TRACE(name);
     ClaudeFiles f;
     f.put("c", content);
-    auto [object, err] = readConfig(f.paths.Config);
+    auto [object, err] = readConfig(f.paths.config);
     ASSERT_TRUE(err);
-    std::string prefix = f.paths.Config + ": invalid JSON: ";
+    std::string prefix = f.paths.config + ": invalid JSON: ";
     EXPECT_EQ(err.message().rfind(prefix, 0), 0u) << err.message();
     Error cause = err.unwrap();
     ASSERT_TRUE(cause);
     EXPECT_EQ(prefix + cause.message(), err.message());
 
-    // ReadLogin reports the same fault instead of "not logged in".
-    auto [login, rerr] = ReadLogin(f.paths);
+    // readLogin reports the same fault instead of "not logged in".
+    auto [login, rerr] = readLogin(f.paths);
     EXPECT_EQ(rerr.message(), err.message());
   }
 }
 
 TEST(ReadConfig, MissingFileAndNullAreEmpty) {
   ClaudeFiles f;
-  auto [missing, err] = readConfig(f.paths.Config);
+  auto [missing, err] = readConfig(f.paths.config);
   EXPECT_FALSE(err);
   EXPECT_TRUE(missing.empty());
   f.put(std::nullopt, "\n null \n");
-  auto [null, nerr] = readConfig(f.paths.Config);
+  auto [null, nerr] = readConfig(f.paths.config);
   EXPECT_FALSE(nerr);
   EXPECT_TRUE(null.empty());
 }
 
 TEST(ReadConfig, UnreadableConfigIsNotMistakenForMissing) {
   ClaudeFiles f;
-  yavtest::makeDirs(f.paths.Config);  // a folder where the file should be
-  auto [object, err] = readConfig(f.paths.Config);
+  yavtest::makeDirs(f.paths.config);  // a folder where the file should be
+  auto [object, err] = readConfig(f.paths.config);
   EXPECT_TRUE(err);
   EXPECT_FALSE(isNotExist(err));
 }
@@ -414,9 +414,9 @@ TEST(ReadConfig, UnreadableConfigIsNotMistakenForMissing) {
 TEST(ReadConfig, DeepButAllowedNestingIsRead) {
   ClaudeFiles f;
   f.put("c", nestedConfig(json::kMaxDepth - 1));
-  auto [login, err] = ReadLogin(f.paths);
+  auto [login, err] = readLogin(f.paths);
   ASSERT_FALSE(err) << err.message();
-  EXPECT_EQ(login.AccountInfo().UUID, "u");
+  EXPECT_EQ(login.accountInfo().uuid, "u");
 }
 
 TEST(EncodeJSON, EmptyObjectAndNameEscapes) {
@@ -462,10 +462,10 @@ TEST(ParseAccount, ReadsExactStringMembersOnly) {
       {"", {}},
   };
   for (const Case& c : cases) {
-    Account got = ParseAccount(c.text);
-    EXPECT_EQ(got.UUID, c.want.UUID) << c.text;
-    EXPECT_EQ(got.Email, c.want.Email) << c.text;
-    EXPECT_EQ(got.Plan, c.want.Plan) << c.text;
+    Account got = parseAccount(c.text);
+    EXPECT_EQ(got.uuid, c.want.uuid) << c.text;
+    EXPECT_EQ(got.email, c.want.email) << c.text;
+    EXPECT_EQ(got.plan, c.want.plan) << c.text;
   }
 }
 
@@ -528,23 +528,23 @@ TEST(ParseToken, SubscriptionAndRefreshExpiry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Token t = ParseToken(c.text);
-    EXPECT_EQ(t.Subscription, c.subscription);
+    Token t = parseToken(c.text);
+    EXPECT_EQ(t.subscription, c.subscription);
     if (!c.expires) {
-      EXPECT_TRUE(t.RefreshExpires.zero);
+      EXPECT_TRUE(t.refreshExpires.zero);
       continue;
     }
-    EXPECT_FALSE(t.RefreshExpires.zero);
-    EXPECT_EQ(t.RefreshExpires.sec, c.expires->first);
-    EXPECT_EQ(t.RefreshExpires.nsec, c.expires->second);
+    EXPECT_FALSE(t.refreshExpires.zero);
+    EXPECT_EQ(t.refreshExpires.sec, c.expires->first);
+    EXPECT_EQ(t.refreshExpires.nsec, c.expires->second);
   }
 }
 
 TEST(ParseToken, LargestWholeMillisecondCountFits) {
   // The largest double below 2^63 still converts; it must not be refused as
   // too large.
-  Token t = ParseToken("{\"claudeAiOauth\":{\"refreshTokenExpiresAt\":9223372036854774784}}");
-  EXPECT_EQ(t.RefreshExpires, timeutil::fromUnixMillis(9223372036854774784));
+  Token t = parseToken("{\"claudeAiOauth\":{\"refreshTokenExpiresAt\":9223372036854774784}}");
+  EXPECT_EQ(t.refreshExpires, timeutil::fromUnixMillis(9223372036854774784));
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(RealClaude, ClaudeCodesOlderConfigIsWhereTheAccountGoes) {
   added = yav({"add"});
   ASSERT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
-  EXPECT_EQ(yav::claude::ParseAccount(yavtest::readFile(profileFile(alice, "account.json"))).UUID,
+  EXPECT_EQ(yav::claude::parseAccount(yavtest::readFile(profileFile(alice, "account.json"))).uuid,
             alice.uuid);
   EXPECT_EQ(yavtest::readFile(profileFile(bob, "credentials.json")), bob.credentials);
 

@@ -20,7 +20,7 @@ struct Harness {
 
   explicit Harness(const std::string& lang = "en") {
     app.paths = {home.at(".claude/.credentials.json"), home.at(".claude.json")};
-    app.store = profile::NewStore(home.at(".yavhome"));
+    app.store = profile::newStore(home.at(".yavhome"));
     app.configPath = home.at(".yavhome/config.json");
     app.version = "v1.7.0";
     app.in = &in;
@@ -36,7 +36,7 @@ struct Harness {
 
   // Runs the arguments and gives the error line's text ("" for none).
   std::string run(const std::vector<std::string>& args) {
-    Error err = app.Run(Context(), args);
+    Error err = app.run(Context(), args);
     return err ? app.formatError(err) : std::string();
   }
 };
@@ -175,16 +175,16 @@ TEST(ResolveLang, EnvironmentThenSavedThenSystem) {
   struct Case {
     std::string env, saved;
     std::string lang;
-    langSource source;
+    LangSource source;
   };
   for (const Case& c : std::vector<Case>{
-           {"vi", "en", "vi", langFromEnv},
-           {"en_US.UTF-8", "vi", "en", langFromEnv},
-           {"auto", "en", "en", langFromConfig},
-           {"de", "", "vi", langFromSystem},
-           {"", "VI ", "vi", langFromConfig},
-           {"", "fr", "vi", langFromSystem},
-           {"", "", "vi", langFromSystem},
+           {"vi", "en", "vi", LangFromEnv},
+           {"en_US.UTF-8", "vi", "en", LangFromEnv},
+           {"auto", "en", "en", LangFromConfig},
+           {"de", "", "vi", LangFromSystem},
+           {"", "VI ", "vi", LangFromConfig},
+           {"", "fr", "vi", LangFromSystem},
+           {"", "", "vi", LangFromSystem},
        }) {
     LangChoice got = resolveLang(c.env, c.saved, detectVI);
     EXPECT_EQ(got.lang, c.lang) << c.env << "/" << c.saved;
@@ -239,14 +239,14 @@ TEST(FormatError, UntranslatedTextsGetACapitalFirstLetter) {
 
 TEST(Catalog, LookupFallsBackAndLeavesPercentAloneWithoutValues) {
   Harness en("en"), vi("vi"), fr("fr");
-  EXPECT_EQ(en.app.t(msgNone), "");
-  EXPECT_EQ(vi.app.t(msgNone), "");
-  EXPECT_NE(en.app.t(msgInstallLong).find("(%LOCALAPPDATA%\\Programs\\yav on Windows"),
+  EXPECT_EQ(en.app.t(MsgNone), "");
+  EXPECT_EQ(vi.app.t(MsgNone), "");
+  EXPECT_NE(en.app.t(MsgInstallLong).find("(%LOCALAPPDATA%\\Programs\\yav on Windows"),
             std::string::npos);
-  EXPECT_EQ(en.app.t(msgNProfiles, {3}), "3 saved accounts:");
-  EXPECT_EQ(vi.app.t(msgNProfiles, {3}), "3 tài khoản đã lưu:");
-  EXPECT_EQ(fr.app.t(msgUsage), "USAGE");
-  EXPECT_EQ(vi.app.t(msgUsage), "CÁCH DÙNG");
+  EXPECT_EQ(en.app.t(MsgNProfiles, {3}), "3 saved accounts:");
+  EXPECT_EQ(vi.app.t(MsgNProfiles, {3}), "3 tài khoản đã lưu:");
+  EXPECT_EQ(fr.app.t(MsgUsage), "USAGE");
+  EXPECT_EQ(vi.app.t(MsgUsage), "CÁCH DÙNG");
 }
 
 // Both catalogs must offer every text, with the same placeholders in the same
@@ -261,13 +261,13 @@ TEST(Catalog, BothLanguagesAreCompleteAndAgreeOnPlaceholders) {
     }
     return all;
   };
-  for (int k = 1; k < msgCount; ++k) {
+  for (int k = 1; k < MsgCount; ++k) {
     EXPECT_FALSE(messagesEN[k].empty()) << k;
     EXPECT_FALSE(messagesVI[k].empty()) << k;
     EXPECT_EQ(verbs(messagesEN[k]), verbs(messagesVI[k])) << k;
   }
-  EXPECT_EQ(messagesEN[msgExampleSwitch], "Switch to " + std::string(kSampleAlice));
-  EXPECT_EQ(messagesVI[msgExampleSwitch], "Chuyển sang " + std::string(kSampleAlice));
+  EXPECT_EQ(messagesEN[MsgExampleSwitch], "Switch to " + std::string(kSampleAlice));
+  EXPECT_EQ(messagesVI[MsgExampleSwitch], "Chuyển sang " + std::string(kSampleAlice));
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(HelpScreens, ColourMakesOnlyHeadingsBold) {
 TEST(HelpScreens, LabelsAndWidths) {
   HelpHarness en, vi(i18n::VI);
   std::vector<std::string> got;
-  for (const command& c : commands) got.push_back(commandLabel(en.app, c));
+  for (const Command& c : kCommands) got.push_back(commandLabel(en.app, c));
   EXPECT_EQ(got, (std::vector<std::string>{
                      "use <name>", "ls, list [--json|--names]", "current, whoami [--json]",
                      "add, save [name]", "next", "rm, remove <name>", "run <name> [args...]",

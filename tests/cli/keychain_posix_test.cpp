@@ -380,8 +380,8 @@ TEST_F(InKeychain, ASplitLoginTravelsWholeAndComesBackWhereClaudeCodeReadsIt) {
   EXPECT_EQ(claudeReads(), work.credentials);
   EXPECT_EQ(keychain.items().size(), 1u) << "an overflow item of home's was left";
   const std::string saved = yavtest::readFile(profileFile("home", "credentials.json"));
-  EXPECT_EQ(yav::claude::SplitKeychainLogin(saved).item, item);
-  EXPECT_EQ(yav::claude::SplitKeychainLogin(saved).overflow, sealed);
+  EXPECT_EQ(yav::claude::splitKeychainLogin(saved).item, item);
+  EXPECT_EQ(yav::claude::splitKeychainLogin(saved).overflow, sealed);
   expectNoSecretOnCommandLines();
 
   r = run({"home"});
@@ -409,7 +409,7 @@ TEST_F(InKeychain, ASplitLoginTravelsWholeAndComesBackWhereClaudeCodeReadsIt) {
   r = run({"work"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")),
-            yav::claude::JoinKeychainLogin({newItem, newSealed}));
+            yav::claude::joinKeychainLogin({newItem, newSealed}));
   EXPECT_EQ(keychain.items().size(), 1u);
 
   // A session's folder has an item, and a slot, of its own.
@@ -420,8 +420,8 @@ TEST_F(InKeychain, ASplitLoginTravelsWholeAndComesBackWhereClaudeCodeReadsIt) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(keychain.calls().find("-s " + sessionService + "-overflow-b -w "), std::string::npos);
   const std::string last = yavtest::readFile(profileFile("home", "credentials.json"));
-  EXPECT_NE(yav::claude::SplitKeychainLogin(last).item.find("keychainOverflow"), std::string::npos);
-  EXPECT_NE(last, yav::claude::JoinKeychainLogin({newItem, newSealed})) << "the refresh was lost";
+  EXPECT_NE(yav::claude::splitKeychainLogin(last).item.find("keychainOverflow"), std::string::npos);
+  EXPECT_NE(last, yav::claude::joinKeychainLogin({newItem, newSealed})) << "the refresh was lost";
   EXPECT_EQ(keychain.items().size(), 1u) << "the session left an item";
   EXPECT_EQ(claudeReads(), work.credentials);
 
@@ -429,9 +429,9 @@ TEST_F(InKeychain, ASplitLoginTravelsWholeAndComesBackWhereClaudeCodeReadsIt) {
   r = run({"home"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string liveMain = liveItem().value_or("");
-  const std::string slot = yav::claude::OverflowSlot(liveMain);
+  const std::string slot = yav::claude::overflowSlot(liveMain);
   ASSERT_NE(slot, "");
-  EXPECT_EQ(yav::claude::JoinKeychainLogin(
+  EXPECT_EQ(yav::claude::joinKeychainLogin(
                 {liveMain, keychain.get(kService + "-overflow-" + slot, kAccount).value_or("")}),
             last);
   EXPECT_TRUE(claudeReads().has_value());
@@ -478,7 +478,7 @@ TEST_F(InKeychain, ALoginOnClaudeCodesPlaintextFallbackIsNeverStranded) {
   saveProfile(split);
   yavtest::writeFile(
       profileFile("split", "credentials.json"),
-      yav::claude::JoinKeychainLogin(
+      yav::claude::joinKeychainLogin(
           {"{\"claudeAiOauth\":{},\"keychainOverflow\":{\"slot\":\"a\",\"key\":\"k\"}}",
            "c2VhbGVk"}));
   keychain.writeAsClaude(claudeEnv(), refreshed.credentials);

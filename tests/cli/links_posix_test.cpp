@@ -135,7 +135,7 @@ class LinkedClaudeFiles : public ::testing::TestWithParam<Layout> {
     auto [config, err] = yav::json::decodeObject(yavtest::readFile(configTarget));
     if (err) return "invalid config: " + err.message();
     auto it = config.find("oauthAccount");
-    return it == config.end() ? "" : yav::claude::ParseAccount(it->second).UUID;
+    return it == config.end() ? "" : yav::claude::parseAccount(it->second).uuid;
   }
 
   std::vector<std::string> temporaryFiles() const {

@@ -155,7 +155,7 @@ TEST_F(Locks, ALockLeftByAClaudeCodeThatDiedIsTakenOver) {
 // read do not.
 TEST_F(Locks, ChangingCommandsWaitForAnotherYavRun) {
   yav::lock::Wait wait;
-  auto [other, err] = yav::lock::TakeRun(home.at(".yavhome/yav.lock"), wait);
+  auto [other, err] = yav::lock::takeRun(home.at(".yavhome/yav.lock"), wait);
   ASSERT_FALSE(err) << err.message();
 
   RunResult ls = yav({"current"});

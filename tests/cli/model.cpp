@@ -347,12 +347,12 @@ class ModelRun {
       const yavtest::ClaudeNames names = yavtest::claudeNames(claudeEnv(folder));
       std::optional<std::string> item = keychain_->get(names.service, names.account);
       if (item && !emptyText(*item)) {
-        std::string slot = yav::claude::OverflowSlot(*item);
+        std::string slot = yav::claude::overflowSlot(*item);
         if (slot.empty()) return item;
         std::optional<std::string> sealed =
             keychain_->get(names.overflowService(slot[0]), names.account);
         if (!sealed) return item;
-        return yav::claude::JoinKeychainLogin({*item, *sealed});
+        return yav::claude::joinKeychainLogin({*item, *sealed});
       }
       // A link planted in a session folder holds none of the session's own.
       const std::string file = names.plaintextFile();
@@ -809,7 +809,7 @@ class ModelRun {
 
   // The account whose tokens creds are; -1 for text that is no login.
   static int ownerOf(const std::string& unit) {
-    const std::string creds = yav::claude::SplitKeychainLogin(unit).item;
+    const std::string creds = yav::claude::splitKeychainLogin(unit).item;
     std::size_t at = creds.find("\"test-refresh-acc");
     if (at == std::string::npos) return -1;
     return std::atoi(creds.c_str() + at + std::strlen("\"test-refresh-acc"));
@@ -817,7 +817,7 @@ class ModelRun {
 
   // Tokens by whose and which they are, never by their text.
   static std::string whose(const std::string& unit) {
-    const std::string creds = yav::claude::SplitKeychainLogin(unit).item;
+    const std::string creds = yav::claude::splitKeychainLogin(unit).item;
     int id = ownerOf(creds);
     std::size_t at = creds.find("-g", creds.find("\"test-refresh-acc"));
     if (id < 0 || at == std::string::npos) {
@@ -843,7 +843,7 @@ class ModelRun {
   // Whether the live credentials are a login as this test writes them all,
   // rather than text the person damaged.
   bool liveIsWhole() const {
-    const std::string c = yav::claude::SplitKeychainLogin(model_.liveCreds).item;
+    const std::string c = yav::claude::splitKeychainLogin(model_.liveCreds).item;
     return c.starts_with("{\"claudeAiOauth\":{") && c.ends_with("}}");
   }
 

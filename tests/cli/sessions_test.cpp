@@ -78,7 +78,7 @@ class Sessions : public yavtest::ClaudeHome {
   // The profile holds these tokens, beside its own account.
   void expectTokens(const std::string& name, const Login& l) {
     EXPECT_EQ(readFile(profileFile(name, "credentials.json")), l.credentials) << name;
-    EXPECT_EQ(yav::claude::ParseAccount(readFile(profileFile(name, "account.json"))).UUID,
+    EXPECT_EQ(yav::claude::parseAccount(readFile(profileFile(name, "account.json"))).uuid,
               "uuid-" + l.name);
   }
 
@@ -123,7 +123,7 @@ TEST_F(Sessions, RunsTheAccountBesideTheLiveOneAndBringsItsTokensHome) {
   // own history.
   yav::json::Object config =
       decode(readFile(home.at(".yavhome/sessions/work/claude/.claude.json")));
-  EXPECT_EQ(yav::claude::ParseAccount(config["oauthAccount"]).UUID, "uuid-work");
+  EXPECT_EQ(yav::claude::parseAccount(config["oauthAccount"]).uuid, "uuid-work");
   EXPECT_EQ(config["hasCompletedOnboarding"], "true");
   EXPECT_EQ(config["theme"], "\"light\"");
   yav::json::Object projects = decode(config["projects"]);
@@ -184,7 +184,7 @@ TEST_F(Sessions, TheOlderConfigIsTheOneOnEitherSide) {
   EXPECT_EQ(r.status, 0) << r.err;
   expectTokens("work", work2);
   yav::json::Object config = decode(readFile(older));
-  EXPECT_EQ(yav::claude::ParseAccount(config["oauthAccount"]).UUID, "uuid-work");
+  EXPECT_EQ(yav::claude::parseAccount(config["oauthAccount"]).uuid, "uuid-work");
   EXPECT_EQ(config["theme"], "\"dark\"");
   EXPECT_FALSE(fileExists(home.at(".yavhome/sessions/work/claude/.claude.json")));
 

@@ -30,7 +30,7 @@ struct Rig {
   explicit Rig(const std::string& input = "") : in(new io::StringLines(input)) {
     yavtest::makeDirs(home.at(".claude"));
     app.paths = {home.at(".claude/.credentials.json"), home.at(".claude.json")};
-    app.store = profile::NewStore(home.at(".yavhome"));
+    app.store = profile::newStore(home.at(".yavhome"));
     app.configPath = home.at(".yavhome/config.json");
     app.version = "v1.7.0";
     app.in = in.get();
@@ -51,8 +51,8 @@ struct Rig {
   }
 
   void logIn() {
-    yavtest::writeFile(app.paths.Credentials, kCreds);
-    yavtest::writeFile(app.paths.Config, "{\"oauthAccount\": " + kAccount + "}");
+    yavtest::writeFile(app.paths.credentials, kCreds);
+    yavtest::writeFile(app.paths.config, "{\"oauthAccount\": " + kAccount + "}");
   }
 };
 
@@ -82,8 +82,8 @@ TEST(Install, ThePathLineDependsOnWhatTheInstallerDid) {
            {false, false, "  Add /u/.local/bin to your PATH to run yav from any terminal\n"},
        }) {
     Rig s;
-    s.result.PathChanged = c.changed;
-    s.result.OnPath = c.onPath;
+    s.result.pathChanged = c.changed;
+    s.result.onPath = c.onPath;
     EXPECT_FALSE(s.app.cmdInstall());
     EXPECT_EQ(s.out.str(),
               "Installing yav for your user account...\n"
@@ -152,7 +152,7 @@ TEST(Install, AFailureIsReportedAlone) {
 TEST(Uninstall, AsksShowsTheDataFolderAndKeepsIt) {
   Rig no("\n");
   EXPECT_FALSE(no.app.cmdUninstall());
-  const std::string root = no.app.store.Root();
+  const std::string root = no.app.store.root();
   EXPECT_EQ(no.out.str(), "Remove yav from this computer? Saved accounts in " + root +
                               " are kept. [y/N] Canceled\n");
   EXPECT_EQ(no.uninstalls, 0);
@@ -161,7 +161,7 @@ TEST(Uninstall, AsksShowsTheDataFolderAndKeepsIt) {
   EXPECT_FALSE(yes.app.cmdUninstall());
   EXPECT_EQ(yes.uninstalls, 1);
   EXPECT_NE(yes.out.str().find("yav was removed. To delete the saved accounts as well, delete " +
-                               yes.app.store.Root() + ".\n"),
+                               yes.app.store.root() + ".\n"),
             std::string::npos);
 
   Rig failing("yes\n");

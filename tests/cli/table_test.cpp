@@ -41,7 +41,7 @@ struct TableHarness {
 
   explicit TableHarness(const i18n::Lang& lang = i18n::EN) {
     app.paths = {dir.at(".claude/.credentials.json"), dir.at(".claude.json")};
-    app.store = profile::NewStore(dir.at(".yavhome"));
+    app.store = profile::newStore(dir.at(".yavhome"));
     app.out = &out;
     app.lang = lang;
     yavtest::makeDirs(dir.at(".claude"));
@@ -49,9 +49,9 @@ struct TableHarness {
 
   void setLive(const std::string& oauthAccount) {
     yavtest::writeFile(
-        app.paths.Credentials,
+        app.paths.credentials,
         R"({"claudeAiOauth":{"accessToken":"test-access","scopes":["user:inference"],"subscriptionType":"max"}})");
-    yavtest::writeFile(app.paths.Config, R"({"theme":"dark","oauthAccount":)" + oauthAccount + "}");
+    yavtest::writeFile(app.paths.config, R"({"theme":"dark","oauthAccount":)" + oauthAccount + "}");
   }
 };
 

@@ -29,11 +29,11 @@ TEST(ConfigSave, WritesTheExactLayout) {
   std::string path = dir.at("config.json");
   for (const Case& c : cases) {
     SCOPED_TRACE("language \"" + c.language + "\"");
-    ASSERT_FALSE(Save(path, {c.language}));
+    ASSERT_FALSE(save(path, {c.language}));
     EXPECT_EQ(yavtest::readFile(path), c.want);
-    auto [back, err] = Load(path);
+    auto [back, err] = load(path);
     EXPECT_FALSE(err) << err.message();
-    EXPECT_EQ(back.Language, c.language);
+    EXPECT_EQ(back.language, c.language);
   }
   EXPECT_EQ(std::string(kViFile).size(), 23u);
   EXPECT_FALSE(yavtest::fileExists(path + ".yav.tmp"));
@@ -43,7 +43,7 @@ TEST(ConfigSave, CreatesMissingFoldersPrivately) {
   TempDir dir;
   std::string home = dir.at(".yavhome");
   std::string path = dir.at(".yavhome/sub/config.json");
-  ASSERT_FALSE(Save(path, {"vi"}));
+  ASSERT_FALSE(save(path, {"vi"}));
   EXPECT_EQ(yavtest::readFile(path), kViFile);
   if (yavtest::kHasModes) {
     EXPECT_EQ(yavtest::fileMode(home), 0700u);
@@ -55,15 +55,15 @@ TEST(ConfigSave, CreatesMissingFoldersPrivately) {
 TEST(ConfigSave, FailsWhenTheFolderCannotBeMade) {
   TempDir dir;
   yavtest::writeFile(dir.at("blocker"), "x");
-  EXPECT_TRUE(Save(dir.at("blocker/config.json"), {"vi"}));
+  EXPECT_TRUE(save(dir.at("blocker/config.json"), {"vi"}));
   EXPECT_EQ(yavtest::readFile(dir.at("blocker")), "x");
 }
 
 TEST(ConfigLoad, MissingFileIsAnEmptyChoice) {
   TempDir dir;
-  auto [cfg, err] = Load(dir.at("nowhere/config.json"));
+  auto [cfg, err] = load(dir.at("nowhere/config.json"));
   EXPECT_FALSE(err) << err.message();
-  EXPECT_EQ(cfg.Language, "");
+  EXPECT_EQ(cfg.language, "");
 }
 
 TEST(ConfigLoad, ReadsTheLanguageLeniently) {
@@ -93,9 +93,9 @@ TEST(ConfigLoad, ReadsTheLanguageLeniently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     yavtest::writeFile(path, c.content);
-    auto [cfg, err] = Load(path);
+    auto [cfg, err] = load(path);
     EXPECT_FALSE(err) << err.message();
-    EXPECT_EQ(cfg.Language, c.want);
+    EXPECT_EQ(cfg.language, c.want);
   }
 }
 
@@ -123,12 +123,12 @@ TEST(ConfigLoad, UndecodableFileNamesThePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     yavtest::writeFile(path, c.content);
-    auto [cfg, err] = Load(path);
+    auto [cfg, err] = load(path);
     ASSERT_TRUE(err);
     EXPECT_EQ(err.message().rfind(path + ": invalid JSON: ", 0), 0u) << err.message();
     // The reader's own description stays reachable behind the wrapping.
     EXPECT_TRUE(err.unwrap());
-    EXPECT_EQ(cfg.Language, c.filled);
+    EXPECT_EQ(cfg.language, c.filled);
   }
 }
 
@@ -136,12 +136,12 @@ TEST(ConfigLoad, ReadFailureIsPassedUpUnchanged) {
   TempDir dir;
   // A folder where the file should be: it exists, but cannot be read as one.
   yavtest::makeDirs(dir.at("config.json"));
-  auto [cfg, err] = Load(dir.at("config.json"));
+  auto [cfg, err] = load(dir.at("config.json"));
   ASSERT_TRUE(err);
   EXPECT_NE(asKind<PathError>(err), nullptr) << err.message();
   EXPECT_FALSE(isNotExist(err));
   EXPECT_EQ(err.message().find("invalid JSON"), std::string::npos) << err.message();
-  EXPECT_EQ(cfg.Language, "");
+  EXPECT_EQ(cfg.language, "");
 }
 
 }  // namespace

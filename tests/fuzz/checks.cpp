@@ -137,22 +137,22 @@ void checkLayout(std::string_view input) {
 }
 
 void checkAccount(std::string_view input) {
-  yav::claude::Account a = yav::claude::ParseAccount(input);
-  PROPERTY(validUtf8(a.UUID) && validUtf8(a.Email) && validUtf8(a.Plan),
+  yav::claude::Account a = yav::claude::parseAccount(input);
+  PROPERTY(validUtf8(a.uuid) && validUtf8(a.email) && validUtf8(a.plan),
            "an account field is not valid UTF-8");
   if (yav::json::validate(input)) {
-    PROPERTY(a.UUID.empty() && a.Email.empty() && a.Plan.empty(),
+    PROPERTY(a.uuid.empty() && a.email.empty() && a.plan.empty(),
              "an invalid text gave account fields");
   }
 }
 
 void checkToken(std::string_view input) {
-  yav::claude::Token t = yav::claude::ParseToken(input);
-  PROPERTY(t.RefreshExpires.zero || t.RefreshExpires.sec > 0 || t.RefreshExpires.nsec > 0,
+  yav::claude::Token t = yav::claude::parseToken(input);
+  PROPERTY(t.refreshExpires.zero || t.refreshExpires.sec > 0 || t.refreshExpires.nsec > 0,
            "a recorded expiry is not after the epoch");
-  PROPERTY(t.RefreshExpires.nsec >= 0 && t.RefreshExpires.nsec < 1000000000,
+  PROPERTY(t.refreshExpires.nsec >= 0 && t.refreshExpires.nsec < 1000000000,
            "nanoseconds out of range");
-  PROPERTY(validUtf8(t.Subscription), "the subscription is not valid UTF-8");
+  PROPERTY(validUtf8(t.subscription), "the subscription is not valid UTF-8");
 }
 
 void checkSettings(std::string_view input) {
@@ -161,11 +161,11 @@ void checkSettings(std::string_view input) {
       (std::filesystem::temp_directory_path() /
        ("yav-fuzz-settings-" + std::to_string(std::random_device{}()) + ".json"))
           .string();
-  if (yav::atomicfile::Write(path, input, 0600)) broken("cannot write the scratch file", input);
-  auto [cfg, err] = yav::config::Load(path);
+  if (yav::atomicfile::write(path, input, 0600)) broken("cannot write the scratch file", input);
+  auto [cfg, err] = yav::config::load(path);
   if (!err) {
     PROPERTY(!yav::json::validate(input), "settings accepted from invalid JSON");
-    PROPERTY(validUtf8(cfg.Language), "the language is not valid UTF-8");
+    PROPERTY(validUtf8(cfg.language), "the language is not valid UTF-8");
   }
 }
 

@@ -64,7 +64,7 @@ TEST_F(DetectPosix, FirstNonEmptyVariableDecides) {
     Parsed p = detectSystem();
     EXPECT_EQ(p.lang, c.want);
     EXPECT_EQ(p.ok, c.ok);
-    EXPECT_EQ(Detect(), c.ok ? c.want : EN);
+    EXPECT_EQ(detect(), c.ok ? c.want : EN);
   }
 }
 

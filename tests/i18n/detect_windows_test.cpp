@@ -11,7 +11,7 @@ TEST(DetectWindows, AlwaysTellsALanguage) {
   Parsed p = detectSystem();
   EXPECT_TRUE(p.ok);
   EXPECT_TRUE(p.lang == EN || p.lang == VI) << p.lang;
-  EXPECT_EQ(Detect(), p.lang);
+  EXPECT_EQ(detect(), p.lang);
 }
 
 }  // namespace

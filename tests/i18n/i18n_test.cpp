@@ -57,7 +57,7 @@ TEST(I18nParse, RecognisesCodesNamesAndLocaleNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("input \"" + c.in + "\"");
-    Parsed p = Parse(c.in);
+    Parsed p = parse(c.in);
     EXPECT_EQ(p.lang, c.want);
     EXPECT_EQ(p.ok, !c.want.empty());
   }
@@ -74,9 +74,9 @@ TEST(I18nName, OnlyTheExactCodeViIsVietnamese) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("lang \"" + c.lang + "\"");
-    EXPECT_EQ(Name(c.lang), c.want);
+    EXPECT_EQ(name(c.lang), c.want);
   }
-  EXPECT_EQ(Name(VI).size(), 14u);
+  EXPECT_EQ(name(VI).size(), 14u);
 }
 
 }  // namespace

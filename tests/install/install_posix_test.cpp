@@ -78,14 +78,14 @@ TEST_F(InstallPosix, UninstallRemovesOnlyOurFiles) {
   writeFile(target + ".old", "left over");
   writeFile(home + "/.yavhome/profiles/work/credentials.json", "{}");
 
-  ASSERT_FALSE(Uninstall());
+  ASSERT_FALSE(uninstall());
   EXPECT_FALSE(fileExists(target));
   EXPECT_FALSE(fileExists(target + ".old"));
   EXPECT_EQ(readFile(bin + "/other-tool"), "keep me");
   EXPECT_TRUE(fileExists(home + "/.yavhome/profiles/work/credentials.json"));
 
   // Nothing left to remove is no failure, and the folder still stays.
-  Error again = Uninstall();
+  Error again = uninstall();
   EXPECT_FALSE(again) << again.message();
   EXPECT_EQ(readFile(bin + "/other-tool"), "keep me");
 }
@@ -93,7 +93,7 @@ TEST_F(InstallPosix, UninstallRemovesOnlyOurFiles) {
 TEST_F(InstallPosix, UninstallReportsAFileItCannotRemove) {
   // A folder under the program's name cannot be removed as a file.
   makeDirs(target + "/inside");
-  Error err = Uninstall();
+  Error err = uninstall();
   EXPECT_TRUE(err);
   EXPECT_TRUE(fileExists(target + "/inside"));
 }
@@ -102,11 +102,11 @@ TEST_F(InstallPosix, UnknownHomeFailsEveryOperation) {
   for (const std::optional<std::string>& value :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
     ScopedEnv h("HOME", value);
-    auto [res, err] = Install();
+    auto [res, err] = install();
     EXPECT_EQ(err.message(), "$HOME is not defined");
-    EXPECT_TRUE(res.Dir.empty() && res.Exe.empty());
-    EXPECT_EQ(Uninstall().message(), "$HOME is not defined");
-    EXPECT_FALSE(IsInstalled());
+    EXPECT_TRUE(res.dir.empty() && res.exe.empty());
+    EXPECT_EQ(uninstall().message(), "$HOME is not defined");
+    EXPECT_FALSE(isInstalled());
   }
 }
 

@@ -343,24 +343,24 @@ TEST_F(InstallWindows, SamePathCleansAndIgnoresLetterCase) {
 }
 
 TEST_F(InstallWindows, InstallCopiesAndPutsTheFolderOnThePath) {
-  auto [res, err] = Install();
+  auto [res, err] = install();
   ASSERT_FALSE(err) << err.message();
-  EXPECT_EQ(res.Dir, dir);
-  EXPECT_EQ(res.Exe, target);
-  EXPECT_TRUE(res.PathChanged);
-  EXPECT_TRUE(res.OnPath);
+  EXPECT_EQ(res.dir, dir);
+  EXPECT_EQ(res.exe, target);
+  EXPECT_TRUE(res.pathChanged);
+  EXPECT_TRUE(res.onPath);
   EXPECT_EQ(readFile(target), selfBytes());
   EXPECT_EQ(pathText(), "%SystemRoot%\\system32;C:\\Tools;" + dir);
-  EXPECT_FALSE(IsInstalled());
+  EXPECT_FALSE(isInstalled());
 
   // Again, as an update from a downloaded copy over an older installed one.
   writeFile(target, "older version");
   {
     WriteWatch watch;
-    auto [again, err2] = Install();
+    auto [again, err2] = install();
     ASSERT_FALSE(err2) << err2.message();
-    EXPECT_FALSE(again.PathChanged);
-    EXPECT_TRUE(again.OnPath);
+    EXPECT_FALSE(again.pathChanged);
+    EXPECT_TRUE(again.onPath);
     EXPECT_FALSE(watch.written());
   }
   EXPECT_EQ(readFile(target), selfBytes());
@@ -369,19 +369,19 @@ TEST_F(InstallWindows, InstallCopiesAndPutsTheFolderOnThePath) {
 
   // The user took the folder off the Path; installing puts it back.
   writeRaw(textValue(REG_EXPAND_SZ, "C:\\Tools"));
-  auto [back, err3] = Install();
+  auto [back, err3] = install();
   ASSERT_FALSE(err3) << err3.message();
-  EXPECT_TRUE(back.PathChanged);
+  EXPECT_TRUE(back.pathChanged);
   EXPECT_EQ(pathText(), "C:\\Tools;" + dir);
 }
 
 TEST_F(InstallWindows, UninstallFromAnotherCopyRemovesEntryAndFolderAtOnce) {
-  ASSERT_FALSE(Install().err);
+  ASSERT_FALSE(install().err);
   writeFile(dir + "\\notes.txt", "x");
   std::string profile = scratch.at("home\\.yavhome\\profiles\\w\\credentials.json");
   writeFile(profile, "{}");
 
-  ASSERT_FALSE(Uninstall());
+  ASSERT_FALSE(uninstall());
   EXPECT_FALSE(fileExists(dir));
   EXPECT_TRUE(fileExists(local));
   EXPECT_TRUE(fileExists(profile));
@@ -389,7 +389,7 @@ TEST_F(InstallWindows, UninstallFromAnotherCopyRemovesEntryAndFolderAtOnce) {
 
   // Nothing installed any more: no failure, and no registry write.
   WriteWatch watch;
-  EXPECT_FALSE(Uninstall());
+  EXPECT_FALSE(uninstall());
   EXPECT_FALSE(watch.written());
 }
 
@@ -398,11 +398,11 @@ TEST_F(InstallWindows, UnsetLocalAppDataFailsEveryOperation) {
        {std::optional<std::string>(), std::optional<std::string>("")}) {
     ScopedEnv unset("LOCALAPPDATA", value);
     WriteWatch watch;
-    auto [res, err] = Install();
+    auto [res, err] = install();
     EXPECT_EQ(err.message(), "%LocalAppData% is not defined");
-    EXPECT_TRUE(res.Dir.empty() && res.Exe.empty() && !res.PathChanged && !res.OnPath);
-    EXPECT_EQ(Uninstall().message(), "%LocalAppData% is not defined");
-    EXPECT_FALSE(IsInstalled());
+    EXPECT_TRUE(res.dir.empty() && res.exe.empty() && !res.pathChanged && !res.onPath);
+    EXPECT_EQ(uninstall().message(), "%LocalAppData% is not defined");
+    EXPECT_FALSE(isInstalled());
     EXPECT_FALSE(watch.written());
   }
 }

@@ -59,9 +59,9 @@ TEST(Keychain, FoundSecretsAreReadBackByteForByte) {
 }
 
 TEST(Keychain, ClaudeCodesServiceNames) {
-  EXPECT_EQ(yav::claude::KeychainService(""), "Claude Code-credentials");
+  EXPECT_EQ(yav::claude::keychainService(""), "Claude Code-credentials");
   // The first eight hex digits of sha256("/Users/ann/.claude-work").
-  EXPECT_EQ(yav::claude::KeychainService("/Users/ann/.claude-work"),
+  EXPECT_EQ(yav::claude::keychainService("/Users/ann/.claude-work"),
             "Claude Code-credentials-202f7ba6");
 }
 

@@ -33,7 +33,7 @@ TEST(LockJournal, TheNextTakeRemovesWhatAKilledHolderLeft) {
   if (pid == 0) {
     yav::lock::Wait wait;
     wait.limit = 0ms;
-    auto [held, err] = yav::lock::Take(folders, wait, journal);
+    auto [held, err] = yav::lock::take(folders, wait, journal);
     ::_exit(err ? 1 : 0);  // never reached while the lock is busy
   }
   ASSERT_GT(pid, 0);
@@ -50,7 +50,7 @@ TEST(LockJournal, TheNextTakeRemovesWhatAKilledHolderLeft) {
 
   yav::lock::Wait wait;
   wait.limit = 300ms;
-  auto [held, err] = yav::lock::Take({folders[0], folders[1]}, wait, journal);
+  auto [held, err] = yav::lock::take({folders[0], folders[1]}, wait, journal);
   EXPECT_FALSE(err) << err.message();
   EXPECT_TRUE(yav::fs::isDir(claudeCodes));
   held.release();
@@ -86,7 +86,7 @@ TEST(LockJournal, AFolderMadeButNotYetStampedIsTheKilledHolders) {
 
     yav::lock::Wait wait;
     wait.limit = 200ms;
-    auto [held, err] = yav::lock::Take({{lock, 60s}}, wait, journal);
+    auto [held, err] = yav::lock::take({{lock, 60s}}, wait, journal);
     EXPECT_EQ(!err, c.cleared) << err.message();
     EXPECT_TRUE(yav::fs::isDir(lock));
   }
@@ -100,7 +100,7 @@ TEST(LockJournal, AFolderRestampedSinceIsLeftAlone) {
   const std::string lock = dir.at("a.lock");
   pid_t pid = ::fork();
   if (pid == 0) {
-    auto [held, err] = yav::lock::Take({{lock, 60s}}, yav::lock::Wait{}, journal);
+    auto [held, err] = yav::lock::take({{lock, 60s}}, yav::lock::Wait{}, journal);
     ::kill(::getpid(), SIGKILL);
     ::_exit(2);
   }
@@ -111,7 +111,7 @@ TEST(LockJournal, AFolderRestampedSinceIsLeftAlone) {
 
   yav::lock::Wait wait;
   wait.limit = 200ms;
-  auto [held, err] = yav::lock::Take({{lock, 60s}}, wait, journal);
+  auto [held, err] = yav::lock::take({{lock, 60s}}, wait, journal);
   EXPECT_TRUE(yav::asKind<yav::lock::BusyError>(err)) << err.message();
   EXPECT_TRUE(yav::fs::isDir(lock));
 }

@@ -42,7 +42,7 @@ class LockFolders : public ::testing::Test {
 
 TEST_F(LockFolders, TakesFreeFoldersAndRemovesThemAtRelease) {
   std::vector<Folder> folders = {{dir.at("a.lock"), 60s}, {dir.at("b.lock"), 10s}};
-  auto [locks, err] = yav::lock::Take(folders, quickWait());
+  auto [locks, err] = yav::lock::take(folders, quickWait());
   ASSERT_FALSE(err) << err.message();
   EXPECT_TRUE(yav::fs::isDir(dir.at("a.lock")));
   EXPECT_TRUE(yav::fs::isDir(dir.at("b.lock")));
@@ -58,11 +58,11 @@ TEST_F(LockFolders, AFreshLockIsWaitedForThenReported) {
   std::string busy = held("busy.lock");
   std::vector<Folder> folders = {{dir.at("first.lock"), 60s}, {busy, 10s}};
   auto start = Clock::now();
-  auto [locks, err] = yav::lock::Take(folders, quickWait());
+  auto [locks, err] = yav::lock::take(folders, quickWait());
   auto took = Clock::now() - start;
   auto* e = yav::asKind<yav::lock::BusyError>(err);
   ASSERT_NE(e, nullptr) << err.message();
-  EXPECT_EQ(e->Path, busy);
+  EXPECT_EQ(e->path, busy);
   EXPECT_GE(took, 400ms);
   EXPECT_LT(took, 3s);
   EXPECT_EQ(notices, 1);
@@ -76,7 +76,7 @@ TEST_F(LockFolders, ALockReleasedDuringTheWaitIsTaken) {
     std::this_thread::sleep_for(250ms);
     (void)yav::fs::removeAll(busy);  // the waiting side fails if it stays
   });
-  auto [locks, err] = yav::lock::Take({{busy, 10s}}, quickWait(5s));
+  auto [locks, err] = yav::lock::take({{busy, 10s}}, quickWait(5s));
   holder.join();
   ASSERT_FALSE(err) << err.message();
   EXPECT_TRUE(yav::fs::isDir(busy));
@@ -86,9 +86,9 @@ TEST_F(LockFolders, ALockReleasedDuringTheWaitIsTaken) {
 // Each lock is taken over after Claude Code's own age for it, never sooner.
 TEST_F(LockFolders, AnAbandonedLockIsTakenOverAfterItsOwnAge) {
   yav::claude::Paths paths{dir.at("claude/.credentials.json"), dir.at("claude.json")};
-  paths.Folder = dir.at("claude");
+  paths.folder = dir.at("claude");
   yavtest::makeDirs(dir.at("claude"));
-  std::vector<Folder> folders = yav::claude::LockFolders(paths);
+  std::vector<Folder> folders = yav::claude::lockFolders(paths);
   ASSERT_EQ(folders.size(), 4u);
   EXPECT_EQ(folders[0].path, dir.at("claude/.oauth_refresh.lock"));
   EXPECT_EQ(folders[1].path, dir.at("claude.lock"));
@@ -107,7 +107,7 @@ TEST_F(LockFolders, AnAbandonedLockIsTakenOverAfterItsOwnAge) {
     const std::string& path = folders[c.which].path;
     SCOPED_TRACE(path + " aged " + std::to_string(c.age) + " s");
     held(path.substr(dir.path().size() + 1), c.age);
-    auto [locks, err] = yav::lock::Take(folders, quickWait(200ms));
+    auto [locks, err] = yav::lock::take(folders, quickWait(200ms));
     if (c.takenOver) {
       EXPECT_FALSE(err) << err.message();
       locks.release();
@@ -124,7 +124,7 @@ TEST_F(LockFolders, AnAbandonedLockIsTakenOverAfterItsOwnAge) {
 // Claude Code stamps a new lock up to a second ahead of the clock.
 TEST_F(LockFolders, AStampAheadOfTheClockIsFresh) {
   std::string busy = held("busy.lock", -1);
-  auto [locks, err] = yav::lock::Take({{busy, 10s}}, quickWait(200ms));
+  auto [locks, err] = yav::lock::take({{busy, 10s}}, quickWait(200ms));
   EXPECT_TRUE(yav::asKind<yav::lock::BusyError>(err));
 }
 
@@ -135,7 +135,7 @@ TEST_F(LockFolders, CtrlCEndsTheWaitAndReleasesWhatWasTaken) {
     std::this_thread::sleep_for(300ms);
     w.ctx.cancel();
   });
-  auto [locks, err] = yav::lock::Take({{dir.at("first.lock"), 60s}, {busy, 10s}}, w);
+  auto [locks, err] = yav::lock::take({{dir.at("first.lock"), 60s}, {busy, 10s}}, w);
   interrupt.join();
   EXPECT_TRUE(yav::isError(err, yav::lock::ErrCanceled)) << err.message();
   EXPECT_FALSE(fileExists(dir.at("first.lock")));
@@ -147,7 +147,7 @@ TEST_F(LockFolders, AFailureReleasesWhatWasTaken) {
   // Windows refuses (where a file in the path reads as a missing folder).
   yavtest::writeFile(dir.at("notafolder"), "x");
   std::string bad = yavtest::kWindows ? dir.at("bad<name.lock") : dir.at("notafolder/x.lock");
-  auto [locks, err] = yav::lock::Take({{dir.at("first.lock"), 60s}, {bad, 10s}}, quickWait());
+  auto [locks, err] = yav::lock::take({{dir.at("first.lock"), 60s}, {bad, 10s}}, quickWait());
   EXPECT_TRUE(err);
   EXPECT_FALSE(fileExists(dir.at("first.lock")));
   EXPECT_EQ(yavtest::readFile(dir.at("notafolder")), "x");
@@ -155,7 +155,7 @@ TEST_F(LockFolders, AFailureReleasesWhatWasTaken) {
 
 // Claude Code's folder is never created, not even for a lock.
 TEST_F(LockFolders, AMissingFolderIsNotCreated) {
-  auto [locks, err] = yav::lock::Take({{dir.at("missing/.storage-write.lock"), 15s}}, quickWait());
+  auto [locks, err] = yav::lock::take({{dir.at("missing/.storage-write.lock"), 15s}}, quickWait());
   EXPECT_FALSE(err) << err.message();
   EXPECT_TRUE(locks.paths().empty());
   EXPECT_FALSE(fileExists(dir.at("missing")));
@@ -163,7 +163,7 @@ TEST_F(LockFolders, AMissingFolderIsNotCreated) {
 
 TEST_F(LockFolders, ARunLockExcludesAnotherUntilItGoes) {
   std::string path = dir.at("yav.lock");
-  auto [first, err] = yav::lock::TakeRun(path, quickWait());
+  auto [first, err] = yav::lock::takeRun(path, quickWait());
   ASSERT_FALSE(err) << err.message();
   ASSERT_TRUE(first.held());
 
@@ -172,13 +172,13 @@ TEST_F(LockFolders, ARunLockExcludesAnotherUntilItGoes) {
     std::this_thread::sleep_for(300ms);
     w.ctx.cancel();
   });
-  auto [second, werr] = yav::lock::TakeRun(path, w);
+  auto [second, werr] = yav::lock::takeRun(path, w);
   interrupt.join();
   EXPECT_TRUE(yav::isError(werr, yav::lock::ErrCanceled)) << werr.message();
   EXPECT_EQ(notices, 1);
 
   first = {};
-  auto [third, terr] = yav::lock::TakeRun(path, quickWait());
+  auto [third, terr] = yav::lock::takeRun(path, quickWait());
   EXPECT_FALSE(terr) << terr.message();
   EXPECT_TRUE(third.held());
   if (yavtest::kHasModes) {
@@ -192,16 +192,16 @@ TEST_F(LockFolders, ARunLockExcludesAnotherUntilItGoes) {
 TEST_F(LockFolders, ATriedRunLockAndATakenOneKeepEachOtherOut) {
   const std::string path = dir.at("yav.lock");
   {
-    auto [tried, err] = yav::lock::TryRun(path, yav::lock::Share::Exclusive);
+    auto [tried, err] = yav::lock::tryRun(path, yav::lock::Share::Exclusive);
     ASSERT_FALSE(err) << err.message();
     ASSERT_TRUE(tried.held());
-    auto [taken, terr] = yav::lock::TakeRun(path, quickWait(200ms));
+    auto [taken, terr] = yav::lock::takeRun(path, quickWait(200ms));
     EXPECT_TRUE(yav::asKind<yav::lock::BusyError>(terr)) << terr.message();
     EXPECT_FALSE(taken.held());
   }
-  auto [taken, terr] = yav::lock::TakeRun(path, quickWait());
+  auto [taken, terr] = yav::lock::takeRun(path, quickWait());
   ASSERT_FALSE(terr) << terr.message();
-  auto [tried, err] = yav::lock::TryRun(path, yav::lock::Share::Exclusive);
+  auto [tried, err] = yav::lock::tryRun(path, yav::lock::Share::Exclusive);
   EXPECT_FALSE(err) << err.message();
   EXPECT_FALSE(tried.held());
 }

@@ -39,7 +39,7 @@ void put(const std::string& path, const std::string& content) {
 
 std::vector<std::string> names(const std::vector<Profile>& profiles) {
   std::vector<std::string> out;
-  for (const Profile& p : profiles) out.push_back(p.Name);
+  for (const Profile& p : profiles) out.push_back(p.name);
   return out;
 }
 
@@ -49,21 +49,21 @@ struct ThreeProfiles : ::testing::Test {
   Store store{tmp.at("data")};
   void SetUp() override {
     for (const char* name : {"work", "work2", "Personal"}) {
-      ASSERT_FALSE(store.Save(name, login(std::string("id-") + name)));
+      ASSERT_FALSE(store.save(name, login(std::string("id-") + name)));
     }
   }
 };
 
 TEST_F(ThreeProfiles, ListSortsUpperCaseFirstAndParsesBothFiles) {
-  auto [profiles, err] = store.List();
+  auto [profiles, err] = store.list();
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(names(profiles), (std::vector<std::string>{"Personal", "work", "work2"}));
   const Profile& p = profiles[1];
-  EXPECT_EQ(p.Account.UUID, "id-work");
-  EXPECT_EQ(p.Account.Email, "id-work@example.com");
-  EXPECT_EQ(p.Account.Plan, "Pro");
-  EXPECT_EQ(p.Token.Subscription, "max");
-  EXPECT_EQ(p.Token.RefreshExpires, timeutil::fromUnixMillis(1767225600000));
+  EXPECT_EQ(p.account.uuid, "id-work");
+  EXPECT_EQ(p.account.email, "id-work@example.com");
+  EXPECT_EQ(p.account.plan, "Pro");
+  EXPECT_EQ(p.token.subscription, "max");
+  EXPECT_EQ(p.token.refreshExpires, timeutil::fromUnixMillis(1767225600000));
 }
 
 TEST_F(ThreeProfiles, ListPassesOverWhatIsNoCompleteProfile) {
@@ -76,16 +76,16 @@ TEST_F(ThreeProfiles, ListPassesOverWhatIsNoCompleteProfile) {
   put(fs::join({dir, "-hand made", "credentials.json"}), "c");
   put(fs::join({dir, "-hand made", "account.json"}), "a");
 
-  auto [profiles, err] = store.List();
+  auto [profiles, err] = store.list();
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(names(profiles), (std::vector<std::string>{"-hand made", "Personal", "work", "work2"}));
 
-  auto [none, nerr] = store.Load("no-credentials");
+  auto [none, nerr] = store.load("no-credentials");
   const NotFoundError* nf = asKind<NotFoundError>(nerr);
   ASSERT_NE(nf, nullptr) << nerr.message();
-  EXPECT_EQ(nf->Name, "no-credentials");
+  EXPECT_EQ(nf->name, "no-credentials");
 
-  auto [half, herr] = store.Load("no-account");
+  auto [half, herr] = store.load("no-account");
   ASSERT_TRUE(herr);
   EXPECT_EQ(asKind<NotFoundError>(herr), nullptr);
   EXPECT_TRUE(isNotExist(herr)) << herr.message();
@@ -109,25 +109,25 @@ TEST_F(ThreeProfiles, Resolve) {
       {"x", "", {}},
       {"work22", "", {}},
   };
-  auto [none, nerr] = store.Resolve("");
+  auto [none, nerr] = store.resolve("");
   const InvalidNameError* invalid = asKind<InvalidNameError>(nerr);
   ASSERT_NE(invalid, nullptr) << nerr.message();
-  EXPECT_EQ(invalid->Name, "");
+  EXPECT_EQ(invalid->name, "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    auto [name, err] = store.Resolve(c.input);
+    auto [name, err] = store.resolve(c.input);
     if (*c.want != '\0') {
       ASSERT_FALSE(err) << err.message();
       EXPECT_EQ(name, c.want);
     } else if (!c.ambiguous.empty()) {
       const AmbiguousNameError* a = asKind<AmbiguousNameError>(err);
       ASSERT_NE(a, nullptr) << err.message();
-      EXPECT_EQ(a->Input, c.input);
-      EXPECT_EQ(a->Matches, c.ambiguous);
+      EXPECT_EQ(a->input, c.input);
+      EXPECT_EQ(a->matches, c.ambiguous);
     } else {
       const NotFoundError* nf = asKind<NotFoundError>(err);
       ASSERT_NE(nf, nullptr) << err.message();
-      EXPECT_EQ(nf->Name, c.input);
+      EXPECT_EQ(nf->name, c.input);
     }
   }
 }
@@ -139,7 +139,7 @@ TEST_F(ThreeProfiles, ResolveLowerCasesBeyondASCII) {
   put(fs::join({store.profileDir(emile), "credentials.json"}), "c");
   put(fs::join({store.profileDir(emile), "account.json"}), "a");
   for (const char* input : {"\xC3\xA9M", "\xC3\x89MILE"}) {
-    auto [name, err] = store.Resolve(input);
+    auto [name, err] = store.resolve(input);
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(name, emile);
   }
@@ -147,24 +147,24 @@ TEST_F(ThreeProfiles, ResolveLowerCasesBeyondASCII) {
 
 TEST_F(ThreeProfiles, SaveOverwritesBothFilesAndRemoveDeletes) {
   Login replaced = login("id-new", "Max");
-  ASSERT_FALSE(store.Save("work", replaced));
-  auto [loaded, err] = store.Load("work");
+  ASSERT_FALSE(store.save("work", replaced));
+  auto [loaded, err] = store.load("work");
   ASSERT_FALSE(err) << err.message();
-  EXPECT_EQ(loaded.Credentials, replaced.Credentials);
-  EXPECT_EQ(loaded.OAuthAccount, replaced.OAuthAccount);
+  EXPECT_EQ(loaded.credentials, replaced.credentials);
+  EXPECT_EQ(loaded.oauthAccount, replaced.oauthAccount);
 
-  ASSERT_FALSE(store.Remove("work"));
+  ASSERT_FALSE(store.remove("work"));
   EXPECT_FALSE(yavtest::fileExists(store.profileDir("work")));
-  auto [profiles, lerr] = store.List();
+  auto [profiles, lerr] = store.list();
   ASSERT_FALSE(lerr);
   EXPECT_EQ(names(profiles), (std::vector<std::string>{"Personal", "work2"}));
-  EXPECT_FALSE(store.Remove("work"));  // already gone: no error
+  EXPECT_FALSE(store.remove("work"));  // already gone: no error
 }
 
 TEST_F(ThreeProfiles, FindByUUIDGivesTheFirstNameInListOrder) {
-  ASSERT_FALSE(store.Save("zz", login("id-work2")));
-  ASSERT_FALSE(store.Save("a", login("id-work2")));
-  ASSERT_FALSE(store.Save("blank", {"c", "{\"accountUuid\":\"\"}"}));
+  ASSERT_FALSE(store.save("zz", login("id-work2")));
+  ASSERT_FALSE(store.save("a", login("id-work2")));
+  ASSERT_FALSE(store.save("blank", {"c", "{\"accountUuid\":\"\"}"}));
   struct Case {
     const char* id;
     Store::Found want;
@@ -175,7 +175,7 @@ TEST_F(ThreeProfiles, FindByUUIDGivesTheFirstNameInListOrder) {
       {"", {"", false}},
   };
   for (const Case& c : cases) {
-    auto [got, err] = store.FindByUUID(c.id);
+    auto [got, err] = store.findByUUID(c.id);
     EXPECT_FALSE(err) << err.message();
     EXPECT_EQ(got.name, c.want.name) << c.id;
     EXPECT_EQ(got.found, c.want.found) << c.id;
@@ -185,14 +185,14 @@ TEST_F(ThreeProfiles, FindByUUIDGivesTheFirstNameInListOrder) {
 TEST(Store, EmptyStoreWithoutProfilesFolder) {
   TempDir tmp;
   Store store(tmp.at("never-made"));
-  auto [profiles, err] = store.List();
+  auto [profiles, err] = store.list();
   EXPECT_FALSE(err) << err.message();
   EXPECT_TRUE(profiles.empty());
-  EXPECT_FALSE(store.FindByUUID("id").value.found);
-  auto [name, rerr] = store.Resolve("work");
+  EXPECT_FALSE(store.findByUUID("id").value.found);
+  auto [name, rerr] = store.resolve("work");
   const NotFoundError* nf = asKind<NotFoundError>(rerr);
   ASSERT_NE(nf, nullptr) << rerr.message();
-  EXPECT_EQ(nf->Name, "work");
+  EXPECT_EQ(nf->name, "work");
   EXPECT_FALSE(yavtest::fileExists(tmp.at("never-made")));
 }
 
@@ -200,10 +200,10 @@ TEST(Store, SaveCreatesTheWholeTreePrivately) {
   TempDir tmp;
   Store store(tmp.at("a/b/data"));
   Login s = login("id-1");
-  ASSERT_FALSE(store.Save("me@home+1", s));
+  ASSERT_FALSE(store.save("me@home+1", s));
   std::string dir = store.profileDir("me@home+1");
-  EXPECT_EQ(yavtest::readFile(fs::join({dir, "credentials.json"})), s.Credentials);
-  EXPECT_EQ(yavtest::readFile(fs::join({dir, "account.json"})), s.OAuthAccount);
+  EXPECT_EQ(yavtest::readFile(fs::join({dir, "credentials.json"})), s.credentials);
+  EXPECT_EQ(yavtest::readFile(fs::join({dir, "account.json"})), s.oauthAccount);
   expectMode(tmp.at("a/b/data"), 0700);
   expectMode(store.profilesDir(), 0700);
   expectMode(dir, 0700);
@@ -215,9 +215,9 @@ TEST(Store, SaveIntoADataFolderThatIsAFileChangesNothing) {
   TempDir tmp;
   put(tmp.at("data"), "not a folder");
   Store store(tmp.at("data"));
-  EXPECT_TRUE(store.Save("work", login("id")));
+  EXPECT_TRUE(store.save("work", login("id")));
   EXPECT_EQ(yavtest::readFile(tmp.at("data")), "not a folder");
-  EXPECT_TRUE(store.BackupOnce({tmp.at("creds"), tmp.at("config")}));
+  EXPECT_TRUE(store.backupOnce({tmp.at("creds"), tmp.at("config")}));
   EXPECT_EQ(yavtest::readFile(tmp.at("data")), "not a folder");
 }
 
@@ -227,8 +227,8 @@ TEST(Store, SaveIgnoresAStaleTemporaryFile) {
   std::string creds = fs::join({store.profileDir("work"), "credentials.json"});
   put(creds + ".yav.tmp", "a token cut short");
   Login s = login("id");
-  ASSERT_FALSE(store.Save("work", s));
-  EXPECT_EQ(yavtest::readFile(creds), s.Credentials);
+  ASSERT_FALSE(store.save("work", s));
+  EXPECT_EQ(yavtest::readFile(creds), s.credentials);
   EXPECT_FALSE(yavtest::fileExists(creds + ".yav.tmp"));
   expectMode(creds, 0600);
 }
@@ -240,8 +240,8 @@ TEST(Store, NamesThatCouldLeaveTheProfilesFolderTouchNothing) {
   put(tmp.at("data/profiles/keep"), "k");
   for (const char* name : {"..", ".", "../data", "a/b", "a\\b", "/tmp/x", "C:\\x", "C:x", ""}) {
     SCOPED_TRACE(name);
-    EXPECT_NE(asKind<InvalidNameError>(store.Save(name, login("id"))), nullptr);
-    EXPECT_NE(asKind<InvalidNameError>(store.Remove(name)), nullptr);
+    EXPECT_NE(asKind<InvalidNameError>(store.save(name, login("id"))), nullptr);
+    EXPECT_NE(asKind<InvalidNameError>(store.remove(name)), nullptr);
   }
   EXPECT_EQ(yavtest::readFile(tmp.at("data/keep")), "k");
   EXPECT_EQ(yavtest::readFile(tmp.at("data/profiles/keep")), "k");
@@ -268,29 +268,29 @@ TEST(ValidateName, Rules) {
       {"work\n", false},  {std::string("wo\0rk", 5), false},
   };
   for (const Case& c : cases) {
-    Error err = ValidateName(c.name);
+    Error err = validateName(c.name);
     if (c.valid) {
       EXPECT_FALSE(err) << c.name << ": " << err.message();
       continue;
     }
     const InvalidNameError* e = asKind<InvalidNameError>(err);
     ASSERT_NE(e, nullptr) << c.name;
-    EXPECT_EQ(e->Name, c.name);
+    EXPECT_EQ(e->name, c.name);
   }
 }
 
 TEST(IsDeviceName, WhateverTheCaseOrExtension) {
   for (const char* name : {"nul", "CON", "com1", "Lpt9.old", "aux.x.y", "prn", "COM0"}) {
-    EXPECT_TRUE(IsDeviceName(name)) << name;
+    EXPECT_TRUE(isDeviceName(name)) << name;
   }
   for (const char* name : {"com", "com10", "nulled", "con@example.com", "xnul", "lpt"}) {
-    EXPECT_FALSE(IsDeviceName(name)) << name;
+    EXPECT_FALSE(isDeviceName(name)) << name;
   }
 }
 
 TEST(ProfileErrors, Texts) {
   EXPECT_EQ(makeError<NotFoundError>("wo\"rk").message(), "no such profile \"wo\\\"rk\"");
-  EXPECT_EQ(ValidateName("a/b").message(),
+  EXPECT_EQ(validateName("a/b").message(),
             "invalid name \"a/b\": use up to 64 letters, digits or . _ - @ +, not starting with -");
   EXPECT_EQ(InvalidNameError("Nul", true).message(),
             "invalid name \"Nul\": Windows keeps it for a device; choose another");
@@ -317,7 +317,7 @@ constexpr const char* kLogin2 = R"({"claudeAiOauth":{"accessToken":"second"}})";
 TEST_F(Backup, CopiesBothFilesOnceAndNeverAgain) {
   put(creds, kLogin1);
   put(config, "first config");
-  ASSERT_FALSE(store.BackupOnce({creds, config}));
+  ASSERT_FALSE(store.backupOnce({creds, config}));
   EXPECT_EQ(copy(".credentials.json"), kLogin1);
   EXPECT_EQ(copy(".claude.json"), "first config");
   expectMode(backupDir, 0700);
@@ -327,19 +327,19 @@ TEST_F(Backup, CopiesBothFilesOnceAndNeverAgain) {
 
   put(creds, kLogin2);
   put(config, "second config");
-  ASSERT_FALSE(store.BackupOnce({creds, config}));
+  ASSERT_FALSE(store.backupOnce({creds, config}));
   EXPECT_EQ(copy(".credentials.json"), kLogin1);
   EXPECT_EQ(copy(".claude.json"), "first config");
 }
 
 TEST_F(Backup, AMissingSourceIsNotMadeUpForLater) {
   put(creds, kLogin1);
-  ASSERT_FALSE(store.BackupOnce({creds, config}));
+  ASSERT_FALSE(store.backupOnce({creds, config}));
   EXPECT_EQ(copy(".credentials.json"), kLogin1);
   EXPECT_FALSE(copied(".claude.json"));
 
   put(config, "config");
-  ASSERT_FALSE(store.BackupOnce({creds, config}));
+  ASSERT_FALSE(store.backupOnce({creds, config}));
   EXPECT_FALSE(copied(".claude.json"));
 }
 
@@ -350,14 +350,14 @@ TEST_F(Backup, WaitsForWholeCopiesOfAWholeLogin) {
   for (const char* damaged : {"", "  \n", "not json", "null", R"({"claudeAiOauth":{"acc)"}) {
     SCOPED_TRACE(damaged);
     put(creds, damaged);
-    ASSERT_FALSE(store.BackupOnce({creds, config}));
+    ASSERT_FALSE(store.backupOnce({creds, config}));
     EXPECT_FALSE(yavtest::fileExists(backupDir));
   }
   // What a killed run left in the making is started afresh.
   yavtest::makeDirs(tmp.at("home/.yavhome/backup.partial/.claude.json"));
   put(fs::join({tmp.at("home/.yavhome/backup.partial"), "stray"}), "left by a killed run");
   put(creds, kLogin1);
-  ASSERT_FALSE(store.BackupOnce({creds, config}));
+  ASSERT_FALSE(store.backupOnce({creds, config}));
   EXPECT_EQ(copy(".credentials.json"), kLogin1);
   EXPECT_EQ(copy(".claude.json"), "config");
   EXPECT_FALSE(copied("stray"));
@@ -377,7 +377,7 @@ TEST_F(Backup, AnythingAtTheBackupPathCountsAsDone) {
     } else {
       yavtest::makeDirs(at);
     }
-    EXPECT_FALSE(s.BackupOnce({creds, config}));
+    EXPECT_FALSE(s.backupOnce({creds, config}));
     if (asFile) {
       EXPECT_EQ(yavtest::readFile(at), "mine");
     } else {
@@ -389,20 +389,20 @@ TEST_F(Backup, AnythingAtTheBackupPathCountsAsDone) {
 
 TEST_F(Backup, UnreadableSourceIsAnError) {
   yavtest::makeDirs(creds);  // a folder where the file should be
-  EXPECT_TRUE(store.BackupOnce({creds, config}));
+  EXPECT_TRUE(store.backupOnce({creds, config}));
   EXPECT_FALSE(copied(".credentials.json"));
 }
 
 TEST(DefaultStore, LivesInTheHomeFolder) {
   {
     yavtest::ScopedEnv home(yavtest::homeVariable(), "/users/ann");
-    auto [store, err] = DefaultStore();
+    auto [store, err] = defaultStore();
     ASSERT_FALSE(err) << err.message();
-    EXPECT_EQ(store.Root(), fs::join({"/users/ann", ".yavhome"}));
+    EXPECT_EQ(store.root(), fs::join({"/users/ann", ".yavhome"}));
     EXPECT_EQ(store.profileDir("w"), fs::join({"/users/ann", ".yavhome", "profiles", "w"}));
   }
   yavtest::ScopedEnv home(yavtest::homeVariable(), std::nullopt);
-  auto [store, err] = DefaultStore();
+  auto [store, err] = defaultStore();
   EXPECT_TRUE(err);
 }
 

@@ -472,7 +472,7 @@ class StorageLock {
 // "" when the file holds text, mode 0600, in a folder made 0700.
 std::string writePlaintext(const ClaudeNames& names, const std::string& text) {
   if (yav::Error err = yav::fs::mkdirAll(names.folder, 0700)) return err.message();
-  if (yav::Error err = yav::atomicfile::Write(names.plaintextFile(), text, 0600)) {
+  if (yav::Error err = yav::atomicfile::write(names.plaintextFile(), text, 0600)) {
     return err.message();
   }
   return "";

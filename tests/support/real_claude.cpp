@@ -136,7 +136,7 @@ yav::json::Object RealClaudeHome::config(const std::string& path) const {
 std::string RealClaudeHome::liveUuid(const std::string& path) const {
   yav::json::Object c = config(path);
   auto it = c.find("oauthAccount");
-  return it == c.end() ? "" : yav::claude::ParseAccount(it->second).UUID;
+  return it == c.end() ? "" : yav::claude::parseAccount(it->second).uuid;
 }
 
 std::map<std::string, std::string> RealClaudeHome::membersBesideAccount(
