@@ -5,7 +5,6 @@
 #ifndef _WIN32
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -41,30 +40,6 @@ void adviseFreshBuffer(void* p, std::size_t len, std::size_t n);
 // lets in ends the wait even when it came before the wait began. As poll():
 // above 0 when fd is ready, -1 with errno EINTR when a signal came.
 int waitReadable(int fd, const sigset_t& mask);
-
-// Spawn attributes for a child that must react to signals as any program
-// started from a shell does: a blocked or ignored signal survives exec, so
-// the mask is emptied and the signals a terminal or yav sends get their
-// default actions back.
-class ChildSignals {
- public:
-  ChildSignals();
-  ~ChildSignals();
-  ChildSignals(const ChildSignals&) = delete;
-  ChildSignals& operator=(const ChildSignals&) = delete;
-  const posix_spawnattr_t* get() const { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
-
-// The argument vector execve takes: path, then args, then a null pointer.
-// It points into the strings, which must outlive it.
-std::vector<char*> argvOf(const std::string& path, const std::vector<std::string>& args);
-
-// A child's wait status as a shell reports it: its exit code, or 128 and
-// the number of the signal that ended it.
-int exitStatus(int waitStatus);
 
 // Retries a system call while it fails with EINTR.
 template <class F>

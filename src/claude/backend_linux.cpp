@@ -1,6 +1,7 @@
 #include "base/env.hpp"
 #include "claude/backend.hpp"
 #include "claude/process.hpp"
+#include "process/process.hpp"
 
 namespace yav::claude::detail {
 
@@ -10,7 +11,7 @@ std::string keychainProgram() {
   // against a stand-in `security` on PATH, which nothing here could reach in
   // a shipped program.
   if (env::get("YAV_TEST_KEYCHAIN") == "1") {
-    auto [path, err] = process::findProgram("security");
+    auto [path, err] = yav::process::findProgram("security");
     return err ? "security" : path;
   }
 #endif

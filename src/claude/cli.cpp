@@ -4,6 +4,7 @@
 
 #include "base/text.hpp"
 #include "claude/process.hpp"
+#include "process/process.hpp"
 
 namespace yav::claude {
 
@@ -33,11 +34,12 @@ bool isDomainChar(char c) {
 }
 
 Error run(const Context& ctx, std::vector<std::string> args) {
-  auto [path, lookupErr] = process::findProgram("claude");
+  auto [path, lookupErr] = yav::process::findProgram("claude");
   if (lookupErr) return ErrCLINotFound;
   // Nothing is started for a run that is already cancelled.
-  if (ctx.cancelled()) return makeError<CommandError>(std::move(args), process::ErrInterrupted);
-  if (Error err = process::runAttached(ctx, path, args)) {
+  if (ctx.cancelled())
+    return makeError<CommandError>(std::move(args), yav::process::ErrInterrupted);
+  if (Error err = yav::process::runAttached(ctx, path, args)) {
     return makeError<CommandError>(std::move(args), std::move(err));
   }
   return {};
@@ -70,7 +72,7 @@ bool isValidEmail(const std::string& text) {
 }
 
 bool isCLIInstalled() {
-  return !process::findProgram("claude").err;
+  return !yav::process::findProgram("claude").err;
 }
 
 Error authLogin(const Context& ctx, const std::string& email) {

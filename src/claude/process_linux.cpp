@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "claude/process.hpp"
-#include "claude/process_posix.hpp"
 
 namespace yav::claude::process {
 
@@ -88,19 +87,5 @@ bool scanProcesses(const Context& ctx, const std::string& procRoot, long self,
 bool claudeRunning(const Context& ctx, const std::string& folder) {
   return scanProcesses(ctx, "/proc", ::getpid(), folder);
 }
-
-namespace detail {
-
-int waitSignal(const sigset_t& set) {
-  return ::sigwaitinfo(&set, nullptr);
-}
-
-void dropPending(const sigset_t& set) {
-  timespec now{0, 0};
-  while (::sigtimedwait(&set, nullptr, &now) > 0) {
-  }
-}
-
-}  // namespace detail
 
 }  // namespace yav::claude::process

@@ -1,7 +1,7 @@
 // Claude Code as another account in one terminal: run and shell.
 #include "claude/cli.hpp"
-#include "claude/process.hpp"
 #include "cli/app.hpp"
+#include "process/process.hpp"
 #include "session/session.hpp"
 
 namespace yav::cli {
@@ -37,7 +37,7 @@ std::vector<std::string> App::inUseNames() const {
 }
 
 Error App::cmdRun(const std::string& name, const std::vector<std::string>& passed) {
-  auto [path, err] = claude::process::findProgram("claude");
+  auto [path, err] = process::findProgram("claude");
   if (err) return claude::ErrCLINotFound;
   return runInSession(name, path, passed);
 }
@@ -57,7 +57,7 @@ Error App::runInSession(const std::string& name, const std::string& program,
   if (eerr) return eerr;
   // Other yav runs go on while the session lasts.
   runLock = {};
-  std::vector<claude::process::EnvChange> env;
+  std::vector<process::EnvChange> env;
   if (!member.live) {
     env.push_back({"CLAUDE_CONFIG_DIR", member.folder});
     // It would take the session's tokens to the live ones' place.
@@ -65,7 +65,7 @@ Error App::runInSession(const std::string& name, const std::string& program,
   }
   std::vector<std::intptr_t> inherit;
   for (const lock::RunLock& h : member.holds) inherit.push_back(h.native());
-  auto [status, serr] = claude::process::runHandedOver(program, args, env, inherit);
+  auto [status, serr] = process::runHandedOver(program, args, env, inherit);
   exitStatus = status;
   if (member.live) return serr;
   // Ctrl+C was the child's; the tokens must still go home, so the rest

@@ -8,10 +8,10 @@
 #include "base/json.hpp"
 #include "claude/config_file.hpp"
 #include "claude/login.hpp"
-#include "claude/process.hpp"
 #include "cli/app.hpp"
 #include "cli/table.hpp"
 #include "install/install.hpp"
+#include "process/process.hpp"
 #include "session/session.hpp"
 #include "usage/usage.hpp"
 
@@ -28,7 +28,7 @@ std::string percent(double used) {
 // shell that runs it.
 std::string statusLineCommand() {
   std::string program = "yav";
-  if (claude::process::findProgram("yav").err) {
+  if (process::findProgram("yav").err) {
     auto [installed, ierr] = install::installDir();
     std::string exe = !ierr && install::isInstalled() ? fs::join({installed, install::exeName()})
                                                       : install::currentExe().value;

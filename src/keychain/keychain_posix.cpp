@@ -9,6 +9,7 @@
 
 #include "base/posix.hpp"
 #include "keychain/keychain.hpp"
+#include "process/process_posix.hpp"
 
 extern char** environ;
 
@@ -56,7 +57,7 @@ Result<Outcome> run(const std::string& program, const std::vector<std::string>& 
   for (Pipe* p : {&in, &out, &err}) {
     if (Error perr = openPipe(*p)) return {{}, perr};
   }
-  std::vector<char*> argv = posix::argvOf(program, args);
+  std::vector<char*> argv = process::detail::argvOf(program, args);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -64,8 +65,8 @@ Result<Outcome> run(const std::string& program, const std::vector<std::string>& 
   posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, posix::ChildSignals().get(), argv.data(),
-                         environ);
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, process::detail::ChildSignals().get(),
+                         argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return {{}, posix::pathError("start", program, rc)};
   in.close(0);
@@ -112,7 +113,7 @@ Result<Outcome> run(const std::string& program, const std::vector<std::string>& 
   if (posix::retryEintr([&] { return ::waitpid(pid, &status, 0); }) < 0) {
     return {{}, posix::pathError("wait", program, errno)};
   }
-  outcome.status = posix::exitStatus(status);
+  outcome.status = process::detail::exitStatus(status);
   return {std::move(outcome), {}};
 }
 

@@ -130,7 +130,7 @@ struct Member {
   bool live = false;
   bool joined = false;  // the session ran already
   // The locks the program run in the session must be given (see
-  // claude::process::runHandedOver).
+  // process::runHandedOver).
   std::vector<lock::RunLock> holds;
 };
 

@@ -16,6 +16,7 @@
 
 #include "claude/cli.hpp"
 #include "claude/process.hpp"
+#include "process/process.hpp"
 #include "support/claude_process.hpp"
 #include "support/scoped_env.hpp"
 #include "support/support.hpp"
@@ -100,7 +101,7 @@ TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
   }
   install("exit 3\n");
   Error three = authLogin(Context(), "a@b.co");
-  const auto* exit = asKind<process::ExitError>(three);
+  const auto* exit = asKind<yav::process::ExitError>(three);
   ASSERT_NE(exit, nullptr);
   EXPECT_EQ(exit->code, 3u);
 }
@@ -160,7 +161,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   cancelled.cancel();
   Error err = authLogin(cancelled, "");
   ASSERT_NE(asKind<CommandError>(err), nullptr);
-  EXPECT_TRUE(isError(err, process::ErrInterrupted));
+  EXPECT_TRUE(isError(err, yav::process::ErrInterrupted));
   EXPECT_EQ(err.message(), "'claude auth login' failed: interrupted");
   EXPECT_FALSE(yavtest::fileExists(args()));
 
@@ -189,7 +190,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
     canceller.join();
     EXPECT_LT(took, std::chrono::seconds(10)) << c.name;
     EXPECT_NE(asKind<CommandError>(err), nullptr) << c.name;
-    EXPECT_TRUE(isError(err, process::ErrInterrupted)) << c.name << ": " << err.message();
+    EXPECT_TRUE(isError(err, yav::process::ErrInterrupted)) << c.name << ": " << err.message();
     // Reaped, not merely signalled.
     EXPECT_EQ(::kill(childPid(), 0), -1) << c.name;
     ::unlink(args().c_str());
@@ -223,7 +224,7 @@ TEST(ClaudeLookup, SearchesOnlyAbsoluteFoldersOfPathInOrder) {
   };
   for (const Case& c : cases) {
     ScopedEnv path("PATH", yavtest::unsetIfEmpty(c.path));
-    auto [found, err] = process::findProgram("claude");
+    auto [found, err] = yav::process::findProgram("claude");
     EXPECT_EQ(found, c.found) << c.path;
     EXPECT_EQ(!err, !c.found.empty()) << c.path;
     EXPECT_EQ(isCLIInstalled(), !c.found.empty()) << c.path;

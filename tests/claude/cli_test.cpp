@@ -1,10 +1,11 @@
 // The platform-independent half of running claude: the address check, the
-// error texts, and the pure pieces both process layers are built from.
+// error texts, and recognising Claude Code's processes.
 
 #include <gtest/gtest.h>
 
 #include "claude/cli.hpp"
 #include "claude/process.hpp"
+#include "process/process.hpp"
 
 namespace yav::claude {
 namespace {
@@ -51,21 +52,21 @@ TEST(ClaudeEmail, WholeTextMatchesThePattern) {
 }
 
 TEST(ClaudeCommandError, TextJoinsArgumentsAndUnwrapsToItsCause) {
-  Error cause = makeError<process::ExitError>(1);
+  Error cause = makeError<yav::process::ExitError>(1);
   Error err = wrap("logging out",
                    makeError<CommandError>(std::vector<std::string>{"auth", "logout"}, cause));
   const CommandError* ce = asKind<CommandError>(err);
   ASSERT_NE(ce, nullptr);
   EXPECT_EQ(ce->message(), "'claude auth logout' failed: exit status 1");
   EXPECT_TRUE(isError(err, cause));
-  const process::ExitError* exit = asKind<process::ExitError>(err);
+  const yav::process::ExitError* exit = asKind<yav::process::ExitError>(err);
   ASSERT_NE(exit, nullptr);
   EXPECT_EQ(exit->code, 1u);
 
   Error interrupted = makeError<CommandError>(
-      std::vector<std::string>{"auth", "login", "--email", "a@b.co"}, process::ErrInterrupted);
+      std::vector<std::string>{"auth", "login", "--email", "a@b.co"}, yav::process::ErrInterrupted);
   EXPECT_EQ(interrupted.message(), "'claude auth login --email a@b.co' failed: interrupted");
-  EXPECT_TRUE(isError(interrupted, process::ErrInterrupted));
+  EXPECT_TRUE(isError(interrupted, yav::process::ErrInterrupted));
 }
 
 TEST(ClaudeLogin, RefusesAnInvalidAddressBeforeLookingForClaude) {
@@ -104,72 +105,6 @@ TEST(ClaudeProcessMatch, NamesAndNodeScripts) {
   for (const Case& c : cases) {
     EXPECT_EQ(process::looksLikeClaude(c.comm, c.argv), c.claude) << c.name;
   }
-}
-
-TEST(ClaudeCommandLine, QuotesByTheRuntimeParserRules) {
-  struct Case {
-    const char* arg;
-    const char* quoted;
-  };
-  const Case cases[] = {
-      {"", "\"\""},
-      {"plain", "plain"},
-      {"IMAGENAME eq claude.exe", "\"IMAGENAME eq claude.exe\""},
-      {"tab\there", "\"tab\there\""},
-      {"C:\\dir\\", "C:\\dir\\"},            // no quotes around: backslashes stay
-      {"C:\\a dir\\", "\"C:\\a dir\\\\\""},  // before the closing quote: doubled
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"a\\\"b", "a\\\\\\\"b"},
-      {"a\\\\b", "a\\\\b"},
-      {"%PATH%&x", "%PATH%&x"},  // the runtime parser gives these no meaning
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(process::quoteWindowsArg(c.arg), c.quoted) << c.arg;
-  }
-  EXPECT_EQ(process::windowsCommandLine("C:\\Program Files\\tasklist.exe",
-                                        {"/FI", "IMAGENAME eq claude.exe", "/FO", "CSV", "/NH"}),
-            "\"C:\\Program Files\\tasklist.exe\" /FI \"IMAGENAME eq claude.exe\" /FO CSV /NH");
-}
-
-TEST(ClaudeBatchFile, RecognisedByExtensionInAnyCase) {
-  EXPECT_TRUE(process::isBatchFile("C:\\npm\\claude.cmd"));
-  EXPECT_TRUE(process::isBatchFile("C:\\npm\\CLAUDE.BAT"));
-  EXPECT_TRUE(process::isBatchFile("x.Cmd"));
-  EXPECT_FALSE(process::isBatchFile("C:\\npm\\claude.exe"));
-  EXPECT_FALSE(process::isBatchFile("C:\\npm\\claude.cmd.exe"));
-  EXPECT_FALSE(process::isBatchFile("cmd"));
-}
-
-TEST(ClaudeBatchFile, RefuseWhatCmdWouldInterpret) {
-  const std::string script = "C:\\Users\\me\\AppData\\Roaming\\npm\\claude.cmd";
-  EXPECT_FALSE(process::checkBatchArgs(script, {"auth", "login", "--email", "a.b+c@x-y.co"}));
-  EXPECT_FALSE(process::checkBatchArgs("C:\\Program Files (x86)\\a&b\\claude.cmd", {"x y"}));
-
-  for (const std::string& bad : std::vector<std::string>{
-           "a%b@x.co", "%USERPROFILE%", "a^b", "a&b", "a|b", "a<b", "a>b", "a\"b", "a!b", "a(b",
-           "a)b", "a\rb", "a\nb", std::string("a\0b", 3)}) {
-    Error err = process::checkBatchArgs(script, {"auth", "login", "--email", bad});
-    ASSERT_TRUE(err) << bad;
-    EXPECT_NE(err.message().find("cmd.exe would interpret"), std::string::npos) << err.message();
-    EXPECT_NE(err.message().find(script), std::string::npos) << err.message();
-  }
-  EXPECT_EQ(
-      process::checkBatchArgs(script, {"--email", "a%b@x.co"}).message(),
-      "cmd.exe would interpret the '%' in the argument \"a%b@x.co\"; refusing to run " + script);
-
-  Error path = process::checkBatchArgs("C:\\odd%dir%\\claude.cmd", {"auth"});
-  ASSERT_TRUE(path);
-  EXPECT_EQ(path.message(),
-            "cmd.exe would interpret the '%' in the path C:\\odd%dir%\\claude.cmd; refusing to "
-            "run it");
-}
-
-TEST(ClaudeBatchFile, RunThroughCmdWithTheLineInOnePairOfQuotes) {
-  EXPECT_EQ(
-      process::batchCommandLine("C:\\Windows\\system32\\cmd.exe", "C:\\Users\\A B\\npm\\claude.cmd",
-                                {"auth", "login", "--email", "a@b.co", "", "x y"}),
-      "\"C:\\Windows\\system32\\cmd.exe\" /d /e:ON /v:OFF /s /c "
-      "\"\"C:\\Users\\A B\\npm\\claude.cmd\" auth login --email a@b.co \"\" \"x y\"\"");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/win.hpp"
 #include "claude/cli.hpp"
 #include "claude/process.hpp"
+#include "process/process.hpp"
 #include "support/scoped_env.hpp"
 #include "support/support.hpp"
 
@@ -77,7 +78,7 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
 
 TEST_F(ClaudeRun, KeepsArgumentBoundariesThroughCmd) {
   install({"exit /b 0"}, "[%1] [%2] [%3] [%4]");
-  Error err = process::runAttached(Context(), bin_ + "\\claude.cmd", {"a b", "", "c\\", "d"});
+  Error err = yav::process::runAttached(Context(), bin_ + "\\claude.cmd", {"a b", "", "c\\", "d"});
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(readFile(args()), "[\"a b\"] [\"\"] [c\\] [d]\r\n");
 }
@@ -103,7 +104,7 @@ TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
 
   install({"exit /b 3"});
   Error three = authLogin(Context(), "a@b.co");
-  const auto* exit = asKind<process::ExitError>(three);
+  const auto* exit = asKind<yav::process::ExitError>(three);
   ASSERT_NE(exit, nullptr) << three.message();
   EXPECT_EQ(exit->code, 3u);
 }
@@ -123,11 +124,11 @@ TEST_F(ClaudeRun, AnExeGetsItsArgumentsAndExitCode) {
   wchar_t sys[MAX_PATH];
   UINT n = GetSystemDirectoryW(sys, MAX_PATH);
   std::string cmd = win::narrow(std::wstring_view(sys, n)) + "\\cmd.exe";
-  Error err = process::runAttached(Context(), cmd, {"/d", "/c", "exit 7"});
-  const auto* exit = asKind<process::ExitError>(err);
+  Error err = yav::process::runAttached(Context(), cmd, {"/d", "/c", "exit 7"});
+  const auto* exit = asKind<yav::process::ExitError>(err);
   ASSERT_NE(exit, nullptr) << err.message();
   EXPECT_EQ(exit->code, 7u);
-  EXPECT_FALSE(process::runAttached(Context(), cmd, {"/d", "/c", "exit 0"}));
+  EXPECT_FALSE(yav::process::runAttached(Context(), cmd, {"/d", "/c", "exit 0"}));
 }
 
 TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
@@ -136,7 +137,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   cancelled.cancel();
   Error err = authLogin(cancelled, "");
   ASSERT_NE(asKind<CommandError>(err), nullptr);
-  EXPECT_TRUE(isError(err, process::ErrInterrupted));
+  EXPECT_TRUE(isError(err, yav::process::ErrInterrupted));
   EXPECT_EQ(err.message(), "'claude auth login' failed: interrupted");
   EXPECT_FALSE(yavtest::fileExists(args()));
 
@@ -155,7 +156,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   canceller.join();
   EXPECT_LT(took, std::chrono::seconds(15));
   EXPECT_NE(asKind<CommandError>(err), nullptr);
-  EXPECT_TRUE(isError(err, process::ErrInterrupted)) << err.message();
+  EXPECT_TRUE(isError(err, yav::process::ErrInterrupted)) << err.message();
 }
 
 TEST(ClaudeLookup, TriesEachExtensionOfPathextInEachAbsoluteFolder) {
@@ -193,7 +194,7 @@ TEST(ClaudeLookup, TriesEachExtensionOfPathextInEachAbsoluteFolder) {
   for (const Case& c : cases) {
     ScopedEnv path("PATH", yavtest::unsetIfEmpty(c.path));
     ScopedEnv pathext("PATHEXT", yavtest::unsetIfEmpty(c.pathext));
-    auto [found, err] = process::findProgram("claude");
+    auto [found, err] = yav::process::findProgram("claude");
     EXPECT_EQ(found, c.found) << c.path << " / " << c.pathext;
     EXPECT_EQ(isCLIInstalled(), !c.found.empty()) << c.path;
     if (c.found.empty()) {
@@ -242,41 +243,6 @@ TEST(ClaudeIsRunning, AsksTasklistFoundOnPath) {
   EXPECT_FALSE(isRunning(cancelled, "C:\\nowhere"));
   DeleteFileW(win::widen(bin + "\\tasklist.cmd").c_str());
   EXPECT_FALSE(isRunning(Context(), "C:\\nowhere"));
-}
-
-TEST(ClaudeCommandLine, ReadsBackThroughTheSystemParser) {
-  using Parse = LPWSTR*(WINAPI*)(LPCWSTR, int*);
-  HMODULE shell = LoadLibraryW(L"shell32.dll");
-  ASSERT_NE(shell, nullptr);
-  auto parse = reinterpret_cast<Parse>(
-      reinterpret_cast<void (*)()>(GetProcAddress(shell, "CommandLineToArgvW")));
-  ASSERT_NE(parse, nullptr);
-
-  const std::vector<std::string> args = {"auth",
-                                         "",
-                                         "IMAGENAME eq claude.exe",
-                                         "tab\there",
-                                         "C:\\dir\\",
-                                         "C:\\a dir\\",
-                                         "say \"hi\"",
-                                         "a\\\"b",
-                                         "a\\\\b",
-                                         "\\\\\"",
-                                         "\"",
-                                         "end\\\\",
-                                         "x y\\\\",
-                                         "\xc3\xa9 \xe2\x82\xac"};
-  std::wstring line = win::widen(process::windowsCommandLine("C:\\Program Files\\p.exe", args));
-  int n = 0;
-  LPWSTR* argv = parse(line.c_str(), &n);
-  ASSERT_NE(argv, nullptr);
-  ASSERT_EQ(n, static_cast<int>(args.size() + 1));
-  EXPECT_EQ(win::narrow(argv[0]), "C:\\Program Files\\p.exe");
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    EXPECT_EQ(win::narrow(argv[i + 1]), args[i]) << i;
-  }
-  LocalFree(argv);
-  FreeLibrary(shell);
 }
 
 }  // namespace

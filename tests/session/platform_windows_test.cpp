@@ -17,6 +17,7 @@
 #include "base/env.hpp"
 #include "base/win.hpp"
 #include "claude/process.hpp"
+#include "process/process.hpp"
 #include "session/platform.hpp"
 #include "support/scoped_env.hpp"
 #include "support/support.hpp"
@@ -273,8 +274,8 @@ TEST(PersonsShell, PowerShellWhenStartedFromIt) {
 
 TEST(HandOver, GivesTheExitCode) {
   for (int code : {0, 7, 300}) {
-    auto [got, err] = claude::process::runHandedOver(
-        systemCmd(), {"/d", "/c", "exit " + std::to_string(code)}, {});
+    auto [got, err] =
+        yav::process::runHandedOver(systemCmd(), {"/d", "/c", "exit " + std::to_string(code)}, {});
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(got, code);
   }
@@ -290,12 +291,12 @@ TEST(HandOver, TheChildHasTheChangedEnvironment) {
   // A drive's current folder, which the system keeps under a hidden name.
   ASSERT_TRUE(SetEnvironmentVariableW(L"=Y:", L"Y:\\dir"));
 
-  auto [code, err] = claude::process::runHandedOver(testBinary(), {},
-                                                    {{win::narrow(kProbe), out},
-                                                     {"CLAUDE_CONFIG_DIR", config},
-                                                     {"yav_t_gone", "", true},
-                                                     {"Yav_T_Case", "new"},
-                                                     {"YAV_T_A", "first"}});
+  auto [code, err] = yav::process::runHandedOver(testBinary(), {},
+                                                 {{win::narrow(kProbe), out},
+                                                  {"CLAUDE_CONFIG_DIR", config},
+                                                  {"yav_t_gone", "", true},
+                                                  {"Yav_T_Case", "new"},
+                                                  {"YAV_T_A", "first"}});
   SetEnvironmentVariableW(L"=Y:", nullptr);
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(code, static_cast<int>(kProbeExit));
@@ -340,7 +341,7 @@ TEST(HandOver, ABatchFileRunsThroughCmd) {
   writeFile(script,
             "@echo off\r\n>\"" + out + "\" echo [%CLAUDE_CONFIG_DIR%] [%1]\r\nexit /b 3\r\n");
   auto [code, err] =
-      claude::process::runHandedOver(script, {"a b"}, {{"CLAUDE_CONFIG_DIR", "C:\\s\\work"}});
+      yav::process::runHandedOver(script, {"a b"}, {{"CLAUDE_CONFIG_DIR", "C:\\s\\work"}});
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(code, 3);
   EXPECT_EQ(readFile(out), "[C:\\s\\work] [\"a b\"]\r\n");
@@ -358,10 +359,10 @@ TEST(HandOver, WhatCannotStartIsAnError) {
   };
   const Case cases[] = {{bogus, {}}, {script, {"50%"}}, {tmp.at("missing.exe"), {}}};
   for (const Case& c : cases) {
-    auto [code, err] = claude::process::runHandedOver(c.path, c.args, {});
+    auto [code, err] = yav::process::runHandedOver(c.path, c.args, {});
     EXPECT_TRUE(err) << c.path;
   }
-  const Error failed = claude::process::runHandedOver(bogus, {}, {}).err;
+  const Error failed = yav::process::runHandedOver(bogus, {}, {}).err;
   const PathError* pe = asKind<PathError>(failed);
   ASSERT_NE(pe, nullptr);
   EXPECT_EQ(pe->op, "start");

@@ -14,12 +14,12 @@
 #include "base/env.hpp"
 #include "base/posix.hpp"
 #include "base/text.hpp"
-#include "claude/process.hpp"
-#include "claude/process_posix.hpp"
+#include "process/process.hpp"
+#include "process/process_posix.hpp"
 
 extern char** environ;
 
-namespace yav::claude::process {
+namespace yav::process {
 
 namespace {
 
@@ -89,12 +89,12 @@ Result<std::string> findProgram(const std::string& name) {
 
 Error runAttached(const Context& ctx, const std::string& path,
                   const std::vector<std::string>& args) {
-  std::vector<char*> argv = posix::argvOf(path, args);
+  std::vector<char*> argv = detail::argvOf(path, args);
   // The child must react to the terminal's Ctrl+C and to our SIGTERM
   // however our own signals are set.
   pid_t pid = 0;
-  int rc =
-      ::posix_spawn(&pid, path.c_str(), nullptr, posix::ChildSignals().get(), argv.data(), environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, detail::ChildSignals().get(), argv.data(),
+                         environ);
   if (rc != 0) return posix::pathError("start", path, rc);
 
   for (;;) {
@@ -138,7 +138,7 @@ extern "C" void ignoreSignal(int) {}
 Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
                           const std::vector<EnvChange>& env,
                           const std::vector<std::intptr_t>& inherit) {
-  std::vector<char*> argv = posix::argvOf(path, args);
+  std::vector<char*> argv = detail::argvOf(path, args);
   std::vector<std::string> envText = changedEnvironment(env);
   std::vector<char*> envp;
   for (std::string& e : envText) envp.push_back(e.data());
@@ -169,7 +169,7 @@ Result<int> runHandedOver(const std::string& path, const std::vector<std::string
     if (copy >= 0) given.push_back(copy);
   }
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, posix::ChildSignals().get(), argv.data(),
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, detail::ChildSignals().get(), argv.data(),
                          envp.data());
   for (int fd : given) ::close(fd);
   Result<int> result{1, {}};
@@ -180,7 +180,7 @@ Result<int> runHandedOver(const std::string& path, const std::vector<std::string
       int status;
       pid_t r = ::waitpid(pid, &status, WNOHANG);
       if (r == pid) {
-        result.value = posix::exitStatus(status);
+        result.value = detail::exitStatus(status);
         break;
       }
       if (r < 0 && errno != EINTR) {
@@ -198,4 +198,38 @@ Result<int> runHandedOver(const std::string& path, const std::vector<std::string
   return result;
 }
 
-}  // namespace yav::claude::process
+namespace detail {
+
+ChildSignals::ChildSignals() {
+  posix_spawnattr_init(&attr_);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr_, &none);
+  posix_spawnattr_setsigdefault(&attr_, &defaults);
+  posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+ChildSignals::~ChildSignals() {
+  posix_spawnattr_destroy(&attr_);
+}
+
+std::vector<char*> argvOf(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int exitStatus(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  // Stopped and continued children are only reported when asked for.
+  return 1;
+}
+
+}  // namespace detail
+
+}  // namespace yav::process
