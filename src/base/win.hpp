@@ -64,6 +64,10 @@ std::wstring widen(std::string_view s);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view s);
 
+// The system folder (C:\Windows\System32), from the system itself rather
+// than the environment.
+std::wstring systemDirectory();
+
 // A path for the wide file APIs: widened, and for a long absolute path
 // (248 characters and more) cleaned and given the "\\?\" prefix that lifts
 // the MAX_PATH limit.

@@ -65,6 +65,19 @@ std::string narrow(std::wstring_view s) {
   return out;
 }
 
+std::wstring systemDirectory() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    UINT n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));
+    if (n == 0) return L"C:\\Windows\\System32";
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.resize(n);
+  }
+}
+
 std::wstring widenPath(std::string_view path) {
   // Below 248 the classic APIs take any path (folders need room for a file
   // name of 8.3 form, hence not 260).

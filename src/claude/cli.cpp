@@ -39,8 +39,10 @@ Error run(const Context& ctx, std::vector<std::string> args) {
   // Nothing is started for a run that is already cancelled.
   if (ctx.cancelled())
     return makeError<CommandError>(std::move(args), yav::process::ErrInterrupted);
-  if (Error err = yav::process::runAttached(ctx, path, args)) {
-    return makeError<CommandError>(std::move(args), std::move(err));
+  yav::process::Spec spec{.program = path, .args = args, .ctx = &ctx};
+  auto [outcome, err] = yav::process::run(spec);
+  if (Error cause = err ? err : outcome.failure) {
+    return makeError<CommandError>(std::move(args), std::move(cause));
   }
   return {};
 }

@@ -9,10 +9,15 @@ namespace yav::claude::process {
 bool claudeRunning(const Context& ctx, const std::string&) {
   auto [path, lookupErr] = yav::process::findProgram("tasklist");
   if (lookupErr) return false;
-  auto [out, err] =
-      yav::process::runCollect(ctx, path, {"/FI", "IMAGENAME eq claude.exe", "/FO", "CSV", "/NH"});
-  if (err) return false;
-  return text::toLower(out).find("claude.exe") != std::string::npos;
+  namespace run = yav::process;
+  auto [outcome, err] = run::run({.program = path,
+                                  .args = {"/FI", "IMAGENAME eq claude.exe", "/FO", "CSV", "/NH"},
+                                  .in = run::Input::Null,
+                                  .out = run::Output::Collect,
+                                  .err = run::Output::Null,
+                                  .ctx = &ctx});
+  if (err || outcome.failure) return false;
+  return text::toLower(outcome.out).find("claude.exe") != std::string::npos;
 }
 
 }  // namespace yav::claude::process

@@ -65,8 +65,12 @@ Error App::runInSession(const std::string& name, const std::string& program,
   }
   std::vector<std::intptr_t> inherit;
   for (const lock::RunLock& h : member.holds) inherit.push_back(h.native());
-  auto [status, serr] = process::runHandedOver(program, args, env, inherit);
-  exitStatus = status;
+  auto [outcome, serr] = process::run({.program = program,
+                                       .args = args,
+                                       .env = std::move(env),
+                                       .inherit = std::move(inherit),
+                                       .role = process::Role::HandedOver});
+  exitStatus = serr ? 1 : outcome.status;
   if (member.live) return serr;
   // Ctrl+C was the child's; the tokens must still go home, so the rest
   // runs on a context of its own.

@@ -16,6 +16,7 @@
 #include "install/install.hpp"
 #include "install/pathlist.hpp"
 #include "install/registry_windows.hpp"
+#include "process/process.hpp"
 
 namespace yav::install {
 
@@ -106,100 +107,6 @@ yav::Result<std::string> finalPath(const std::string& path) {
   return {win::narrow(v), {}};
 }
 
-std::wstring systemDirectory() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    UINT n = GetSystemDirectoryW(buf.data(), static_cast<UINT>(buf.size()));
-    if (n == 0) return L"C:\\Windows\\System32";
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.resize(n);
-  }
-}
-
-bool isAbsolute(std::wstring_view p) {
-  if (p.size() >= 3 && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/')) return true;
-  return p.starts_with(L"\\\\");
-}
-
-bool isFile(const std::wstring& path) {
-  DWORD attrs = GetFileAttributesW(path.c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// cmd.exe as the search path finds it, else the system's own. Relative
-// entries are skipped so that the current folder never supplies it.
-std::wstring findCmdExe() {
-  for (const std::string& dir : env::searchPath()) {
-    std::wstring entry = win::widen(dir);
-    if (!isAbsolute(entry)) continue;
-    if (entry.back() != L'\\' && entry.back() != L'/') entry += L'\\';
-    entry += L"cmd.exe";
-    if (isFile(entry)) return entry;
-  }
-  return systemDirectory() + L"\\cmd.exe";
-}
-
-// Starts commandLine hidden and detached, without waiting for it. Only the
-// null device is handed down: an inherited pipe of ours would keep whoever
-// reads our output waiting until the child ends.
-Error startDetached(const std::wstring& program, std::wstring commandLine) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           &sa, OPEN_EXISTING, 0, nullptr);
-  if (nul == INVALID_HANDLE_VALUE) return win::pathError("open", "NUL", GetLastError());
-  win::Handle nulCloser(nul);
-
-  SIZE_T attrSize = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &attrSize);
-  std::vector<unsigned char> attrBuf(attrSize);
-  auto attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuf.data());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attrSize)) {
-    return win::sysError("InitializeProcThreadAttributeList", GetLastError());
-  }
-  struct AttrDeleter {
-    LPPROC_THREAD_ATTRIBUTE_LIST a;
-    ~AttrDeleter() { DeleteProcThreadAttributeList(a); }
-  } attrDeleter{attrs};
-  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &nul, sizeof nul,
-                                 nullptr, nullptr)) {
-    return win::sysError("UpdateProcThreadAttribute", GetLastError());
-  }
-
-  STARTUPINFOEXW si{};
-  si.StartupInfo.cb = sizeof si;
-  si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  si.StartupInfo.wShowWindow = SW_HIDE;
-  si.StartupInfo.hStdInput = nul;
-  si.StartupInfo.hStdOutput = nul;
-  si.StartupInfo.hStdError = nul;
-  si.lpAttributeList = attrs;
-
-  // A new process group ignores the Ctrl+C of our console. Leaving our job
-  // object keeps a terminal that ends its jobs on exit from ending the child
-  // with us; where the job forbids that, the child stays in it.
-  DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT;
-  // The child must not sit in the folder it is to delete.
-  std::wstring workDir = systemDirectory();
-  PROCESS_INFORMATION pi{};
-  BOOL ok = FALSE;
-  DWORD code = 0;
-  for (DWORD extra : {DWORD{CREATE_BREAKAWAY_FROM_JOB}, DWORD{0}}) {
-    std::wstring line = commandLine;  // CreateProcessW may write into it
-    ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags | extra,
-                        nullptr, workDir.c_str(), &si.StartupInfo, &pi);
-    if (ok) break;
-    code = GetLastError();
-    if (code != ERROR_ACCESS_DENIED) break;
-  }
-  if (!ok) return win::pathError("start", win::narrow(program), code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return {};
-}
-
 // An entry as the system reads it, its %VARIABLE% references expanded: the
 // Path may name the install folder as %LOCALAPPDATA%\Programs\yav.
 std::string expandEntry(std::string_view entry) {
@@ -270,9 +177,11 @@ Error removeInstalled(const std::string& dir, bool runningInstalled) {
   // A running program's file cannot be deleted, so a hidden cmd.exe waits
   // about two seconds (three pings of the loopback address), by which time
   // this program has exited, and then deletes the folder.
-  std::wstring line =
-      L"cmd.exe /c ping -n 3 127.0.0.1 >nul & rd /s /q \"" + win::widen(dir) + L"\"";
-  return startDetached(findCmdExe(), line);
+  return process::run({.program = win::narrow(win::systemDirectory()) + "\\cmd.exe",
+                       .role = process::Role::Detached,
+                       .windowsCommandLine =
+                           "cmd.exe /c ping -n 3 127.0.0.1 >nul & rd /s /q \"" + dir + "\""})
+      .err;
 }
 
 yav::Result<HKEY> openEnvironmentKey(std::uint32_t access) {

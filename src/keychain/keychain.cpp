@@ -1,6 +1,7 @@
 #include "keychain/keychain.hpp"
 
 #include "base/text.hpp"
+#include "process/process.hpp"
 
 namespace yav::keychain {
 
@@ -25,6 +26,18 @@ std::string TooLongError::message() const {
 
 namespace {
 
+// Runs security with args, input on its standard input, and collects what
+// it writes.
+Result<process::Outcome> runSecurity(const std::string& program,
+                                     const std::vector<std::string>& args, std::string_view input) {
+  return process::run({.program = program,
+                       .args = args,
+                       .in = process::Input::Text,
+                       .input = std::string(input),
+                       .out = process::Output::Collect,
+                       .err = process::Output::Collect});
+}
+
 bool printableASCII(std::string_view s) {
   for (unsigned char c : s) {
     if (c < 0x20 || c > 0x7e) return false;
@@ -38,7 +51,7 @@ std::string firstLine(std::string_view said) {
   return std::string(said.substr(0, said.find('\n')));
 }
 
-Error refused(std::string op, const Item& item, const Outcome& outcome) {
+Error refused(std::string op, const Item& item, const process::Outcome& outcome) {
   return makeError<RefusedError>(std::move(op), item.service, outcome.status,
                                  firstLine(outcome.err));
 }
@@ -81,7 +94,7 @@ std::string decodeFound(std::string_view output) {
 }
 
 Result<std::string> Keychain::read(const Item& item) const {
-  auto [outcome, err] = detail::run(
+  auto [outcome, err] = runSecurity(
       program_, {"find-generic-password", "-a", item.account, "-w", "-s", item.service}, {});
   if (err) return {{}, err};
   if (outcome.status == kStatusNotFound) return {{}, ErrNotFound};
@@ -90,7 +103,7 @@ Result<std::string> Keychain::read(const Item& item) const {
 }
 
 Result<bool> Keychain::exists(const Item& item) const {
-  auto [outcome, err] = detail::run(program_, itemArgs("find-generic-password", item), {});
+  auto [outcome, err] = runSecurity(program_, itemArgs("find-generic-password", item), {});
   if (err) return {false, err};
   if (outcome.status == kStatusNotFound) return {false, {}};
   if (outcome.status != 0) return {false, refused("find", item, outcome)};
@@ -105,7 +118,7 @@ namespace {
 Error addAndCheck(const Keychain& keychain, const std::string& program, const Item& item,
                   std::string_view secret, const std::vector<std::string>& args,
                   std::string_view input) {
-  auto [outcome, err] = detail::run(program, args, input);
+  auto [outcome, err] = runSecurity(program, args, input);
   if (err) return err;
   if (outcome.status != 0) return refused("write", item, outcome);
   auto [stored, rerr] = keychain.read(item);
@@ -133,7 +146,7 @@ Error Keychain::writeSealed(const Item& item, std::string_view sealed) const {
 }
 
 Error Keychain::remove(const Item& item) const {
-  auto [outcome, err] = detail::run(program_, itemArgs("delete-generic-password", item), {});
+  auto [outcome, err] = runSecurity(program_, itemArgs("delete-generic-password", item), {});
   if (err) return err;
   if (outcome.status == kStatusNotFound) return {};
   if (outcome.status != 0) return refused("delete", item, outcome);

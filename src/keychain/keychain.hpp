@@ -90,20 +90,6 @@ Result<std::string> quoteWord(std::string_view word);
 // does so when the secret is not printable text), the bytes themselves.
 std::string decodeFound(std::string_view output);
 
-// What a run of `security` gave.
-struct Outcome {
-  int status = 0;
-  std::string out;
-  std::string err;
-};
-
-namespace detail {
-// Runs program with args, input on its standard input, and collects what it
-// writes. Only the POSIX build can run it.
-Result<Outcome> run(const std::string& program, const std::vector<std::string>& args,
-                    std::string_view input);
-}  // namespace detail
-
 // security's exit status for "the specified item could not be found"
 // (errSecItemNotFound).
 constexpr int kStatusNotFound = 44;

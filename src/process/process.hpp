@@ -1,6 +1,7 @@
-// Child processes: finding a program on PATH and running it. The platform
-// layers live in process_posix.cpp and process_windows.cpp; the pure pieces
-// both layers (and the tests) share are in process.cpp.
+// Child processes: finding a program on PATH and running it. Every program
+// yav starts is started here, through run(). The platform layers live in
+// process_posix.cpp and process_windows.cpp; the pure pieces both layers
+// (and the tests) share are in process.cpp.
 #pragma once
 
 #include <cstdint>
@@ -29,14 +30,6 @@ struct ExitError : ErrorValue {
 // folder. A miss is a PathError with notExist set.
 Result<std::string> findProgram(const std::string& name);
 
-// Runs the program at path with args (without the program name) on our
-// console, with our standard streams, environment and working folder, and
-// waits for it. None when it ended with exit status 0; otherwise the reason:
-// the start failure, an ExitError, or ErrInterrupted when ctx was cancelled
-// and the child had to be ended.
-Error runAttached(const Context& ctx, const std::string& path,
-                  const std::vector<std::string>& args);
-
 // A change to the environment a child gets: name set to value, or removed.
 struct EnvChange {
   std::string name;
@@ -44,23 +37,72 @@ struct EnvChange {
   bool remove = false;
 };
 
-// Runs the program at path with args as the person's own program, on our
-// console, with our standard streams and working folder, and our
-// environment changed as given; waits for it. Ctrl+C is the child's alone,
-// and a request to end yav (SIGTERM, SIGHUP; a closed console) is passed on
-// to the child, so that yav is still there when the child ends. Gives the
-// child's exit status; a POSIX child ended by a signal gives 128 plus the
-// signal's number, as shells do. The child also gets the files or handles
-// in inherit (file descriptors, or Windows handles), and gives them on to
-// its own children as they see fit; no other of ours.
-Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
-                          const std::vector<EnvChange>& env,
-                          const std::vector<std::intptr_t>& inherit = {});
+// What a child reads on its standard input: ours, nothing (the null
+// device), or the text of the spec, after which its input ends.
+enum class Input { Inherit, Null, Text };
 
-// Runs path with no input and collects its standard output; its errors go
-// nowhere. Only the Windows build defines it.
-Result<std::string> runCollect(const Context& ctx, const std::string& path,
-                               const std::vector<std::string>& args);
+// Where a child's standard output or error goes: to ours, nowhere, or into
+// the outcome.
+enum class Output { Inherit, Null, Collect };
+
+// How a child stands to yav.
+enum class Role {
+  // A program yav uses and waits for. When the spec's context is cancelled,
+  // the child is ended (SIGTERM, then SIGKILL after a grace time; on
+  // Windows TerminateProcess) and the run gives ErrInterrupted.
+  Helper,
+  // The person's own program, run in yav's place on our console: Ctrl+C is
+  // the child's alone, and a request to end yav (SIGTERM, SIGHUP; a closed
+  // console) is passed on to the child, so that yav is still there when the
+  // child ends. It is waited for; the context plays no part.
+  HandedOver,
+  // A program left to run on its own: not waited for, given the null device
+  // for all three streams whatever the spec says (an inherited pipe of ours
+  // would keep whoever reads our output waiting), in a session or process
+  // group of its own so that the terminal's signals pass it by, and on
+  // Windows without a window, outside our job where the job allows it, and
+  // in the system folder, so that it never holds a folder it is to delete.
+  Detached,
+};
+
+// One program to run.
+struct Spec {
+  std::string program = {};            // a full path
+  std::vector<std::string> args = {};  // without the program name
+  Input in = Input::Inherit;
+  std::string input = {};  // what the child reads, with Input::Text
+  Output out = Output::Inherit;
+  Output err = Output::Inherit;
+  std::vector<EnvChange> env = {};  // our environment, changed so
+  // Files (POSIX file descriptors, or Windows handles) the child gets as
+  // well and may give on to its own children. A child never gets any other
+  // file of ours: where the system cannot be made to promise that, the run
+  // fails rather than start it.
+  std::vector<std::intptr_t> inherit = {};
+  Role role = Role::Helper;
+  const Context* ctx = nullptr;  // a Helper's cancellation; none when null
+  // Windows only: the whole command line as given, instead of one built
+  // from program and args, for cmd.exe's own syntax. Never built from
+  // outside input.
+  std::string windowsCommandLine = {};
+};
+
+// How a child ended, and what it wrote where the spec collected it.
+struct Outcome {
+  // As a shell reports it: the exit code, or for a POSIX child ended by a
+  // signal 128 plus the signal's number.
+  int status = 0;
+  // None for exit status 0; else an ExitError, or for a POSIX child ended
+  // by a signal the signal's name ("signal: killed").
+  Error failure;
+  std::string out;
+  std::string err;
+};
+
+// Runs spec's program and, unless it is Detached, waits for it. The error is
+// a failure to start it or to wait for it, or ErrInterrupted; how the child
+// itself ended is the outcome's.
+Result<Outcome> run(const Spec& spec);
 
 // One argument quoted for the C runtime's command-line parser (the rules of
 // CommandLineToArgvW), so that the child sees exactly arg.

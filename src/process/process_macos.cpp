@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <spawn.h>
 
 #include <cerrno>
 
@@ -35,6 +36,20 @@ void dropPending(const sigset_t& set) {
     int sig = 0;
     if (!any || ::sigwait(&take, &sig) != 0) return;
   }
+}
+
+int limitInheritance(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attrs, int,
+                     const bool keepStd[3]) {
+  // Apple's flag closes every descriptor that actions does not name, the
+  // inherited standard streams included unless they are named too.
+  for (int fd = 0; fd < 3; ++fd) {
+    if (!keepStd[fd]) continue;
+    if (int rc = ::posix_spawn_file_actions_addinherit_np(&actions, fd)) return rc;
+  }
+  short flags = 0;
+  if (int rc = ::posix_spawnattr_getflags(&attrs, &flags)) return rc;
+  return ::posix_spawnattr_setflags(&attrs,
+                                    static_cast<short>(flags | POSIX_SPAWN_CLOEXEC_DEFAULT));
 }
 
 }  // namespace detail

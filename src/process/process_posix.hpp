@@ -21,18 +21,27 @@ void dropPending(const sigset_t& set);
 // Spawn attributes for a child that must react to signals as any program
 // started from a shell does: a blocked or ignored signal survives exec, so
 // the mask is emptied and the signals a terminal or yav sends get their
-// default actions back.
+// default actions back. A child of its own session (ownSession) is also out
+// of reach of the terminal's signals.
 class ChildSignals {
  public:
-  ChildSignals();
+  explicit ChildSignals(bool ownSession = false);
   ~ChildSignals();
   ChildSignals(const ChildSignals&) = delete;
   ChildSignals& operator=(const ChildSignals&) = delete;
-  const posix_spawnattr_t* get() const { return &attr_; }
+  posix_spawnattr_t* get() { return &attr_; }
 
  private:
   posix_spawnattr_t attr_;
 };
+
+// Makes the child of actions and attrs get no file of ours but those it is
+// given in actions (dup2 targets) and the standard streams of keepStd, even
+// where a file was opened without close-on-exec: every descriptor from
+// firstClosed up is closed (Linux), or only what actions names is kept
+// (macOS). 0, or the error number of a system that refused.
+int limitInheritance(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attrs, int firstClosed,
+                     const bool keepStd[3]);
 
 // The argument vector execve takes: path, then args, then a null pointer.
 // It points into the strings, which must outlive it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <thread>
 
 #include "base/env.hpp"
 #include "base/text.hpp"
@@ -50,11 +51,9 @@ bool isFile(const std::wstring& path) {
 }
 
 std::wstring systemCmdExe() {
-  // Never %ComSpec%: the environment must not choose the interpreter.
-  wchar_t buf[MAX_PATH];
-  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
-  std::wstring dir = (n > 0 && n < MAX_PATH) ? std::wstring(buf, n) : L"C:\\Windows\\System32";
-  return dir + L"\\cmd.exe";
+  // Never %ComSpec% nor PATH: the environment must not choose the
+  // interpreter.
+  return win::systemDirectory() + L"\\cmd.exe";
 }
 
 using win::Handle;
@@ -70,129 +69,101 @@ Handle inheritable(HANDLE h) {
   return dup;
 }
 
-Handle openNul() {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return Handle(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
-}
+// A child's standard handles (inheritable), and yav's ends of the pipes to
+// it.
+struct Streams {
+  Handle in, out, err;
+  Handle toChild, fromOut, fromErr;
+};
 
-// Starts path with args, its standard handles given (inheritable ones, or
-// none), and with env as its environment block when given (else ours).
-// Only those handles are passed on, so that no other handle of ours, such
-// as a pipe end, keeps living in the child.
-Result<Handle> start(const std::string& path, const std::vector<std::string>& args, HANDLE in,
-                     HANDLE out, HANDLE err, const std::wstring* env = nullptr,
-                     const std::vector<HANDLE>& extra = {}) {
-  std::wstring app;
-  std::wstring line;
-  if (isBatchFile(path)) {
-    if (Error e = checkBatchArgs(path, args)) return {Handle(), e};
-    app = systemCmdExe();
-    line = win::widen(batchCommandLine(win::narrow(app), path, args));
-  } else {
-    app = win::widen(path);
-    line = win::widen(windowsCommandLine(path, args));
-  }
-
-  std::vector<HANDLE> list;
-  for (HANDLE h : {in, out, err}) {
-    if (h) list.push_back(h);
-  }
-  for (HANDLE h : extra) {
-    if (h) list.push_back(h);
-  }
-  const DWORD count = static_cast<DWORD>(list.size());
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> attrBuf(size);
-  auto attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuf.data());
-  bool initialized = size > 0 && InitializeProcThreadAttributeList(attrs, 1, 0, &size);
-  bool restricted =
-      initialized && count > 0 &&
-      UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list.data(),
-                                count * sizeof(HANDLE), nullptr, nullptr);
-
-  STARTUPINFOEXW si{};
-  si.StartupInfo.cb = restricted ? sizeof(STARTUPINFOEXW) : sizeof(STARTUPINFOW);
-  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  si.StartupInfo.hStdInput = in;
-  si.StartupInfo.hStdOutput = out;
-  si.StartupInfo.hStdError = err;
-  if (restricted) si.lpAttributeList = attrs;
-  DWORD flags = restricted ? EXTENDED_STARTUPINFO_PRESENT : 0;
-  void* block = nullptr;
-  if (env != nullptr) {
-    flags |= CREATE_UNICODE_ENVIRONMENT;
-    block = const_cast<wchar_t*>(env->data());
-  }
-
-  PROCESS_INFORMATION pi{};
-  BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, count > 0, flags, block,
-                           nullptr, &si.StartupInfo, &pi);
-  DWORD code = GetLastError();
-  if (initialized) DeleteProcThreadAttributeList(attrs);
-  if (!ok) return {Handle(), win::pathError("start", path, code)};
-  CloseHandle(pi.hThread);
-  return {Handle(pi.hProcess), {}};
-}
-
-// Waits for the child, calling tick between looks; ends it when ctx is
-// cancelled first.
-template <class Tick>
-Error await(const Context& ctx, HANDLE process, Tick&& tick) {
-  for (;;) {
-    DWORD w = WaitForSingleObject(process, kPollMillis);
-    tick();
-    if (w == WAIT_OBJECT_0) break;
-    if (w == WAIT_FAILED) return win::sysError("wait", GetLastError());
-    if (ctx.cancelled()) {
-      // The console's Ctrl+C reached the child too; whatever is left of it
-      // (a batch file's "Terminate batch job?" question, say) goes now.
-      TerminateProcess(process, 1);
-      WaitForSingleObject(process, kTerminateWaitMillis);
-      return ErrInterrupted;
-    }
-  }
-  DWORD code = 0;
-  if (!GetExitCodeProcess(process, &code)) return win::sysError("wait", GetLastError());
-  return code == 0 ? Error() : makeError<ExitError>(code);
-}
-
-// Whatever the pipe holds now, without waiting for more.
-void drain(HANDLE pipe, std::string& out) {
-  for (;;) {
-    DWORD avail = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) || avail == 0) return;
-    char buf[4096];
-    DWORD got = 0;
-    DWORD want = avail < sizeof buf ? avail : static_cast<DWORD>(sizeof buf);
-    if (!ReadFile(pipe, buf, want, &got, nullptr) || got == 0) return;
-    out.append(buf, got);
-  }
-}
-
-}  // namespace
-
-Result<std::string> runCollect(const Context& ctx, const std::string& path,
-                               const std::vector<std::string>& args) {
+// A pipe whose one end the child inherits and whose other end stays ours.
+Error makePipe(Handle& ours, Handle& childs, bool childReads) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   Handle readEnd, writeEnd;
   if (!CreatePipe(readEnd.out(), writeEnd.out(), &sa, 0)) {
-    return {{}, win::sysError("pipe", GetLastError())};
+    return win::sysError("pipe", GetLastError());
   }
-  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-  Handle nul = openNul();
-  auto [process, err] = start(path, args, nul.get(), writeEnd.get(), nul.get());
-  if (err) return {{}, err};
-  // Only the child may hold the write end now, so that its end shows.
-  writeEnd = Handle();
-  std::string out;
-  err = await(ctx, process.get(), [&] { drain(readEnd.get(), out); });
-  if (err) return {{}, err};
-  return {out, {}};
+  ours = std::move(childReads ? writeEnd : readEnd);
+  childs = std::move(childReads ? readEnd : writeEnd);
+  if (!SetHandleInformation(ours.get(), HANDLE_FLAG_INHERIT, 0)) {
+    return win::sysError("pipe", GetLastError());
+  }
+  return {};
 }
 
-namespace {
+Error openNul(Handle& h) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  h = Handle(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         &sa, OPEN_EXISTING, 0, nullptr));
+  if (!h.valid()) return win::pathError("open", "NUL", GetLastError());
+  return {};
+}
+
+Error setUp(const Spec& spec, Streams& s) {
+  const bool detached = spec.role == Role::Detached;
+  const Input in = detached ? Input::Null : spec.in;
+  const Output out = detached ? Output::Null : spec.out;
+  const Output err = detached ? Output::Null : spec.err;
+  if (in == Input::Inherit) s.in = inheritable(GetStdHandle(STD_INPUT_HANDLE));
+  if (in == Input::Null) {
+    if (Error e = openNul(s.in)) return e;
+  }
+  if (in == Input::Text) {
+    if (Error e = makePipe(s.toChild, s.in, true)) return e;
+  }
+  struct {
+    Output how;
+    DWORD std;
+    Handle& child;
+    Handle& ours;
+  } outputs[] = {{out, STD_OUTPUT_HANDLE, s.out, s.fromOut},
+                 {err, STD_ERROR_HANDLE, s.err, s.fromErr}};
+  for (auto& o : outputs) {
+    if (o.how == Output::Inherit) o.child = inheritable(GetStdHandle(o.std));
+    if (o.how == Output::Null) {
+      if (Error e = openNul(o.child)) return e;
+    }
+    if (o.how == Output::Collect) {
+      if (Error e = makePipe(o.ours, o.child, false)) return e;
+    }
+  }
+  return {};
+}
+
+// The list of handles a child may inherit, which CreateProcessW takes
+// through a thread attribute list.
+class HandleList {
+ public:
+  explicit HandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {}
+  HandleList(const HandleList&) = delete;
+  HandleList& operator=(const HandleList&) = delete;
+  ~HandleList() {
+    if (initialized_) DeleteProcThreadAttributeList(attrs());
+  }
+  // Every handle it names, and no other, is the child's.
+  Error build() {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buf_.resize(size);
+    if (size == 0 || !InitializeProcThreadAttributeList(attrs(), 1, 0, &size)) {
+      return win::sysError("InitializeProcThreadAttributeList", GetLastError());
+    }
+    initialized_ = true;
+    if (!UpdateProcThreadAttribute(attrs(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      return win::sysError("UpdateProcThreadAttribute", GetLastError());
+    }
+    return {};
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST attrs() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buf_.data());
+  }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<char> buf_;
+  bool initialized_ = false;
+};
 
 // The name part of an environment entry. The hidden entries that keep each
 // drive's current folder ("=C:=C:\dir") start with '=', which belongs to
@@ -263,6 +234,180 @@ BOOL WINAPI holdOnClose(DWORD type) {
   return TRUE;
 }
 
+// Starts spec's program with the child's handles of s. Only those handles
+// and the files spec gives are passed on, so that no other handle of ours,
+// such as a pipe end, keeps living in the child.
+Result<Handle> start(const Spec& spec, Streams& s) {
+  std::wstring app;
+  std::wstring line;
+  if (!spec.windowsCommandLine.empty()) {
+    app = win::widen(spec.program);
+    line = win::widen(spec.windowsCommandLine);
+  } else if (isBatchFile(spec.program)) {
+    if (Error e = checkBatchArgs(spec.program, spec.args)) return {Handle(), e};
+    app = systemCmdExe();
+    line = win::widen(batchCommandLine(win::narrow(app), spec.program, spec.args));
+  } else {
+    app = win::widen(spec.program);
+    line = win::widen(windowsCommandLine(spec.program, spec.args));
+  }
+
+  // Copies of the same open files, so that what they hold lasts as long as
+  // the child does, even when yav is ended before it.
+  std::vector<Handle> given;
+  for (std::intptr_t h : spec.inherit) {
+    given.push_back(inheritable(reinterpret_cast<HANDLE>(h)));
+    if (!given.back().valid()) return {Handle(), win::pathError("start", spec.program, GetLastError())};
+  }
+  std::vector<HANDLE> handles;
+  for (const Handle* h : {&s.in, &s.out, &s.err}) {
+    if (h->valid() && std::find(handles.begin(), handles.end(), h->get()) == handles.end()) {
+      handles.push_back(h->get());
+    }
+  }
+  for (const Handle& h : given) handles.push_back(h.get());
+  const bool inherits = !handles.empty();
+  HandleList list(std::move(handles));
+  if (inherits) {
+    if (Error e = list.build()) return {Handle(), e};
+  }
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = s.in.get();
+  si.StartupInfo.hStdOutput = s.out.get();
+  si.StartupInfo.hStdError = s.err.get();
+  DWORD flags = 0;
+  if (inherits) {
+    si.lpAttributeList = list.attrs();
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
+  std::wstring block;
+  if (!spec.env.empty()) {
+    block = changedEnvironment(spec.env);
+    flags |= CREATE_UNICODE_ENVIRONMENT;
+  }
+  std::wstring workDir;
+  const bool detached = spec.role == Role::Detached;
+  if (detached) {
+    si.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+    si.StartupInfo.wShowWindow = SW_HIDE;
+    // A new process group ignores the Ctrl+C of our console.
+    flags |= CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
+    workDir = win::systemDirectory();
+  }
+
+  PROCESS_INFORMATION pi{};
+  BOOL ok = FALSE;
+  DWORD code = 0;
+  // Leaving our job object keeps a terminal that ends its jobs on exit from
+  // ending a detached child with us; where the job forbids that, the child
+  // stays in it.
+  const DWORD tries[] = {DWORD{CREATE_BREAKAWAY_FROM_JOB}, DWORD{0}};
+  for (DWORD extra :
+       detached ? std::vector<DWORD>(std::begin(tries), std::end(tries)) : std::vector<DWORD>{0}) {
+    std::wstring commandLine = line;  // CreateProcessW may write into it
+    ok = CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, inherits, flags | extra,
+                        block.empty() ? nullptr : block.data(),
+                        workDir.empty() ? nullptr : workDir.c_str(), &si.StartupInfo, &pi);
+    if (ok) break;
+    code = GetLastError();
+    if (code != ERROR_ACCESS_DENIED) break;
+  }
+  if (!ok) return {Handle(), win::pathError("start", spec.program, code)};
+  CloseHandle(pi.hThread);
+  // Only the child may hold its ends now, so that their end shows.
+  s.in = Handle();
+  s.out = Handle();
+  s.err = Handle();
+  return {Handle(pi.hProcess), {}};
+}
+
+// Whatever the pipe holds now, without waiting for more.
+void drain(HANDLE pipe, std::string& out) {
+  if (pipe == nullptr) return;
+  for (;;) {
+    DWORD avail = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) || avail == 0) return;
+    char buf[4096];
+    DWORD got = 0;
+    DWORD want = avail < sizeof buf ? avail : static_cast<DWORD>(sizeof buf);
+    if (!ReadFile(pipe, buf, want, &got, nullptr) || got == 0) return;
+    out.append(buf, got);
+  }
+}
+
+Outcome ended(DWORD code) {
+  Outcome outcome;
+  outcome.status = static_cast<int>(code);
+  if (code != 0) outcome.failure = makeError<ExitError>(code);
+  return outcome;
+}
+
+// Waits for a helper, feeding it its input and collecting what it writes;
+// ends it when the context is cancelled first.
+Result<Outcome> awaitHelper(const Spec& spec, HANDLE process, Streams& s) {
+  // A pipe only takes so much before its reader reads, so the input goes in
+  // from a thread of its own while this one collects.
+  std::thread writer;
+  if (s.toChild.valid()) {
+    writer = std::thread([pipe = std::move(s.toChild), &input = spec.input] {
+      std::size_t written = 0;
+      while (written < input.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(input.size() - written, 1 << 16));
+        DWORD wrote = 0;
+        if (!WriteFile(pipe.get(), input.data() + written, chunk, &wrote, nullptr)) break;
+        written += wrote;
+      }
+    });
+  }
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{writer};
+
+  Outcome collected;
+  const bool polls = spec.ctx != nullptr || s.fromOut.valid() || s.fromErr.valid();
+  for (;;) {
+    DWORD w = WaitForSingleObject(process, polls ? kPollMillis : INFINITE);
+    drain(s.fromOut.get(), collected.out);
+    drain(s.fromErr.get(), collected.err);
+    if (w == WAIT_OBJECT_0) break;
+    if (w == WAIT_FAILED) return {{}, win::sysError("wait", GetLastError())};
+    if (spec.ctx != nullptr && spec.ctx->cancelled()) {
+      // The console's Ctrl+C reached the child too; whatever is left of it
+      // (a batch file's "Terminate batch job?" question, say) goes now.
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, kTerminateWaitMillis);
+      return {{}, ErrInterrupted};
+    }
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) return {{}, win::sysError("wait", GetLastError())};
+  Outcome outcome = ended(code);
+  outcome.out = std::move(collected.out);
+  outcome.err = std::move(collected.err);
+  return {std::move(outcome), {}};
+}
+
+Result<Outcome> awaitHandedOver(const Spec& spec, HANDLE process) {
+  // The console gives Ctrl+C to the child as to us, and the interrupt
+  // handler keeps it from ending yav; the child alone decides what it means.
+  SetConsoleCtrlHandler(holdOnClose, TRUE);
+  DWORD w = WaitForSingleObject(process, INFINITE);
+  DWORD waitErr = w == WAIT_FAILED ? GetLastError() : 0;
+  SetConsoleCtrlHandler(holdOnClose, FALSE);
+  if (w == WAIT_FAILED) return {{}, win::pathError("wait", spec.program, waitErr)};
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) {
+    return {{}, win::pathError("wait", spec.program, GetLastError())};
+  }
+  return {ended(code), {}};
+}
+
 }  // namespace
 
 Result<std::string> findProgram(const std::string& name) {
@@ -281,45 +426,20 @@ Result<std::string> findProgram(const std::string& name) {
   return {{}, makeError<PathError>("find", name, "executable file not found in %PATH%", true)};
 }
 
-Error runAttached(const Context& ctx, const std::string& path,
-                  const std::vector<std::string>& args) {
-  Handle in = inheritable(GetStdHandle(STD_INPUT_HANDLE));
-  Handle out = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
-  Handle err = inheritable(GetStdHandle(STD_ERROR_HANDLE));
-  auto [process, startErr] = start(path, args, in.get(), out.get(), err.get());
-  if (startErr) return startErr;
-  return await(ctx, process.get(), [] {});
-}
-
-Result<int> runHandedOver(const std::string& path, const std::vector<std::string>& args,
-                          const std::vector<EnvChange>& env,
-                          const std::vector<std::intptr_t>& inherit) {
-  Handle in = inheritable(GetStdHandle(STD_INPUT_HANDLE));
-  Handle out = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
-  Handle err = inheritable(GetStdHandle(STD_ERROR_HANDLE));
-  const std::wstring block = changedEnvironment(env);
-  // Copies of the same open files, so that what they hold lasts as long as
-  // the child does, even when yav is ended before it.
-  std::vector<Handle> given;
-  std::vector<HANDLE> extra;
-  for (std::intptr_t h : inherit) {
-    given.push_back(inheritable(reinterpret_cast<HANDLE>(h)));
-    extra.push_back(given.back().get());
+Result<Outcome> run(const Spec& spec) {
+  Streams s;
+  if (Error e = setUp(spec, s)) return {{}, e};
+  auto [process, err] = start(spec, s);
+  if (err) return {{}, err};
+  switch (spec.role) {
+    case Role::Detached:
+      return {Outcome{}, {}};
+    case Role::HandedOver:
+      return awaitHandedOver(spec, process.get());
+    case Role::Helper:
+      break;
   }
-  auto [process, startErr] = start(path, args, in.get(), out.get(), err.get(), &block, extra);
-  if (startErr) return {1, startErr};
-  // The console gives Ctrl+C to the child as to us, and the interrupt
-  // handler keeps it from ending yav; the child alone decides what it means.
-  SetConsoleCtrlHandler(holdOnClose, TRUE);
-  DWORD w = WaitForSingleObject(process.get(), INFINITE);
-  DWORD waitErr = w == WAIT_FAILED ? GetLastError() : 0;
-  SetConsoleCtrlHandler(holdOnClose, FALSE);
-  if (w == WAIT_FAILED) return {1, win::pathError("wait", path, waitErr)};
-  DWORD code = 0;
-  if (!GetExitCodeProcess(process.get(), &code)) {
-    return {1, win::pathError("wait", path, GetLastError())};
-  }
-  return {static_cast<int>(code), {}};
+  return awaitHelper(spec, process.get(), s);
 }
 
 }  // namespace yav::process

@@ -20,6 +20,12 @@
 namespace yav::claude {
 namespace {
 
+// A helper run as claude's commands are run: how it failed, if it did.
+Error runAttached(const Context& ctx, const std::string& path, std::vector<std::string> args) {
+  auto [outcome, err] = yav::process::run({.program = path, .args = std::move(args), .ctx = &ctx});
+  return err ? err : outcome.failure;
+}
+
 using yavtest::readFile;
 using yavtest::ScopedEnv;
 using yavtest::TempDir;
@@ -78,7 +84,7 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
 
 TEST_F(ClaudeRun, KeepsArgumentBoundariesThroughCmd) {
   install({"exit /b 0"}, "[%1] [%2] [%3] [%4]");
-  Error err = yav::process::runAttached(Context(), bin_ + "\\claude.cmd", {"a b", "", "c\\", "d"});
+  Error err = runAttached(Context(), bin_ + "\\claude.cmd", {"a b", "", "c\\", "d"});
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(readFile(args()), "[\"a b\"] [\"\"] [c\\] [d]\r\n");
 }
@@ -124,11 +130,11 @@ TEST_F(ClaudeRun, AnExeGetsItsArgumentsAndExitCode) {
   wchar_t sys[MAX_PATH];
   UINT n = GetSystemDirectoryW(sys, MAX_PATH);
   std::string cmd = win::narrow(std::wstring_view(sys, n)) + "\\cmd.exe";
-  Error err = yav::process::runAttached(Context(), cmd, {"/d", "/c", "exit 7"});
+  Error err = runAttached(Context(), cmd, {"/d", "/c", "exit 7"});
   const auto* exit = asKind<yav::process::ExitError>(err);
   ASSERT_NE(exit, nullptr) << err.message();
   EXPECT_EQ(exit->code, 7u);
-  EXPECT_FALSE(yav::process::runAttached(Context(), cmd, {"/d", "/c", "exit 0"}));
+  EXPECT_FALSE(runAttached(Context(), cmd, {"/d", "/c", "exit 0"}));
 }
 
 TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {

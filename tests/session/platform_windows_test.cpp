@@ -25,6 +25,16 @@
 namespace yav::session::detail {
 namespace {
 
+// The person's own program, run as a session runs it: its exit status.
+Result<int> runHandedOver(const std::string& path, std::vector<std::string> args,
+                          std::vector<process::EnvChange> env) {
+  auto [outcome, err] = process::run({.program = path,
+                                      .args = std::move(args),
+                                      .env = std::move(env),
+                                      .role = process::Role::HandedOver});
+  return {outcome.status, err};
+}
+
 using yavtest::readFile;
 using yavtest::ScopedEnv;
 using yavtest::TempDir;
@@ -274,8 +284,7 @@ TEST(PersonsShell, PowerShellWhenStartedFromIt) {
 
 TEST(HandOver, GivesTheExitCode) {
   for (int code : {0, 7, 300}) {
-    auto [got, err] =
-        yav::process::runHandedOver(systemCmd(), {"/d", "/c", "exit " + std::to_string(code)}, {});
+    auto [got, err] = runHandedOver(systemCmd(), {"/d", "/c", "exit " + std::to_string(code)}, {});
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(got, code);
   }
@@ -291,12 +300,12 @@ TEST(HandOver, TheChildHasTheChangedEnvironment) {
   // A drive's current folder, which the system keeps under a hidden name.
   ASSERT_TRUE(SetEnvironmentVariableW(L"=Y:", L"Y:\\dir"));
 
-  auto [code, err] = yav::process::runHandedOver(testBinary(), {},
-                                                 {{win::narrow(kProbe), out},
-                                                  {"CLAUDE_CONFIG_DIR", config},
-                                                  {"yav_t_gone", "", true},
-                                                  {"Yav_T_Case", "new"},
-                                                  {"YAV_T_A", "first"}});
+  auto [code, err] = runHandedOver(testBinary(), {},
+                                   {{win::narrow(kProbe), out},
+                                    {"CLAUDE_CONFIG_DIR", config},
+                                    {"yav_t_gone", "", true},
+                                    {"Yav_T_Case", "new"},
+                                    {"YAV_T_A", "first"}});
   SetEnvironmentVariableW(L"=Y:", nullptr);
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(code, static_cast<int>(kProbeExit));
@@ -340,8 +349,7 @@ TEST(HandOver, ABatchFileRunsThroughCmd) {
   const std::string script = tmp.at("bin dir\\claude.cmd"), out = tmp.at("out.txt");
   writeFile(script,
             "@echo off\r\n>\"" + out + "\" echo [%CLAUDE_CONFIG_DIR%] [%1]\r\nexit /b 3\r\n");
-  auto [code, err] =
-      yav::process::runHandedOver(script, {"a b"}, {{"CLAUDE_CONFIG_DIR", "C:\\s\\work"}});
+  auto [code, err] = runHandedOver(script, {"a b"}, {{"CLAUDE_CONFIG_DIR", "C:\\s\\work"}});
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(code, 3);
   EXPECT_EQ(readFile(out), "[C:\\s\\work] [\"a b\"]\r\n");
@@ -359,10 +367,10 @@ TEST(HandOver, WhatCannotStartIsAnError) {
   };
   const Case cases[] = {{bogus, {}}, {script, {"50%"}}, {tmp.at("missing.exe"), {}}};
   for (const Case& c : cases) {
-    auto [code, err] = yav::process::runHandedOver(c.path, c.args, {});
+    auto [code, err] = runHandedOver(c.path, c.args, {});
     EXPECT_TRUE(err) << c.path;
   }
-  const Error failed = yav::process::runHandedOver(bogus, {}, {}).err;
+  const Error failed = runHandedOver(bogus, {}, {}).err;
   const PathError* pe = asKind<PathError>(failed);
   ASSERT_NE(pe, nullptr);
   EXPECT_EQ(pe->op, "start");
