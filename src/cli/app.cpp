@@ -2,7 +2,6 @@
 #include "cli/app.hpp"
 
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "atomicfile/atomicfile.hpp"
@@ -70,6 +69,11 @@ void App::writef(std::string_view fmt, const std::vector<text::Arg>& args) const
 
 void App::printVersion() const {
   writef("yav %s\n", {version});
+}
+
+Error App::cmdVersion() {
+  printVersion();
+  return {};
 }
 
 std::string capitalize(std::string_view s) {
@@ -261,27 +265,23 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
   }
   const Command* cmd = findCommand(first);
   // Every command first puts right what a killed session left, except
-  // those that touch no login, and those whose output a program reads: the
-  // status line and completion run while the person waits and must never
-  // wait themselves, and a line of news would spoil a JSON document.
-  bool forPrograms = cmd != nullptr && (cmd->name == "statusline" || cmd->name == "completion" ||
-                                        (args.size() > 1 && args[1].starts_with("--")));
-  bool touchesNoLogin = cmd != nullptr && (cmd->name == "help" || cmd->name == "version");
-  if (!touchesNoLogin && !forPrograms) {
+  // those that touch no login and those whose output a program reads.
+  const bool touchesLogin = cmd == nullptr || cmd->touchesLogin;
+  const bool forPrograms =
+      cmd != nullptr && (cmd->forPrograms || (args.size() > 1 && args[1].starts_with("--")));
+  if (touchesLogin && !forPrograms) {
     if (Error err = recoverSessions()) return err;
   }
-  if (!touchesNoLogin && (cmd == nullptr || cmd->name != "completion")) {
+  if (touchesLogin) {
     settleCutOff(!forPrograms);
     // What changes the login finishes the switch itself, waiting as long as
     // it must; `current` says it in its error, programs' output its own way.
-    bool onlyLooks = args.empty() || (cmd != nullptr && (cmd->name == "ls" || cmd->name == "lang"));
+    const bool onlyLooks = args.empty() || (cmd != nullptr && cmd->onlyLooks);
     if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(t(MsgCutOffPending, {cutOff}));
   }
   // Claude Code names both files on every run while both are there; what
   // shows or changes the login says which one it means.
-  static const std::set<std::string_view> kShowLogin = {"use",  "ls",    "current", "add",
-                                                        "next", "login", "logout"};
-  bool showsLogin = cmd == nullptr || kShowLogin.contains(cmd->name);
+  const bool showsLogin = cmd == nullptr || cmd->showsLogin;
   if (showsLogin && !forPrograms && !paths.passedOverConfig.empty()) {
     writeln(t(MsgTwoConfigs, {paths.config, paths.passedOverConfig}));
   }
@@ -300,8 +300,8 @@ Error App::runShortcut(const Context& ctx, const std::string& first,
 
 yav::Result<std::string> App::checkArgs(const Command& cmd,
                                         const std::vector<std::string>& rest) const {
-  std::size_t least = cmd.argRequired ? 1 : 0;
-  std::size_t most = (cmd.argRequired || cmd.arg != MsgNone) ? 1 : 0;
+  std::size_t least = cmd.arg.required ? 1 : 0;
+  std::size_t most = (cmd.arg.required || cmd.arg.label != MsgNone) ? 1 : 0;
   if (rest.size() < least || (rest.size() > most && cmd.passes == MsgNone)) {
     return {{}, fail(MsgErrArgCount, {usageLine(cmd), cmd.name})};
   }
@@ -309,8 +309,9 @@ yav::Result<std::string> App::checkArgs(const Command& cmd,
 }
 
 std::string App::argLabel(const Command& cmd) const {
-  if (cmd.arg == MsgNone) return {};
-  std::string label = cmd.argRequired ? "<" + t(cmd.arg) + ">" : "[" + t(cmd.arg) + "]";
+  if (cmd.arg.label == MsgNone) return {};
+  const std::string name = t(cmd.arg.label);
+  std::string label = cmd.arg.required ? "<" + name + ">" : "[" + name + "]";
   if (cmd.passes != MsgNone) label += " [" + t(cmd.passes) + "]";
   return label;
 }

@@ -36,20 +36,48 @@ class App;
 using Handler = Error (*)(App& app, const Context& ctx, const std::string& arg,
                           const std::vector<std::string>& passed);
 
-// One command: its names, its argument, its help, and what it does. A new
-// command is a row of the table, its handler, and its texts.
+// What completes a command's argument in a shell: nothing, the row's fixed
+// words, the saved profiles' names (asked of `yav ls --names` as the person
+// types), or the commands' names.
+enum class Completes { Nothing, Words, Profiles, Commands };
+
+// A command's one argument: its label in help and usage lines, whether it
+// must be given, and what completes it.
+struct Argument {
+  MsgKey label = MsgNone;  // MsgNone: the command takes none
+  bool required = false;
+  Completes completes = Completes::Nothing;
+  std::vector<std::string> words = {};  // with Completes::Words
+};
+
+// One command, whole: its names, its argument, its help, what it does, and
+// when it runs. A new command is a row of the table, its handler, and its
+// texts; dispatch, help and completion follow the row.
 struct Command {
   std::string name;
-  std::vector<std::string> aliases;
-  MsgKey arg = MsgNone;
-  bool argRequired = false;
-  MsgKey sectionKey = MsgNone;
-  MsgKey summary = MsgNone;
-  MsgKey details = MsgNone;
-  std::vector<Example> examples;
-  Handler run = nullptr;
+  std::vector<std::string> aliases = {};
+  Argument arg = {};
   // The arguments after arg that go on to another program, untouched.
   MsgKey passes = MsgNone;
+  MsgKey section = MsgNone;
+  MsgKey summary = MsgNone;
+  MsgKey details = MsgNone;
+  std::vector<Example> examples = {};
+  Handler run = nullptr;
+  // Whether it reads or changes a login. One that does not (help, say)
+  // leaves alone what a killed session or a cut-off switch left behind.
+  bool touchesLogin = true;
+  // Whether programs read its output whatever its argument: the status line
+  // and completion run while the person waits and must never wait
+  // themselves, and a line of news would spoil what a program reads. A
+  // flag argument (`--json`) means the same for any command.
+  bool forPrograms = false;
+  // Whether it shows or changes the login, and so names the config file it
+  // means while Claude Code's two config files are both there.
+  bool showsLogin = false;
+  // Whether it only looks, and so tells of a switch left cut off rather than
+  // finishing it.
+  bool onlyLooks = false;
 };
 
 // The sample addresses of the examples, and where Claude Code is installed from.
@@ -128,6 +156,7 @@ class App {
   void writef(std::string_view fmt, const std::vector<text::Arg>& args) const;
   std::string formatError(const Error& err) const;
   void printVersion() const;
+  Error cmdVersion();
 
   // Locks: a command that changes files first waits for any other yav run
   // that does, and moves logins under Claude Code's locks.

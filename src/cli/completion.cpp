@@ -12,29 +12,20 @@ constexpr const char* kProfiles = "@profiles";
 // What completes a command's argument: fixed words, or kProfiles alone for
 // the names of the saved profiles.
 std::vector<std::string> argumentWords(const Command& c) {
-  switch (c.arg) {
-    case MsgArgName:
-      // add names a profile that does not exist yet.
-      if (c.argRequired) return {kProfiles};
-      return {};
-    case MsgArgLang:
-      return {"en", "vi", "auto"};
-    case MsgArgListFormat:
-      return {"--json", "--names"};
-    case MsgArgJsonFlag:
-      return {"--json"};
-    case MsgArgInstallFlag:
-      return {"--install"};
-    case MsgArgShell:
-      return {"bash", "zsh", "fish", "powershell"};
-    case MsgArgCommand: {
+  switch (c.arg.completes) {
+    case Completes::Profiles:
+      return {kProfiles};
+    case Completes::Words:
+      return c.arg.words;
+    case Completes::Commands: {
       std::vector<std::string> names;
       for (const Command& other : kCommands) names.push_back(other.name);
       return names;
     }
-    default:
-      return {};
+    case Completes::Nothing:
+      break;
   }
+  return {};
 }
 
 std::vector<std::string> commandWords() {

@@ -54,7 +54,7 @@ void App::printHelp() const {
   for (MsgKey key : sectionOrder) {
     HelpSection s{t(key), {}};
     for (const Command& cmd : kCommands) {
-      if (cmd.sectionKey == key) s.pairs.push_back({commandLabel(*this, cmd), t(cmd.summary)});
+      if (cmd.section == key) s.pairs.push_back({commandLabel(*this, cmd), t(cmd.summary)});
     }
     sections.push_back(std::move(s));
   }
