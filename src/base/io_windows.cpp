@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/backoff.hpp"
 #include "base/io.hpp"
 #include "base/win.hpp"
 
@@ -129,11 +130,12 @@ class StdinLines : public LineSource {
   // ReadFile, so that nothing from the handler's thread is needed to end
   // the wait.
   bool waitForPipe(HANDLE h) {
-    for (DWORD pause = 1; !ctx_.cancelled(); pause = std::min<DWORD>(pause * 2, 20)) {
+    Backoff pause(std::chrono::milliseconds(1), std::chrono::milliseconds(20), 2);
+    while (!ctx_.cancelled()) {
       DWORD avail = 0;
       // A failure (the writer is gone) is for ReadFile to report.
       if (!PeekNamedPipe(h, nullptr, 0, nullptr, &avail, nullptr) || avail > 0) return true;
-      Sleep(pause);
+      pause.pause();
     }
     return false;
   }

@@ -1009,35 +1009,43 @@ void Writer::beforeValue() {
     afterKey_ = false;
     return;
   }
-  if (!empty_.empty()) {
-    if (!empty_.back()) out_ += ", ";
-    empty_.back() = false;
-  }
+  if (open_.empty()) return;
+  Open& in = open_.back();
+  if (!in.empty) out_ += in.layout == Layout::Lines ? "," : ", ";
+  if (in.layout == Layout::Lines) newLine(open_.size());
+  in.empty = false;
 }
 
-Writer& Writer::open(char bracket) {
+void Writer::newLine(std::size_t depth) {
+  out_ += '\n';
+  out_.append(2 * depth, ' ');
+}
+
+Writer& Writer::open(char bracket, Layout layout) {
   beforeValue();
   out_ += bracket;
-  empty_.push_back(true);
+  open_.push_back({true, layout});
   return *this;
 }
 
 Writer& Writer::close(char bracket) {
-  empty_.pop_back();
+  const Open was = open_.back();
+  open_.pop_back();
+  if (was.layout == Layout::Lines && !was.empty) newLine(open_.size());
   out_ += bracket;
   return *this;
 }
 
-Writer& Writer::beginObject() {
-  return open('{');
+Writer& Writer::beginObject(Layout layout) {
+  return open('{', layout);
 }
 
 Writer& Writer::endObject() {
   return close('}');
 }
 
-Writer& Writer::beginArray() {
-  return open('[');
+Writer& Writer::beginArray(Layout layout) {
+  return open('[', layout);
 }
 
 Writer& Writer::endArray() {

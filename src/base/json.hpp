@@ -106,9 +106,13 @@ std::string_view memberOf(const Map& object, const std::string& name) {
 // order they are given; the caller makes whole values.
 class Writer {
  public:
-  Writer& beginObject();
+  // How a container's elements or members are laid out: one after another
+  // on its line, or each on a line of its own, indented two spaces a level.
+  enum class Layout { Inline, Lines };
+
+  Writer& beginObject(Layout layout = Layout::Inline);
   Writer& endObject();
-  Writer& beginArray();
+  Writer& beginArray(Layout layout = Layout::Inline);
   Writer& endArray();
   // The name of the member whose value comes next.
   Writer& key(std::string_view name);
@@ -123,12 +127,16 @@ class Writer {
   const std::string& text() const { return out_; }
 
  private:
+  struct Open {
+    bool empty = true;  // nothing is in it yet
+    Layout layout = Layout::Inline;
+  };
   void beforeValue();
-  Writer& open(char bracket);
+  void newLine(std::size_t depth);
+  Writer& open(char bracket, Layout layout);
   Writer& close(char bracket);
   std::string out_;
-  // Per open object or array: whether nothing is in it yet.
-  std::vector<bool> empty_;
+  std::vector<Open> open_;
   bool afterKey_ = false;
 };
 

@@ -66,14 +66,12 @@ Figures decodeFigures(std::string_view raw) {
   return out;
 }
 
-std::string encodeFigures(const Figures& f) {
-  json::Writer out;
+void encodeFigures(json::Writer& out, const Figures& f) {
   out.beginObject().key("fiveHour");
   encodeWindow(out, f.limits.fiveHour);
   out.key("sevenDay");
   encodeWindow(out, f.limits.sevenDay);
   out.key("seen").integer(f.seen.sec).endObject();
-  return out.text();
 }
 
 // The kept figures, and the error of a file that is there but could not be
@@ -125,14 +123,12 @@ Result<bool> recordFigures(const std::string& path, const std::string& id, const
   if (rerr) return {false, rerr};
   if (auto it = all.find(id); it != all.end() && it->second.limits == limits) return {false, {}};
   all[id] = {limits, {now.sec, 0, false}};
-  std::string text = "{\n";
-  bool first = true;
-  for (const auto& [account, f] : all) {
-    if (!first) text += ",\n";
-    first = false;
-    text += "  " + json::encodeString(account) + ": " + encodeFigures(f);
-  }
-  text += "\n}\n";
+  // An account a line, so that the file reads well and diffs well.
+  json::Writer out;
+  out.beginObject(json::Writer::Layout::Lines);
+  for (const auto& [account, f] : all) encodeFigures(out.key(account), f);
+  out.endObject();
+  const std::string text = out.text() + "\n";
   // Figures are no secret, but they sit among files that are.
   if (Error err = atomicfile::writeCopy(path, text, 0600)) return {false, err};
   return {true, {}};

@@ -613,4 +613,14 @@ TEST(JsonWriter, WritesOneLineWithTheSeparatorsAndNumbersOfOneKind) {
   EXPECT_FALSE(yav::json::validate(w.text()));
 }
 
+TEST(JsonWriter, LaysOutAContainerALineAMemberWhereAsked) {
+  using Layout = yav::json::Writer::Layout;
+  yav::json::Writer w;
+  w.beginObject(Layout::Lines).key("a").beginObject().key("x").integer(1).endObject();
+  w.key("b").beginArray(Layout::Lines).integer(2).beginObject(Layout::Lines).endObject();
+  w.endArray().key("c").beginArray().endArray().endObject();
+  EXPECT_EQ(w.text(), "{\n  \"a\": {\"x\": 1},\n  \"b\": [\n    2,\n    {}\n  ],\n  \"c\": []\n}");
+  EXPECT_FALSE(yav::json::validate(w.text()));
+}
+
 }  // namespace
