@@ -13,9 +13,9 @@
 namespace yav::io {
 
 // Where text goes. Errors of the stream are ignored, as nobody could be told.
-class Writer {
+class TextSink {
  public:
-  virtual ~Writer() = default;
+  virtual ~TextSink() = default;
   virtual void write(std::string_view text) = 0;
 };
 
@@ -32,8 +32,8 @@ class LineSource {
 constexpr std::size_t kMaxLine = 64 * 1024;
 
 // The process's standard output and standard error.
-Writer& stdoutWriter();
-Writer& stderrWriter();
+TextSink& standardOutput();
+TextSink& standardError();
 
 // Standard input, line by line. Reads watch ctx: once the interrupt has
 // cancelled it, a read that waits for input ends at once with no line, and
@@ -41,8 +41,8 @@ Writer& stderrWriter();
 // each call hands it the context to watch from then on.
 LineSource& stdinLines(const Context& ctx);
 
-// A Writer that collects everything into a string (for tests and captures).
-class StringWriter : public Writer {
+// A sink that collects everything into a string (for tests and captures).
+class StringSink : public TextSink {
  public:
   void write(std::string_view text) override { buf_.append(text); }
   const std::string& str() const { return buf_; }

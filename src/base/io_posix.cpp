@@ -10,9 +10,9 @@ namespace yav::io {
 
 namespace {
 
-class FdWriter : public Writer {
+class FdSink : public TextSink {
  public:
-  explicit FdWriter(int fd) : fd_(fd) {}
+  explicit FdSink(int fd) : fd_(fd) {}
   void write(std::string_view text) override {
     while (!text.empty()) {
       ssize_t n = posix::retryEintr([&] { return ::write(fd_, text.data(), text.size()); });
@@ -68,13 +68,13 @@ class FdLines : public LineSource {
 
 }  // namespace
 
-Writer& stdoutWriter() {
-  static FdWriter w(STDOUT_FILENO);
+TextSink& standardOutput() {
+  static FdSink w(STDOUT_FILENO);
   return w;
 }
 
-Writer& stderrWriter() {
-  static FdWriter w(STDERR_FILENO);
+TextSink& standardError() {
+  static FdSink w(STDERR_FILENO);
   return w;
 }
 

@@ -22,9 +22,9 @@ bool usable(HANDLE h) {
 
 // A console shows UTF-16 as it is whatever its code page; everything else
 // gets the bytes unchanged, LF staying LF.
-class StdWriter : public Writer {
+class StdSink : public TextSink {
  public:
-  explicit StdWriter(DWORD which) : which_(which) {}
+  explicit StdSink(DWORD which) : which_(which) {}
 
   void write(std::string_view text) override {
     HANDLE h = GetStdHandle(which_);
@@ -197,13 +197,13 @@ class StdinLines : public LineSource {
 
 }  // namespace
 
-Writer& stdoutWriter() {
-  static StdWriter w(STD_OUTPUT_HANDLE);
+TextSink& standardOutput() {
+  static StdSink w(STD_OUTPUT_HANDLE);
   return w;
 }
 
-Writer& stderrWriter() {
-  static StdWriter w(STD_ERROR_HANDLE);
+TextSink& standardError() {
+  static StdSink w(STD_ERROR_HANDLE);
   return w;
 }
 

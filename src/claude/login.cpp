@@ -157,7 +157,7 @@ bool logoutUnderway(const Paths& paths) {
   return it != config.end() && !isEmptyJSON(it->second);
 }
 
-Result<Staged> stageLogin(const Paths& paths, const Login& login) {
+Result<StagedLogin> stageLogin(const Paths& paths, const Login& login) {
   // Claude Code takes the older layout's config only while it is there, so
   // yav never makes one: one gone meanwhile stops the change.
   if (usesOlderConfig(paths) && !fs::fileSize(paths.config)) {
@@ -179,7 +179,7 @@ Result<Staged> stageLogin(const Paths& paths, const Login& login) {
   // Both new texts are on disk before either file is replaced, so that a
   // crash or a full disk can split the login between the two files only in
   // the instant between the two renames.
-  Staged staged{paths, {}, {}, {}};
+  StagedLogin staged{paths, {}, {}, {}};
   if (inKeychain(paths)) {
     staged.keychainCredentials = login.credentials;
   } else {
@@ -204,12 +204,12 @@ Result<Staged> stageLogin(const Paths& paths, const Login& login) {
   return {std::move(staged), {}};
 }
 
-void discardLogin(const Staged& staged) {
+void discardLogin(const StagedLogin& staged) {
   if (!staged.credentials.tmp.empty()) atomicfile::discard(staged.credentials);
   if (!staged.config.tmp.empty()) atomicfile::discard(staged.config);
 }
 
-Error commitLogin(const Staged& staged, const std::optional<std::string>& previous) {
+Error commitLogin(const StagedLogin& staged, const std::optional<std::string>& previous) {
   Error cerr = inKeychain(staged.paths) ? writeCredentials(staged.paths, staged.keychainCredentials)
                                         : atomicfile::commit(staged.credentials);
   if (cerr) {

@@ -74,19 +74,19 @@ Error writeLogin(const Paths& paths, const Login& login);
 // writeLogin in two steps, for callers that must note the switch before
 // the first file is replaced. Both new texts are on disk once staged; tokens
 // bound for the Keychain wait in memory, since an item is replaced whole.
-struct Staged {
+struct StagedLogin {
   Paths paths;
   atomicfile::Staged credentials;  // unused where the Keychain holds them
   std::string keychainCredentials;
   atomicfile::Staged config;
 };
-Result<Staged> stageLogin(const Paths& paths, const Login& login);
-void discardLogin(const Staged& staged);
+Result<StagedLogin> stageLogin(const Paths& paths, const Login& login);
+void discardLogin(const StagedLogin& staged);
 // Replaces the credentials, then the config. When the config cannot be
 // replaced, the credentials are put back as previous (removed when nullopt)
 // so that the login is never left split; SplitError tells when even that
 // failed.
-Error commitLogin(const Staged& staged, const std::optional<std::string>& previous);
+Error commitLogin(const StagedLogin& staged, const std::optional<std::string>& previous);
 
 // The config could not be replaced after the credentials were, and putting
 // the credentials back failed too: the login is split between two accounts.

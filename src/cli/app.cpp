@@ -355,7 +355,7 @@ yav::Result<App> newDefaultApp(const std::string& version, const Context& ctx) {
   app.version = version;
   app.ctx = ctx;
   app.in = &io::stdinLines(ctx);
-  app.out = &io::stdoutWriter();
+  app.out = &io::standardOutput();
   app.color = env::get("NO_COLOR").empty() && enableANSI();
   app.isRunning = [folder = paths.folder](const Context& ctx) {
     return claude::isRunning(ctx, folder);
@@ -396,7 +396,7 @@ int main(const std::vector<std::string>& args, const std::string& version) {
   if (err) {
     std::string line = startErr ? err.message() : app.formatError(err);
     // Errors of every layer can carry such texts, and none spans lines.
-    io::stderrWriter().write("yav: " + text::visible(line) + "\n");
+    io::standardError().write("yav: " + text::visible(line) + "\n");
     status = 1;
   }
   // The window of a double-click start stays open until Enter; other yav

@@ -122,7 +122,7 @@ class App {
   std::string configPath;
   std::string version;
   io::LineSource* in = nullptr;
-  io::Writer* out = nullptr;
+  io::TextSink* out = nullptr;
   bool color = false;
   i18n::Lang lang = i18n::EN;
   LangSource langSrc = LangFromSystem;

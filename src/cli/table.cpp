@@ -47,7 +47,7 @@ std::string tableRow(const std::vector<std::size_t>& widths,
   return line;
 }
 
-void renderTable(io::Writer& out, const std::vector<std::string>& header,
+void renderTable(io::TextSink& out, const std::vector<std::string>& header,
                  const std::vector<std::vector<std::string>>& given) {
   // Escaped before measuring, so that the columns fit what is shown.
   std::vector<std::vector<std::string>> rows;

@@ -14,7 +14,7 @@ namespace yav::cli {
 
 // Writes the top border, the header, the separator, every row and the bottom
 // border, each as one line. Every row has as many cells as the header.
-void renderTable(io::Writer& out, const std::vector<std::string>& header,
+void renderTable(io::TextSink& out, const std::vector<std::string>& header,
                  const std::vector<std::vector<std::string>>& rows);
 
 // One border line: each column's width + 2 horizontal lines, joined by middle.

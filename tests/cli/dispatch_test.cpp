@@ -14,7 +14,7 @@ namespace {
 
 struct Harness {
   yavtest::TempDir home;
-  io::StringWriter out;
+  io::StringSink out;
   io::StringLines in{""};
   App app;
 

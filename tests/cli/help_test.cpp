@@ -15,7 +15,7 @@ namespace yav::cli {
 namespace {
 
 struct HelpHarness {
-  io::StringWriter out;
+  io::StringSink out;
   App app;
   explicit HelpHarness(const i18n::Lang& lang = i18n::EN, bool color = false) {
     app.out = &out;

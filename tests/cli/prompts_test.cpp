@@ -13,7 +13,7 @@ namespace {
 // An App that reads from a fixed text and writes into a string.
 struct PromptHarness {
   io::StringLines in;
-  io::StringWriter out;
+  io::StringSink out;
   App app;
 
   explicit PromptHarness(std::string input) : in(std::move(input)) {
@@ -128,7 +128,7 @@ TEST(Prompts, CtrlCDuringTheReadAnswersNo) {
     for (bool defaultYes : {false, true}) {
       App app;
       InterruptedLines in(app.ctx, c.line);
-      io::StringWriter out;
+      io::StringSink out;
       app.in = &in;
       app.out = &out;
       EXPECT_FALSE(defaultYes ? app.confirmDefaultYes("Q? ") : app.confirm("Q? ")) << c.name;

@@ -17,7 +17,7 @@ const std::string kAccount =
 struct Rig {
   yavtest::TempDir home;
   yavtest::FakeClaude claude{home};
-  io::StringWriter out;
+  io::StringSink out;
   std::unique_ptr<io::StringLines> in;
   App app;
   install::Installed result{"/u/.local/bin", "/u/.local/bin/yav", false, true};

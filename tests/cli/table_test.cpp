@@ -36,7 +36,7 @@ profile::Profile prof(std::string name, std::string uuid, std::string email, std
 
 struct TableHarness {
   yavtest::TempDir dir;
-  io::StringWriter out;
+  io::StringSink out;
   App app;
 
   explicit TableHarness(const i18n::Lang& lang = i18n::EN) {
@@ -66,7 +66,7 @@ TEST(TableLayout, BordersAndRowsPadByCodePoints) {
 }
 
 TEST(TableLayout, WidthsComeFromTheWidestCellAndATableWithoutRowsHasFourLines) {
-  io::StringWriter out;
+  io::StringSink out;
   renderTable(out, {"", "Tên", "x"}, {{"", "ab", "much longer"}, {"", "Đăng nhập", ""}});
   EXPECT_EQ(out.str(),
             "┌──┬───────────┬─────────────┐\n"
@@ -76,7 +76,7 @@ TEST(TableLayout, WidthsComeFromTheWidestCellAndATableWithoutRowsHasFourLines) {
             "│  │ Đăng nhập │             │\n"
             "└──┴───────────┴─────────────┘\n");
 
-  io::StringWriter empty;
+  io::StringSink empty;
   renderTable(empty, {"A", "Bc"}, {});
   EXPECT_EQ(empty.str(),
             "┌───┬────┐\n"
