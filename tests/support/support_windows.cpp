@@ -161,10 +161,17 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
   PROCESS_INFORMATION pi = {};
   // No console of its own: a console program given a new console would take
   // itself for one started by double-click.
-  BOOL ok =
-      CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, env.data(), nullptr, &si, &pi);
-  DWORD createErr = GetLastError();
+  // Wine, loaded by other programs, now and then refuses a start it takes a
+  // moment later; a program that cannot start fails every try.
+  BOOL ok = FALSE;
+  DWORD createErr = 0;
+  for (int tries = 0; tries < 3 && !ok; ++tries) {
+    if (tries > 0) Sleep(200);
+    ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, env.data(), nullptr, &si,
+                        &pi);
+    createErr = GetLastError();
+  }
   closeHandle(inRead);
   closeHandle(outWrite);
   closeHandle(errWrite);
