@@ -129,6 +129,10 @@ Result<Login> readUsableLogin(const Paths& paths) {
 Account liveAccount(const Paths& paths) {
   auto [credentials, rerr] = readCredentials(paths);
   if (rerr || !credentials || !isUsableLogin(*credentials)) return {};
+  return configAccount(paths);
+}
+
+Account configAccount(const Paths& paths) {
   fs::Bytes bytes;
   auto [data, err] = readConfigText(paths.config, bytes);
   if (err) return {};

@@ -65,6 +65,9 @@ Result<Login> readUsableLogin(const Paths& paths);
 std::string liveAccountId(const Paths& paths);
 // The same, the whole account.
 Account liveAccount(const Paths& paths);
+// The account the config names, read quickly and only for looking, with
+// or without a login beside it.
+Account configAccount(const Paths& paths);
 // Whether the credentials file is gone while the config still names an
 // account: the middle of Claude Code's logout, which deletes the one and
 // then, under another lock, drops the other. False when either can't be read.

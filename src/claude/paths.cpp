@@ -104,7 +104,10 @@ Paths pathsIn(const std::string& folder) {
 Result<Paths> defaultPaths() {
   // Claude Code moves both files into this folder when the variable is set,
   // the config file included, so we must follow it to touch the live login.
-  const std::string dir = env::get("CLAUDE_CONFIG_DIR");
+  return pathsFor(env::get("CLAUDE_CONFIG_DIR"));
+}
+
+Result<Paths> pathsFor(const std::string& dir) {
   // Seen of Claude Code on every system: this variable, defined, takes the
   // tokens (and on a Mac the Keychain item's name) away from the claude
   // folder; defined but empty, it means the default folder's.

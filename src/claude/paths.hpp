@@ -37,6 +37,8 @@ struct Paths {
 // instead wherever Claude Code would take that one (see chooseConfig), and
 // the tokens follow CLAUDE_SECURESTORAGE_CONFIG_DIR where that is defined.
 Result<Paths> defaultPaths();
+// The same with CLAUDE_CONFIG_DIR taken to be dir ("" for unset).
+Result<Paths> pathsFor(const std::string& dir);
 
 // Claude Code's login with CLAUDE_CONFIG_DIR set to folder and
 // CLAUDE_SECURESTORAGE_CONFIG_DIR unset, as yav starts it in a session.

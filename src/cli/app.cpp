@@ -144,6 +144,9 @@ std::string App::formatError(const Error& err) const {
   }
   if (auto e = asKind<sync::DamagedProfileError>(err)) return t(MsgErrDamagedProfile, {e->path});
   if (auto e = asKind<session::RunningError>(err)) return t(MsgErrSessionRunning, {e->name});
+  if (auto e = asKind<session::MovedError>(err)) {
+    return t(MsgErrSessionMoved, {e->name, e->holder});
+  }
   if (auto e = asKind<session::LiveRunningError>(err)) {
     return t(MsgErrLiveInSession, {e->name, e->other});
   }

@@ -239,7 +239,20 @@ class App {
   Error cmdStatusline(const std::string& arg);
   Error cmdCompletion(const std::string& shell);
   Error installStatusline();
-  Error cmdNext(const Context& ctx);
+  Error cmdNext(const Context& ctx, const std::string& arg);
+  // next inside a session: moves the session's folder to another account.
+  Error nextInSession();
+  // The saved account with the most room, to go to from the account whose
+  // id is current, passing over the profiles in busy; or current's own
+  // profile, with stay set, when no other has room.
+  struct NextChoice {
+    const profile::Profile* to = nullptr;
+    bool stay = false;
+    std::string why;
+  };
+  Result<NextChoice> chooseNext(const std::vector<profile::Profile>& profiles,
+                                const std::string& current,
+                                const std::vector<std::string>& busy) const;
   // The account a Claude Code session that runs the status line uses now.
   SessionAccount accountOfSession();
   std::string figuresPath() const;

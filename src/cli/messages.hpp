@@ -230,6 +230,8 @@ enum MsgKey : int {
   MsgCompletionExPowerShell,
   MsgErrUnknownShell,
   MsgNextStepCompletion,
+  MsgSessionMoved,
+  MsgErrSessionMoved,
   MsgCount
 };
 

@@ -293,7 +293,11 @@ constexpr Catalog messagesEN = makeCatalog({
      "Switches, as 'yav <name>' does, to the saved account with the lowest 5-hour use, then the "
      "lowest weekly use, as the status line last recorded them. A window whose reset time has "
      "passed counts as 0%; accounts never seen come after all the others.\nThe account in use "
-     "is kept only when no other account has room. Needs the status line: see 'yav statusline'."},
+     "is kept only when no other account has room. Needs the status line: see 'yav statusline'.\n"
+     "Inside a 'yav run' or 'yav shell' session (in Claude Code: ! yav next), it moves that "
+     "session alone to the account with the most room that no other session and not the live "
+     "files use; the account it leaves is saved first. Claude Code there goes on with the new "
+     "account from its next message."},
     {MsgStatuslineShort, "Show the account and its usage in Claude Code's status line"},
     {MsgStatuslineLong,
      "Claude Code runs this command after each message and shows the line it prints: the "
@@ -348,6 +352,12 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgNextStepCompletion,
      "  6. For Tab completion in PowerShell, add this line to your $PROFILE: yav completion "
      "powershell | Out-String | Invoke-Expression"},
+    {MsgSessionMoved,
+     "This session moved from %q to %q: Claude Code here uses it from its next message, with "
+     "the conversation kept; other terminals keep their accounts."},
+    {MsgErrSessionMoved,
+     "The session of %q runs as %q now (moved there by 'yav next'); end that session first, or "
+     "run 'yav next' in it"},
 });
 
 }  // namespace yav::cli

@@ -295,7 +295,11 @@ constexpr Catalog messagesVI = makeCatalog({
      "Chuyển, như 'yav <tên>', sang tài khoản có mức dùng 5 giờ thấp nhất, rồi đến mức dùng tuần "
      "thấp nhất, theo số liệu status line ghi lại gần nhất. Khung đã qua giờ đặt lại được tính "
      "là 0%; tài khoản chưa từng thấy số liệu xếp sau tất cả.\nChỉ giữ tài khoản đang dùng khi "
-     "không tài khoản nào khác còn hạn mức. Cần status line: xem 'yav statusline'."},
+     "không tài khoản nào khác còn hạn mức. Cần status line: xem 'yav statusline'.\n"
+     "Trong một session 'yav run' hoặc 'yav shell' (trong Claude Code: ! yav next), lệnh chỉ "
+     "chuyển riêng session đó sang tài khoản còn nhiều hạn mức nhất mà không session nào khác "
+     "và không phải các tệp đang dùng chung; tài khoản bị rời đi được lưu trước. Claude Code ở "
+     "đó tiếp tục bằng tài khoản mới từ tin nhắn kế tiếp."},
     {MsgStatuslineShort, "Hiện tài khoản và mức dùng trên status line của Claude Code"},
     {MsgStatuslineLong,
      "Claude Code chạy lệnh này sau mỗi tin nhắn và hiện dòng nó in ra: profile của tài khoản "
@@ -348,6 +352,12 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgNextStepCompletion,
      "  6. Để gợi ý bằng phím Tab trong PowerShell, thêm dòng này vào $PROFILE: yav completion "
      "powershell | Out-String | Invoke-Expression"},
+    {MsgSessionMoved,
+     "Session này đã chuyển từ %q sang %q: Claude Code ở đây dùng tài khoản đó từ tin nhắn kế "
+     "tiếp, vẫn giữ cuộc trò chuyện; các terminal khác giữ tài khoản của chúng."},
+    {MsgErrSessionMoved,
+     "Session của %q giờ chạy bằng %q (do 'yav next' chuyển sang); hãy kết thúc session đó "
+     "trước, hoặc chạy 'yav next' trong nó"},
 });
 
 }  // namespace yav::cli

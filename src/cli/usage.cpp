@@ -113,12 +113,14 @@ App::SessionAccount App::accountOfSession() {
       }
     }
   };
-  // A session of yav's own says whose it is.
+  // A session of yav's own says whose it is: its profile's, or the one
+  // yav next moved it to.
   if (!sessionName.empty()) {
-    auto [login, err] = store.load(sessionName);
+    const std::string holder = session::holdersOf(store, sessionName).front();
+    auto [login, err] = store.load(holder);
     claude::Account account = login.accountInfo();
     fill(account.uuid, account.email);
-    if (who.name.empty()) who.name = sessionName;
+    if (who.name.empty()) who.name = holder;
     return who;
   }
   // A Claude Code on the live files reads them again before each request,
@@ -218,13 +220,11 @@ Error App::installStatusline() {
   return {};
 }
 
-Error App::cmdNext(const Context& ctx) {
-  auto [profiles, err] = store.list();
-  if (err) return err;
+Result<App::NextChoice> App::chooseNext(const std::vector<profile::Profile>& profiles,
+                                        const std::string& current,
+                                        const std::vector<std::string>& busy) const {
   const std::map<std::string, usage::Figures> figures = usage::loadFigures(figuresPath());
   const timeutil::Time now = timeutil::now();
-  const std::string live = activeUUID();
-  const std::vector<std::string> running = inUseNames();
 
   struct Candidate {
     const profile::Profile* profile;
@@ -232,10 +232,13 @@ Error App::cmdNext(const Context& ctx) {
     bool room = true;
     timeutil::Time freeAt;  // when an account at its limit has room again
   };
+  auto isCurrent = [&](const profile::Profile& p) {
+    return !current.empty() && p.account.uuid == current;
+  };
   std::vector<Candidate> all;
   for (const profile::Profile& p : profiles) {
     // An account in a session cannot be switched to.
-    if (std::find(running.begin(), running.end(), p.name) != running.end()) continue;
+    if (!isCurrent(p) && std::find(busy.begin(), busy.end(), p.name) != busy.end()) continue;
     Candidate c{&p, {}, {}, true, {}};
     if (auto it = figures.find(p.account.uuid); !p.account.uuid.empty() && it != figures.end()) {
       c.five = usage::usedNow(it->second.limits.fiveHour, now);
@@ -260,32 +263,82 @@ Error App::cmdNext(const Context& ctx) {
     if (rank(a.week) != rank(b.week)) return rank(a.week) < rank(b.week);
     return a.profile->name < b.profile->name;
   });
-  auto isLive = [&](const Candidate& c) {
-    return !live.empty() && c.profile->account.uuid == live;
-  };
   for (const Candidate& c : all) {
-    if (!c.room || isLive(c)) continue;
+    if (!c.room || isCurrent(*c.profile)) continue;
     std::string why =
         c.five ? t(MsgNextReasonKnown, {usageText({{{c.five, {}}, {c.week, {}}}, {}}, now)})
                : t(MsgNextReasonUnknown);
-    writeln(t(MsgNextChose, {c.profile->name, why}));
-    return cmdUse(ctx, c.profile->name);
+    return {{c.profile, false, why}, {}};
   }
   for (const Candidate& c : all) {
-    if (c.room && isLive(c)) {
-      writeln(t(MsgNextStay, {c.profile->name}));
-      return {};
-    }
+    if (c.room && isCurrent(*c.profile)) return {{c.profile, true, {}}, {}};
   }
-  if (all.empty()) return fail(MsgErrNextNone, {});
+  if (all.empty()) return {{}, fail(MsgErrNextNone, {})};
   const Candidate* first = nullptr;
   for (const Candidate& c : all) {
     if (!c.freeAt.zero && (first == nullptr || timeutil::after(first->freeAt, c.freeAt))) {
       first = &c;
     }
   }
-  if (first == nullptr) return fail(MsgErrAllAtLimit, {});
-  return fail(MsgErrAllAtLimitUntil, {first->profile->name, resetText(first->freeAt, now)});
+  if (first == nullptr) return {{}, fail(MsgErrAllAtLimit, {})};
+  return {{}, fail(MsgErrAllAtLimitUntil, {first->profile->name, resetText(first->freeAt, now)})};
+}
+
+Error App::cmdNext(const Context& ctx, const std::string& arg) {
+  if (!arg.empty()) return badFlag("next", arg);
+  if (!sessionName.empty()) return nextInSession();
+  auto [profiles, err] = store.list();
+  if (err) return err;
+  auto [choice, cerr] = chooseNext(profiles, activeUUID(), inUseNames());
+  if (cerr) return cerr;
+  if (choice.stay) {
+    writeln(t(MsgNextStay, {choice.to->name}));
+    return {};
+  }
+  writeln(t(MsgNextChose, {choice.to->name, choice.why}));
+  return cmdUse(ctx, choice.to->name);
+}
+
+Error App::nextInSession() {
+  // Claude Code in this terminal runs on the session's folder, which only
+  // this session uses: moving it to another account changes no other
+  // terminal's.
+  if (Error err = takeRunLock()) return err;
+  auto [profiles, err] = store.list();
+  if (err) return err;
+  const std::string from = session::holdersOf(store, sessionName).front();
+  std::string current;
+  for (const profile::Profile& p : profiles) {
+    if (p.name == from) current = p.account.uuid;
+  }
+  // One account, one place: the live account's newest tokens are in the
+  // live files, and a session's in its folder, so neither may come here.
+  // The live files are the person's usual ones; this terminal's own
+  // CLAUDE_CONFIG_DIR is the session's.
+  std::string live;
+  std::string cutOffTarget;
+  if (auto [main, merr] = claude::pathsFor(""); !merr) {
+    live = claude::liveAccountId(main);
+    cutOffTarget = sync::cutOffSwitch({main, store, {}, {}});
+  }
+  std::vector<std::string> busy;
+  for (const profile::Profile& p : profiles) {
+    if (p.name == from) continue;
+    if ((!live.empty() && p.account.uuid == live) || p.name == cutOffTarget ||
+        session::running(store, p.name)) {
+      busy.push_back(p.name);
+    }
+  }
+  auto [choice, cerr] = chooseNext(profiles, current, busy);
+  if (cerr) return cerr;
+  if (choice.stay) {
+    writeln(t(MsgNextStay, {choice.to->name}));
+    return {};
+  }
+  writeln(t(MsgNextChose, {choice.to->name, choice.why}));
+  if (Error merr = session::moveTo(files(), sessionName, choice.to->name)) return merr;
+  writeln(t(MsgSessionMoved, {from, choice.to->name}));
+  return {};
 }
 
 }  // namespace yav::cli

@@ -1,6 +1,7 @@
 #include "session/session.hpp"
 #include "claude/config_file.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -36,6 +37,13 @@ std::string LinkError::message() const {
       "%s is a link, and yav writes nothing through one: remove the link (what it leads to stays) "
       "and try again",
       {path});
+}
+
+std::string MovedError::message() const {
+  return text::format(
+      "the session folder of %s runs as %s now, moved there by 'yav next'; end that session "
+      "first",
+      {name, holder});
 }
 
 std::string DamagedError::message() const {
@@ -167,6 +175,10 @@ bool seenInUse(const profile::Store& store, const std::string& name) {
 std::string claudeFolder(const profile::Store& store, const std::string& name) {
   return olderLayout(store, name) ? homeOf(store, name) : folderOf(store, name);
 }
+
+// Whether the session folder of profile name may hold profile holder's
+// account now.
+bool holds(const profile::Store& store, const std::string& name, const std::string& holder);
 
 sync::Files filesIn(const sync::Files& main, const std::string& folder) {
   sync::Files files = main;
@@ -439,6 +451,11 @@ Error prepare(const sync::Files& files, const std::string& name, const std::stri
   return claude::writeCredentials(paths, login.credentials, false);
 }
 
+bool holds(const profile::Store& store, const std::string& name, const std::string& holder) {
+  const std::vector<std::string> all = holdersOf(store, name);
+  return std::find(all.begin(), all.end(), holder) != all.end();
+}
+
 }  // namespace
 
 std::string sessionsFolder(const profile::Store& store) {
@@ -479,8 +496,31 @@ std::string nameOf(const profile::Store& store, const std::string& dir) {
   return {};
 }
 
+std::vector<std::string> holdersOf(const profile::Store& store, const std::string& name) {
+  const claude::Paths paths = claude::pathsIn(claudeFolder(store, name));
+  std::vector<std::string> names;
+  auto add = [&](const std::string& holder) {
+    if (!holder.empty() && std::find(names.begin(), names.end(), holder) == names.end()) {
+      names.push_back(holder);
+    }
+  };
+  if (std::string id = claude::configAccount(paths).uuid; !id.empty()) {
+    auto [found, err] = store.findByUUID(id);
+    if (!err && found.found) add(found.name);
+  }
+  // A move cut off between its two writes left the new account's tokens
+  // beside the old account's name.
+  add(sync::cutOffSwitch({paths, store, {}, {}}));
+  if (names.empty()) add(name);
+  return names;
+}
+
 bool running(const profile::Store& store, const std::string& name) {
-  return inUse(store, name);
+  if (inUse(store, name) && holds(store, name, name)) return true;
+  for (const std::string& other : folderNames(store)) {
+    if (other != name && inUse(store, other) && holds(store, other, name)) return true;
+  }
+  return false;
 }
 
 bool liveRunning(const profile::Store& store) {
@@ -490,7 +530,12 @@ bool liveRunning(const profile::Store& store) {
 std::vector<std::string> runningNames(const profile::Store& store) {
   std::vector<std::string> running;
   for (const std::string& name : folderNames(store)) {
-    if (seenInUse(store, name)) running.push_back(name);
+    if (!seenInUse(store, name)) continue;
+    for (const std::string& holder : holdersOf(store, name)) {
+      if (std::find(running.begin(), running.end(), holder) == running.end()) {
+        running.push_back(holder);
+      }
+    }
   }
   return running;
 }
@@ -566,6 +611,16 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
   }
   const Place place = placeOf(member.folder);
   member.joined = busy(place);
+  // yav next may have moved the folder's session to another account, and
+  // this account's session to another folder.
+  if (member.joined && !holds(files.store, name, name)) {
+    return {{}, makeError<MovedError>(name, holdersOf(files.store, name).front())};
+  }
+  for (const std::string& other : folderNames(files.store)) {
+    if (other != name && inUse(files.store, other) && holds(files.store, other, name)) {
+      return {{}, makeError<RunningError>(name)};
+    }
+  }
   // Nobody can start or end the session in between: that, too, needs the
   // run lock. Looks see it running from here on.
   auto [holds, herr] = hold(place);
@@ -575,6 +630,15 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
     if (Error perr = prepare(files, name, member.folder, login, main, check)) return {{}, perr};
   }
   return {std::move(member), {}};
+}
+
+Error moveTo(const sync::Files& files, const std::string& name, const std::string& target) {
+  const std::string folder = folderOf(files.store, name);
+  if (olderLayout(files.store, name)) return makeError<RunningError>(name);
+  if (Error err = refuseLinks(files.store, name, folder)) return err;
+  auto [login, lerr] = files.store.load(target);
+  if (lerr) return lerr;
+  return sync::switchFolder(filesIn(files, folder), target, login).err;
 }
 
 bool loggedOut(const Member& member) {

@@ -99,17 +99,34 @@ struct LiveRunningError : ErrorValue {
   std::string message() const override;
 };
 
-// Under yav's run lock: whether a session of profile name runs. An
-// unreadable lock counts as running: nothing is then done that a running
-// session would forbid.
+// The session folder of profile name runs still, but as another account,
+// holder's, which yav next moved it to.
+struct MovedError : ErrorValue {
+  std::string name;
+  std::string holder;
+  MovedError(std::string name, std::string holder)
+      : name(std::move(name)), holder(std::move(holder)) {}
+  std::string message() const override;
+};
+
+// The profiles whose account the session folder of profile name may hold
+// now, the likeliest first: yav next can move a running session to
+// another account, so a folder is not always its own profile's. The
+// account its config names, and the target of a move of the folder cut
+// off halfway; name itself when neither names a profile.
+std::vector<std::string> holdersOf(const profile::Store& store, const std::string& name);
+
+// Under yav's run lock: whether profile name's account is in a running
+// session, whichever folder holds it. An unreadable lock counts as
+// running: nothing is then done that a running session would forbid.
 bool running(const profile::Store& store, const std::string& name);
 
 // Under yav's run lock: whether Claude Code runs as the live account
 // through yav.
 bool liveRunning(const profile::Store& store);
 
-// Without any lock: the profiles that have a running session, and whether
-// the live account is in use by one.
+// Without any lock: the profiles whose accounts are in a running session,
+// and whether the live account is in use by one.
 std::vector<std::string> runningNames(const profile::Store& store);
 bool liveInUse(const profile::Store& store);
 
@@ -139,6 +156,14 @@ struct Member {
 // profile name, or prepares its folder from the profile and starts it.
 Result<Member> enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check);
+
+// Under yav's run lock, from inside the running session of profile name:
+// moves its folder to profile target's login. The account it leaves has
+// its newest tokens saved into its profile through the gate a session's
+// end uses, and target's login and account go in; Claude Code there uses
+// them from its next request. The caller has made sure that target is
+// idle: not live, and in no session.
+Error moveTo(const sync::Files& files, const std::string& name, const std::string& target);
 
 // Whether the member's session folder holds no login: Claude Code in it
 // logged out.

@@ -317,7 +317,10 @@ Error backup(const Files& files) {
   return backupOnce(files);
 }
 
-Result<bool> switchTo(const Files& files, const std::string& target, const claude::Login& login) {
+namespace {
+
+Result<bool> switchFiles(const Files& files, const std::string& target, const claude::Login& login,
+                         bool backup) {
   std::string targetFile = fs::join({files.store.profileDir(target), "credentials.json"});
   if (claude::shapeOf(login.credentials) == claude::Shape::Empty) {
     return {false, makeError<EmptyProfileError>(targetFile)};
@@ -338,7 +341,9 @@ Result<bool> switchTo(const Files& files, const std::string& target, const claud
     auto [held, err] = takeLocks(files);
     if (err) return {false, err};
     if (Clock::now() < settled && claude::logoutUnderway(files.paths)) continue;
-    if (Error berr = backupOnce(files)) return {false, berr};
+    if (backup) {
+      if (Error berr = backupOnce(files)) return {false, berr};
+    }
     auto [out, serr] = secureLive(files, target, nullptr);
     if (serr || out.alreadyLive) return {out.alreadyLive, serr};
     if (Error verr = json::validate(login.oauthAccount)) {
@@ -368,6 +373,17 @@ Result<bool> switchTo(const Files& files, const std::string& target, const claud
     if (Error rmerr = removeRecord(files); !cerr) cerr = rmerr;
     return {false, cerr};
   }
+}
+
+}  // namespace
+
+Result<bool> switchTo(const Files& files, const std::string& target, const claude::Login& login) {
+  return switchFiles(files, target, login, true);
+}
+
+Result<bool> switchFolder(const Files& files, const std::string& target,
+                          const claude::Login& login) {
+  return switchFiles(files, target, login, false);
 }
 
 Result<std::string> saveLive(const Files& files, const NameCheck& check) {

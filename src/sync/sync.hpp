@@ -140,6 +140,12 @@ Error backup(const Files& files);
 // in which case Claude Code's files are left as they are.
 Result<bool> switchTo(const Files& files, const std::string& target, const claude::Login& login);
 
+// Switches the Claude Code folder of a running session (the paths of
+// files are that folder's) to login, as switchTo does, through the same
+// gate, but without the one-time backup, which is of the main files alone.
+Result<bool> switchFolder(const Files& files, const std::string& target,
+                          const claude::Login& login);
+
 // Saves the live login under the name of its account's profile, or under
 // its e-mail address when it has none; gives the name.
 Result<std::string> saveLive(const Files& files, const NameCheck& check);
