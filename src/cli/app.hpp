@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,10 @@ LangChoice resolveLang(const std::string& envValue, const std::string& saved,
                        const std::function<i18n::Lang()>& detect);
 
 std::string capitalize(std::string_view s);
+
+// A time as the person reads it (a reset, a move): the local time of day,
+// with the date in front when it is not today.
+std::string whenText(const timeutil::Time& at, const timeutil::Time& now);
 
 // Whether the console behind standard output now takes escape sequences.
 bool enableANSI();
@@ -240,8 +245,34 @@ class App {
   Error cmdCompletion(const std::string& shell);
   Error installStatusline();
   Error cmdNext(const Context& ctx, const std::string& arg);
-  // next inside a session: moves the session's folder to another account.
-  Error nextInSession();
+  // Moves this place (the session's folder inside a session, else the live
+  // files) to the account with the most room, and notes the move, with
+  // why (rotation::kByHand, or the window that reached the threshold) and
+  // the figure, in the log.
+  Error rotate(const Context& ctx, std::string_view why, std::optional<double> used);
+  // next as the status line starts it: moves on only while this place's
+  // account is at or over the threshold and was not moved away from in
+  // this window yet.
+  Error nextAuto(const Context& ctx);
+  Error cmdAuto(const std::string& arg, const std::vector<std::string>& passed);
+  // The profiles a session whose account is from's cannot move to: the
+  // live account, and every account in a session.
+  std::vector<std::string> busyForSession(const std::vector<profile::Profile>& profiles,
+                                          const std::string& from) const;
+  // For the status line: starts next --auto, detached, when the figures
+  // are a crossing of the threshold, and gives the account it will most
+  // likely move to ("" when none was started, or none has room).
+  std::string startRotation(const SessionAccount& who, const std::optional<usage::Limits>& before,
+                            const usage::Limits& now);
+  // The line's label for account name right after this place moved to
+  // it: "<from> → <name>"; else label.
+  std::string movedLabel(const std::string& name, const std::string& label,
+                         const timeutil::Time& now) const;
+  // "no account with room", the first time the line is shown after a
+  // move that found none; else "".
+  std::string noRoomOnce() const;
+  std::string rotationLogPath() const;
+  std::string rotationLockPath() const;
   // The saved account with the most room, to go to from the account whose
   // id is current, passing over the profiles in busy; or current's own
   // profile, with stay set, when no other has room.

@@ -22,9 +22,9 @@ Error App::cmdLang(const std::string& arg) {
   if (Error err = exclusive()) return err;
   // A damaged settings file stops here: overwriting it would silently throw
   // away whatever the user had in it.
-  if (auto [old, err] = config::load(configPath); err) return err;
-
-  config::Config next;
+  auto [next, lerr] = config::load(configPath);
+  if (lerr) return lerr;
+  next.language.clear();
   if (!text::equalFold(arg, "auto")) {
     i18n::Parsed p = i18n::parse(arg);
     if (!p.ok) return fail(MsgErrUnknownLang, {arg});

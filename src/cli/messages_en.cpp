@@ -358,6 +358,36 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgErrSessionMoved,
      "The session of %q runs as %q now (moved there by 'yav next'); end that session first, or "
      "run 'yav next' in it"},
+    {MsgArgAutoFlag, "--auto"},
+    {MsgArgOnOff, "on|off"},
+    {MsgArgAtPercent, "--at N"},
+    {MsgAutoShort, "Move on to the account with the most room when one runs out"},
+    {MsgAutoLong,
+     "With automatic rotation on, the status line watches the 5-hour and weekly use Claude Code "
+     "hands it. When either reaches the threshold (95% unless --at N sets another), it starts "
+     "'yav next --auto' for that session and returns at once: a 'yav run' or 'yav shell' "
+     "session moves alone, a Claude Code on the live files moves with every other one there, "
+     "each at its next message, with the conversation kept. It moves once per crossing, never "
+     "while a move runs, and never back to an account it just left; an account you switched "
+     "to by hand while it was over the threshold is left as you chose. The line shows "
+     "'<from> → <to>' until the next answer, or says once that no account had room.\n'yav "
+     "auto' shows the setting and the last moves, by hand or automatic. Off by default; needs "
+     "the status line (see 'yav statusline')."},
+    {MsgAutoExOn, "Turn it on at 95%"},
+    {MsgAutoExAt, "Move on at 90% instead"},
+    {MsgAutoExShow, "The setting and the last moves"},
+    {MsgAutoIsOn,
+     "Automatic rotation is on: a session moves to the account with the most room when its "
+     "5-hour or weekly use reaches %d%%."},
+    {MsgAutoIsOff, "Automatic rotation is off."},
+    {MsgAutoRecent, "Last moves:"},
+    {MsgAutoByHand, "by hand"},
+    {MsgAutoEntry, "  %s  %s \u2192 %s (%s)"},
+    {MsgAutoEntryNoRoom, "  %s  %s: no account with room (%s)"},
+    {MsgAutoInSession, "in the session of %q"},
+    {MsgErrAutoArgs, "Use 'yav auto', 'yav auto on [--at N]' or 'yav auto off'"},
+    {MsgErrAutoPercent, "%q is no whole percentage from 1 to 100"},
+    {MsgStatusNoRoom, "no account with room"},
 });
 
 }  // namespace yav::cli

@@ -358,6 +358,36 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgErrSessionMoved,
      "Session của %q giờ chạy bằng %q (do 'yav next' chuyển sang); hãy kết thúc session đó "
      "trước, hoặc chạy 'yav next' trong nó"},
+    {MsgArgAutoFlag, "--auto"},
+    {MsgArgOnOff, "on|off"},
+    {MsgArgAtPercent, "--at N"},
+    {MsgAutoShort, "Chuyển sang tài khoản còn nhiều hạn mức nhất khi một tài khoản dùng hết"},
+    {MsgAutoLong,
+     "Khi bật xoay vòng tự động, status line theo dõi mức dùng 5 giờ và mức dùng tuần mà Claude "
+     "Code đưa cho nó. Khi một trong hai đạt ngưỡng (95% trừ khi --at N đặt mức khác), nó chạy "
+     "'yav next --auto' cho session đó và trả về ngay: một session 'yav run' hoặc 'yav shell' "
+     "chuyển riêng, còn Claude Code trên các tệp đang dùng chung thì chuyển cùng mọi Claude Code "
+     "khác ở đó, mỗi cái từ tin nhắn kế tiếp, vẫn giữ cuộc trò chuyện. Mỗi lần vượt ngưỡng chỉ "
+     "chuyển một lần, không bao giờ khi đang có một lần chuyển chạy, và không quay lại tài khoản "
+     "vừa rời; tài khoản bạn tự chuyển sang khi nó đã vượt ngưỡng được giữ như bạn chọn. Status "
+     "line hiện '<từ> → <sang>' cho đến câu trả lời kế tiếp, hoặc báo một lần rằng không tài "
+     "khoản nào còn hạn mức.\n'yav auto' cho xem thiết lập và những lần chuyển gần nhất, bằng "
+     "tay hay tự động. Mặc định tắt; cần status line (xem 'yav statusline')."},
+    {MsgAutoExOn, "Bật, ở ngưỡng 95%"},
+    {MsgAutoExAt, "Chuyển ở 90% thay vào đó"},
+    {MsgAutoExShow, "Thiết lập và những lần chuyển gần nhất"},
+    {MsgAutoIsOn,
+     "Xoay vòng tự động đang bật: một session chuyển sang tài khoản còn nhiều hạn mức nhất khi "
+     "mức dùng 5 giờ hoặc mức dùng tuần đạt %d%%."},
+    {MsgAutoIsOff, "Xoay vòng tự động đang tắt."},
+    {MsgAutoRecent, "Những lần chuyển gần nhất:"},
+    {MsgAutoByHand, "bằng tay"},
+    {MsgAutoEntry, "  %s  %s \u2192 %s (%s)"},
+    {MsgAutoEntryNoRoom, "  %s  %s: không tài khoản nào còn hạn mức (%s)"},
+    {MsgAutoInSession, "trong session của %q"},
+    {MsgErrAutoArgs, "Hãy dùng 'yav auto', 'yav auto on [--at N]' hoặc 'yav auto off'"},
+    {MsgErrAutoPercent, "%q không phải là một phần trăm nguyên từ 1 đến 100"},
+    {MsgStatusNoRoom, "không tài khoản nào còn hạn mức"},
 });
 
 }  // namespace yav::cli

@@ -59,14 +59,12 @@ std::string statusLineCommand() {
   return program + " statusline";
 }
 
-// A reset time as the person reads it: the local time of day, with the
-// date in front when it is not today.
-std::string resetText(const timeutil::Time& at, const timeutil::Time& now) {
+}  // namespace
+
+std::string whenText(const timeutil::Time& at, const timeutil::Time& now) {
   timeutil::Clock clock = timeutil::localClock(at, now);
   return clock.today ? clock.time : timeutil::localDate(at) + " " + clock.time;
 }
-
-}  // namespace
 
 std::string App::figuresPath() const {
   return fs::join({store.root(), "usage.json"});
@@ -152,37 +150,51 @@ Error App::cmdStatusline(const std::string& arg) {
   // answer brought, which were the previous account's: figures that are
   // exactly another account's kept ones are that account's, and are
   // neither kept nor shown as this one's.
-  if (!who.id.empty() &&
-      usage::figuresOfAnother(usage::loadFigures(figuresPath()), who.id, status.limits)) {
-    status.limits = {};
-  }
+  const std::map<std::string, usage::Figures> kept = usage::loadFigures(figuresPath());
+  bool another = !who.id.empty() && usage::figuresOfAnother(kept, who.id, status.limits);
+  if (another) status.limits = {};
   bool record = !who.id.empty() && status.limits.any();
-  if (record && fs::isDir(store.root())) {
-    // Several Claude Codes may ask at once. The one that holds this lock
-    // writes; the others leave it to the next message rather than wait.
-    auto [writer, lerr] =
+  // Several Claude Codes may ask at once. The one that holds this lock
+  // writes; the others leave it to the next message rather than wait.
+  lock::RunLock writer;
+  if (fs::isDir(store.root())) {
+    auto [held, lerr] =
         lock::tryRun(fs::join({store.root(), "statusline.lock"}), lock::Share::Exclusive);
-    if (!lerr && writer.held()) {
-      (void)usage::recordFigures(figuresPath(), who.id, status.limits, now);
-    }
+    if (!lerr) writer = std::move(held);
+  }
+  std::string movingTo;
+  if (record && writer.held() &&
+      !usage::recordFigures(figuresPath(), who.id, status.limits, now).err) {
+    std::optional<usage::Limits> before;
+    if (auto it = kept.find(who.id); it != kept.end()) before = it->second.limits;
+    movingTo = startRotation(who, before, status.limits);
   }
 
   std::vector<std::string> parts;
   std::string label = !who.name.empty() ? who.name : who.email;
   if (label.empty()) label = cutOff.empty() ? t(MsgStatusNoAccount) : t(MsgStatusCutOff, {cutOff});
+  // Until the first answer on the account a session moved to brings its
+  // own figures, the line says where it came from.
+  std::string noRoom;
+  if (!who.name.empty() && (another || !status.limits.any())) {
+    label = movedLabel(who.name, label, now);
+  }
+  if (writer.held() && movingTo.empty()) noRoom = noRoomOnce();
   parts.push_back(label);
   if (!who.plan.empty()) parts.push_back(who.plan);
   const usage::Window& five = status.limits.fiveHour;
   if (five.used) {
     std::string text = t(MsgUsageFiveHour, {percent(*five.used)});
     if (!five.resetsAt.zero && timeutil::after(five.resetsAt, now)) {
-      text += " " + t(MsgStatusResets, {resetText(five.resetsAt, now)});
+      text += " " + t(MsgStatusResets, {whenText(five.resetsAt, now)});
     }
     parts.push_back(text);
   }
   if (status.limits.sevenDay.used) {
     parts.push_back(t(MsgUsageWeek, {percent(*status.limits.sevenDay.used)}));
   }
+  if (!movingTo.empty()) parts.push_back("\u2192 " + movingTo);
+  if (!noRoom.empty()) parts.push_back(noRoom);
   writeln(text::visible(text::join(parts, " \u00b7 ")));
   return {};
 }
@@ -281,64 +293,7 @@ Result<App::NextChoice> App::chooseNext(const std::vector<profile::Profile>& pro
     }
   }
   if (first == nullptr) return {{}, fail(MsgErrAllAtLimit, {})};
-  return {{}, fail(MsgErrAllAtLimitUntil, {first->profile->name, resetText(first->freeAt, now)})};
-}
-
-Error App::cmdNext(const Context& ctx, const std::string& arg) {
-  if (!arg.empty()) return badFlag("next", arg);
-  if (!sessionName.empty()) return nextInSession();
-  auto [profiles, err] = store.list();
-  if (err) return err;
-  auto [choice, cerr] = chooseNext(profiles, activeUUID(), inUseNames());
-  if (cerr) return cerr;
-  if (choice.stay) {
-    writeln(t(MsgNextStay, {choice.to->name}));
-    return {};
-  }
-  writeln(t(MsgNextChose, {choice.to->name, choice.why}));
-  return cmdUse(ctx, choice.to->name);
-}
-
-Error App::nextInSession() {
-  // Claude Code in this terminal runs on the session's folder, which only
-  // this session uses: moving it to another account changes no other
-  // terminal's.
-  if (Error err = takeRunLock()) return err;
-  auto [profiles, err] = store.list();
-  if (err) return err;
-  const std::string from = session::holdersOf(store, sessionName).front();
-  std::string current;
-  for (const profile::Profile& p : profiles) {
-    if (p.name == from) current = p.account.uuid;
-  }
-  // One account, one place: the live account's newest tokens are in the
-  // live files, and a session's in its folder, so neither may come here.
-  // The live files are the person's usual ones; this terminal's own
-  // CLAUDE_CONFIG_DIR is the session's.
-  std::string live;
-  std::string cutOffTarget;
-  if (auto [main, merr] = claude::pathsFor(""); !merr) {
-    live = claude::liveAccountId(main);
-    cutOffTarget = sync::cutOffSwitch({main, store, {}, {}});
-  }
-  std::vector<std::string> busy;
-  for (const profile::Profile& p : profiles) {
-    if (p.name == from) continue;
-    if ((!live.empty() && p.account.uuid == live) || p.name == cutOffTarget ||
-        session::running(store, p.name)) {
-      busy.push_back(p.name);
-    }
-  }
-  auto [choice, cerr] = chooseNext(profiles, current, busy);
-  if (cerr) return cerr;
-  if (choice.stay) {
-    writeln(t(MsgNextStay, {choice.to->name}));
-    return {};
-  }
-  writeln(t(MsgNextChose, {choice.to->name, choice.why}));
-  if (Error merr = session::moveTo(files(), sessionName, choice.to->name)) return merr;
-  writeln(t(MsgSessionMoved, {from, choice.to->name}));
-  return {};
+  return {{}, fail(MsgErrAllAtLimitUntil, {first->profile->name, whenText(first->freeAt, now)})};
 }
 
 }  // namespace yav::cli

@@ -32,6 +32,20 @@ Error fill(const json::Object& obj, Config& cfg) {
     }
   }
   if (exact != nullptr) values.push_back(exact);
+  if (auto it = obj.find("autoRotate"); it != obj.end()) {
+    json::Kind kind = json::kindOf(it->second);
+    if (kind != json::Kind::True && kind != json::Kind::False) {
+      return newError("the member \"autoRotate\" must be true or false");
+    }
+    cfg.autoRotate = kind == json::Kind::True;
+  }
+  if (auto it = obj.find("autoAt"); it != obj.end()) {
+    std::optional<double> at = json::numberOf(it->second);
+    if (!at || *at < 1 || *at > 100 || *at != static_cast<int>(*at)) {
+      return newError("the member \"autoAt\" must be a whole number from 1 to 100");
+    }
+    cfg.autoAt = static_cast<int>(*at);
+  }
   for (const std::string* raw : values) {
     json::Kind kind = json::kindOf(*raw);
     if (kind == json::Kind::Null) continue;
@@ -63,6 +77,8 @@ Error save(const std::string& path, const Config& cfg) {
   json::Writer out;
   out.beginObject();
   if (!cfg.language.empty()) out.key("language").string(cfg.language);
+  if (cfg.autoRotate) out.key("autoRotate").boolean(true);
+  if (cfg.autoAt != kDefaultAutoAt) out.key("autoAt").integer(cfg.autoAt);
   out.endObject();
   auto [data, lerr] = json::layout(out.text(), 0);
   if (lerr) return lerr;

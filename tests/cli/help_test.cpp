@@ -62,7 +62,9 @@ const char* const kGeneralEN =
     "  ls, list [--json|--names]     List saved accounts\n"
     "  current, whoami [--json]      Show the active account\n"
     "  add, save [name]              Save the logged-in account as a profile\n"
-    "  next                          Switch to the saved account with the most room\n"
+    "  next [--auto]                 Switch to the saved account with the most room\n"
+    "  auto [on|off] [--at N]        Move on to the account with the most room when one runs "
+    "out\n"
     "  rm, remove <name>             Delete a saved account\n"
     "\n"
     "SESSION COMMANDS\n"
@@ -140,7 +142,7 @@ TEST(HelpScreens, GeneralHelpInVietnameseSharesOneColumn) {
     EXPECT_EQ(text::runeCount(l.substr(0, desc)), 32u) << l;
     ++described;
   }
-  EXPECT_EQ(described, 3 + 17 + 2 + 5);
+  EXPECT_EQ(described, 3 + 18 + 2 + 5);
 
   for (const char* want : {
            "CÁCH DÙNG",
@@ -241,10 +243,10 @@ TEST(HelpScreens, LabelsAndWidths) {
   for (const Command& c : kCommands) got.push_back(commandLabel(en.app, c));
   EXPECT_EQ(got, (std::vector<std::string>{
                      "use <name>", "ls, list [--json|--names]", "current, whoami [--json]",
-                     "add, save [name]", "next", "rm, remove <name>", "run <name> [args...]",
-                     "shell <name>", "login [email]", "logout", "install", "uninstall",
-                     "lang, language [en|vi|auto]", "statusline [--install]", "completion <shell>",
-                     "help [command]", "version"}));
+                     "add, save [name]", "next [--auto]", "auto [on|off] [--at N]",
+                     "rm, remove <name>", "run <name> [args...]", "shell <name>", "login [email]",
+                     "logout", "install", "uninstall", "lang, language [en|vi|auto]",
+                     "statusline [--install]", "completion <shell>", "help [command]", "version"}));
   EXPECT_EQ(commandLabel(vi.app, *findCommand("rm")), "rm, remove <tên>");
 
   EXPECT_EQ(labelWidth({}), 0u);

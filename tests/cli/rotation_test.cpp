@@ -5,13 +5,18 @@
 // profile.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "claude/login.hpp"
 #include "support/background.hpp"
 #include "support/claude_home.hpp"
+#include "support/hold.hpp"
 
 namespace {
 
@@ -78,6 +83,40 @@ class Rotation : public yavtest::ClaudeHome {
 
   void expectTokens(const std::string& name, const Login& l) {
     EXPECT_EQ(readFile(profileFile(name, "credentials.json")), l.credentials) << name;
+  }
+};
+
+// Automatic rotation: the status line starts the move, detached.
+class AutoRotation : public Rotation {
+ protected:
+  std::string later = std::to_string(std::time(nullptr) + 3600);
+
+  void SetUp() override {
+    Rotation::SetUp();
+    RunResult on = yav({"auto", "on"});
+    ASSERT_EQ(on.status, 0) << on.err;
+  }
+
+  // What Claude Code hands the status line after an answer with this
+  // five-hour figure.
+  std::string input(const std::string& five) const {
+    return "{\"session_id\": \"s\", \"rate_limits\": {\"five_hour\": {\"used_percentage\": " +
+           five + ", \"resets_at\": " + later + "}}}\n";
+  }
+  RunResult statusline(const std::string& five, const std::map<std::string, std::string>& env) {
+    return yavWith({"statusline"}, env, input(five));
+  }
+  std::string log() const { return readFile(home.at(".yavhome/rotations.log")); }
+  static std::size_t lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+  // The move is detached: waits up to ten seconds for what it leaves.
+  static bool eventually(const std::function<bool()>& done) {
+    for (int tries = 0; tries < 1000; ++tries) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
   }
 };
 
@@ -211,12 +250,114 @@ TEST_F(Rotation, TheStatusLineFollowsTheMovedSession) {
   ASSERT_EQ(yavWith({"next"}, inside("work")).status, 0);
 
   line = yavWith({"statusline"}, inside("work"), input("96"));
-  EXPECT_EQ(line.out, "spare \u00b7 Pro\n");
+  EXPECT_EQ(line.out, "work \u2192 spare \u00b7 Pro\n");
   line = yavWith({"statusline"}, inside("work"), input("7"));
   EXPECT_EQ(line.out.rfind("spare \u00b7 Pro \u00b7 5h 7%", 0), 0u) << line.out;
   const std::string kept = readFile(home.at(".yavhome/usage.json"));
   EXPECT_NE(kept.find("\"uuid-work\": {\"fiveHour\": {\"used\": 96"), std::string::npos) << kept;
   EXPECT_NE(kept.find("\"uuid-spare\": {\"fiveHour\": {\"used\": 7"), std::string::npos) << kept;
+  claude.release("held");
+  EXPECT_EQ(session->wait().status, 0);
+}
+
+TEST_F(AutoRotation, TheSettingIsShownChangedAndChecked) {
+  RunResult shown = yav({"auto"});
+  EXPECT_EQ(shown.out,
+            "Automatic rotation is on: a session moves to the account with the most room when "
+            "its 5-hour or weekly use reaches 95%.\n");
+  RunResult at = yav({"auto", "on", "--at", "90"});
+  EXPECT_EQ(at.status, 0) << at.err;
+  EXPECT_NE(at.out.find("reaches 90%."), std::string::npos) << at.out;
+  // The language choice stays beside it, and the language command keeps it.
+  ASSERT_EQ(yav({"lang", "vi"}).status, 0);
+  EXPECT_EQ(readFile(home.at(".yavhome/config.json")),
+            "{\n  \"language\": \"vi\",\n  \"autoRotate\": true,\n  \"autoAt\": 90\n}\n");
+  ASSERT_EQ(yav({"lang", "auto"}).status, 0);
+  RunResult off = yav({"auto", "off"});
+  EXPECT_EQ(off.out, "Automatic rotation is off.\n");
+  EXPECT_EQ(readFile(home.at(".yavhome/config.json")), "{\n  \"autoAt\": 90\n}\n");
+
+  const std::vector<std::string> bad[] = {{"auto", "maybe"},
+                                          {"auto", "on", "--at", "0"},
+                                          {"auto", "on", "--at", "101"},
+                                          {"auto", "on", "--at", "9x"},
+                                          {"auto", "on", "--at"},
+                                          {"auto", "off", "--at", "5"},
+                                          {"auto", "on", "--at", "5", "--at", "6"}};
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args.back());
+    RunResult r = yav(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("yav: ", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(readFile(home.at(".yavhome/config.json")), "{\n  \"autoAt\": 90\n}\n");
+}
+
+TEST_F(AutoRotation, OffChangesNothing) {
+  ASSERT_EQ(yav({"auto", "off"}).status, 0);
+  auto session = start({"run", "work", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  RunResult line = statusline("99", inside("work"));
+  EXPECT_EQ(line.out.rfind("work \u00b7 Pro \u00b7 5h 99%", 0), 0u) << line.out;
+  EXPECT_EQ(yavWith({"next", "--auto"}, inside("work")).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(accountIn("work"), "uuid-work");
+  EXPECT_EQ(log(), "");
+  claude.release("held");
+  EXPECT_EQ(session->wait().status, 0);
+}
+
+// One move for each crossing of the threshold: not for figures under it,
+// not again for the same crossing, and the line says where the session
+// went until the new account's first answer.
+TEST_F(AutoRotation, TheStatusLineMovesTheSessionOncePerCrossing) {
+  keepFigures({{"spare", 10}, {"extra", 40}});
+  auto session = start({"run", "work", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+
+  RunResult below = statusline("94", inside("work"));
+  EXPECT_EQ(below.out.find("\u2192"), std::string::npos) << below.out;
+  RunResult crossed = statusline("95", inside("work"));
+  EXPECT_NE(crossed.out.find(" \u00b7 \u2192 spare\n"), std::string::npos) << crossed.out;
+  ASSERT_TRUE(eventually([&] { return accountIn("work") == "uuid-spare"; }));
+  ASSERT_TRUE(eventually([&] { return lines(log()) == 1; }));
+  EXPECT_NE(log().find("\"place\": \"work\", \"from\": \"work\", \"to\": \"spare\", \"why\": "
+                       "\"fiveHour\", \"used\": 95}"),
+            std::string::npos)
+      << log();
+
+  // Until its next answer the session hands over work's figures, which
+  // stay work's, start nothing, and show the move.
+  for (int i = 0; i < 2; ++i) {
+    RunResult after = statusline("95", inside("work"));
+    EXPECT_EQ(after.out, "work \u2192 spare \u00b7 Pro\n");
+  }
+  RunResult answered = statusline("11", inside("work"));
+  EXPECT_EQ(answered.out.rfind("spare \u00b7 Pro \u00b7 5h 11%", 0), 0u) << answered.out;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(lines(log()), 1u) << log();
+  EXPECT_EQ(accountIn("work"), "uuid-spare");
+
+  RunResult shown = yav({"auto"});
+  EXPECT_NE(shown.out.find("Last moves:\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("  work \u2192 spare (5h 95%) in the session of \"work\"\n"),
+            std::string::npos)
+      << shown.out;
+  claude.release("held");
+  EXPECT_EQ(session->wait().status, 0);
+}
+
+TEST_F(AutoRotation, NoAccountWithRoomIsSaidOnce) {
+  keepFigures({{"spare", 100}, {"extra", 100}});
+  auto session = start({"run", "work", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  statusline("97", inside("work"));
+  ASSERT_TRUE(eventually([&] { return lines(log()) == 1; }));
+  EXPECT_NE(log().find("\"to\": \"\""), std::string::npos) << log();
+  EXPECT_NE(statusline("98", inside("work")).out.find(" \u00b7 no account with room\n"),
+            std::string::npos);
+  EXPECT_EQ(statusline("98", inside("work")).out.find("no account with room"), std::string::npos);
+  EXPECT_EQ(accountIn("work"), "uuid-work");
   claude.release("held");
   EXPECT_EQ(session->wait().status, 0);
 }
