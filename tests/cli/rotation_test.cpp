@@ -5,6 +5,7 @@
 // profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -34,6 +35,8 @@ class Rotation : public yavtest::ClaudeHome {
   Login work = makeLogin("work");
   Login spare = makeLogin("spare");
   Login extra = makeLogin("extra");
+  // The reset time of every five-hour figure here.
+  std::string later = std::to_string(std::time(nullptr) + 3600);
 
   void SetUp() override {
     ClaudeHome::SetUp();
@@ -71,7 +74,6 @@ class Rotation : public yavtest::ClaudeHome {
   // Figures kept for accounts by the status line: five-hour use each,
   // resetting an hour from now.
   void keepFigures(const std::map<std::string, int>& five) {
-    const std::string later = std::to_string(std::time(nullptr) + 3600);
     std::string text = "{";
     for (const auto& [who, used] : five) {
       if (text.size() > 1) text += ", ";
@@ -89,8 +91,6 @@ class Rotation : public yavtest::ClaudeHome {
 // Automatic rotation: the status line starts the move, detached.
 class AutoRotation : public Rotation {
  protected:
-  std::string later = std::to_string(std::time(nullptr) + 3600);
-
   void SetUp() override {
     Rotation::SetUp();
     RunResult on = yav({"auto", "on"});
@@ -240,7 +240,6 @@ TEST_F(Rotation, TheStatusLineFollowsTheMovedSession) {
   keepFigures({{"spare", 5}, {"extra", 50}});
   auto session = start({"run", "work", "wait", "held"});
   ASSERT_TRUE(claude.started("held"));
-  const std::string later = std::to_string(std::time(nullptr) + 3600);
   auto input = [&](const std::string& five) {
     return "{\"session_id\": \"s\", \"rate_limits\": {\"five_hour\": {\"used_percentage\": " +
            five + ", \"resets_at\": " + later + "}}}\n";
@@ -358,6 +357,83 @@ TEST_F(AutoRotation, NoAccountWithRoomIsSaidOnce) {
             std::string::npos);
   EXPECT_EQ(statusline("98", inside("work")).out.find("no account with room"), std::string::npos);
   EXPECT_EQ(accountIn("work"), "uuid-work");
+  claude.release("held");
+  EXPECT_EQ(session->wait().status, 0);
+}
+
+// Claude Code hands the status line 100 when a request is refused for the
+// account's 5-hour limit: a crossing like any other.
+TEST_F(AutoRotation, ALimitReachedOutrightIsACrossing) {
+  keepFigures({{"spare", 10}, {"extra", 40}});
+  auto session = start({"run", "work", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  statusline("60", inside("work"));
+  RunResult refused = statusline("100", inside("work"));
+  EXPECT_NE(refused.out.find(" \u00b7 \u2192 spare\n"), std::string::npos) << refused.out;
+  EXPECT_TRUE(eventually([&] { return accountIn("work") == "uuid-spare"; }));
+  claude.release("held");
+  EXPECT_EQ(session->wait().status, 0);
+}
+
+// On the live files the move is a switch, which every Claude Code there
+// follows; an account the person switched to by hand while it was over the
+// threshold stays.
+TEST_F(AutoRotation, TheLiveFilesMoveButNotAwayFromAHandSwitch) {
+  keepFigures({{"home", 96}, {"spare", 10}, {"extra", 40}});
+  RunResult chosen = statusline("96", {});
+  EXPECT_EQ(chosen.out.find("\u2192"), std::string::npos) << chosen.out;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+
+  ASSERT_EQ(yav({"work"}).status, 0);
+  statusline("20", {});
+  RunResult crossed = statusline("95", {});
+  EXPECT_NE(crossed.out.find(" \u00b7 \u2192 spare\n"), std::string::npos) << crossed.out;
+  EXPECT_TRUE(eventually([&] { return readFile(credentialsPath()) == spare.credentials; }));
+  EXPECT_TRUE(eventually([&] { return lines(log()) == 1; }));
+  expectTokens("work", work);
+  EXPECT_NE(log().find("\"place\": \"\", \"from\": \"work\", \"to\": \"spare\""), std::string::npos)
+      << log();
+}
+
+// The status line returns within its usual time when it starts a move,
+// even one that must wait for another yav: it never waits for the move. A
+// second look at the same crossing meanwhile starts nothing, and a second
+// move started meanwhile leaves it to the first.
+TEST_F(AutoRotation, TheStatusLineNeverWaitsForTheMove) {
+  keepFigures({{"spare", 10}, {"extra", 40}});
+  auto session = start({"run", "work", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  using Clock = std::chrono::steady_clock;
+  auto timed = [&](const std::string& five) {
+    Clock::time_point begin = Clock::now();
+    RunResult r = statusline(five, inside("work"));
+    EXPECT_EQ(r.status, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
+  };
+  long long usual = 0;
+  for (int i = 0; i < 5; ++i) usual = std::max<long long>(usual, timed(std::to_string(80 + i)));
+
+  long long starting = 0;
+  {
+    // Another yav holds the run lock for two seconds.
+    yavtest::HeldFile busy(home.at(".yavhome/yav.lock"), 2000);
+    ASSERT_TRUE(busy.began()) << busy.report();
+    starting = timed("96");
+    timed("97");
+    RunResult second = yavWith({"next", "--auto"}, inside("work"));
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(accountIn("work"), "uuid-work");
+    busy.wait();
+  }
+  std::cout << "status line: " << usual / 1000.0 << " ms at most without a move, "
+            << starting / 1000.0 << " ms starting one\n";
+  EXPECT_LT(starting, usual + 1'000'000);
+  EXPECT_TRUE(eventually([&] { return accountIn("work") == "uuid-spare"; }));
+  EXPECT_TRUE(eventually([&] { return lines(log()) == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(lines(log()), 1u) << log();
   claude.release("held");
   EXPECT_EQ(session->wait().status, 0);
 }
