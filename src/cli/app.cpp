@@ -200,10 +200,10 @@ sync::Files App::files() const {
           [this](const sync::Notice& n) { tellNotice(n); }};
 }
 
-Error App::recoverSessions() {
+Error App::recoverSessions(bool inside) {
   // Inside a session, its own folder is in use, and the others can wait
-  // for a yav run outside.
-  if (!sessionName.empty() || !session::needsRecovery(store)) return {};
+  // for a yav run outside, unless the command needs them put away.
+  if ((!sessionName.empty() && !inside) || !session::needsRecovery(store)) return {};
   if (Error err = takeRunLock()) return err;
   auto [done, err] = session::recover(files(), nameCheck());
   for (const std::string& name : done.names) writeln(t(MsgRecoveredSession, {name}));

@@ -170,7 +170,9 @@ class App {
   // The file of yav's own lock, which changing runs take in turn.
   std::string runLockPath() const;
   // Saves what sessions cut off by a killed yav left in their folders.
-  Error recoverSessions();
+  // Inside a session only when inside is set: recovery passes over the
+  // session's own folder, which is in use.
+  Error recoverSessions(bool inside = false);
   // Notes a switch cut off by an earlier run in cutOff, after finishing it
   // when asked to and that needs no waiting.
   void settleCutOff(bool finish);

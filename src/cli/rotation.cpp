@@ -38,11 +38,11 @@ std::vector<std::string> App::busyForSession(const std::vector<profile::Profile>
                                              const std::string& from) const {
   // One account, one place: the live account's newest tokens are in the
   // live files, and a session's in its folder, so neither may come here.
-  // The live files are the person's usual ones; this terminal's own
-  // CLAUDE_CONFIG_DIR is the session's.
+  // The live files are those of the terminal the session started from;
+  // this terminal's own CLAUDE_CONFIG_DIR is the session's.
   std::string live;
   std::string cutOffTarget;
-  if (auto [main, merr] = claude::pathsFor(""); !merr) {
+  if (auto [main, merr] = claude::pathsFor(session::liveDirOf(store, sessionName)); !merr) {
     live = claude::liveAccountId(main);
     cutOffTarget = sync::cutOffSwitch({main, store, {}, {}});
   }
@@ -75,6 +75,9 @@ Error App::rotate(const Context& ctx, std::string_view why, std::optional<double
   const bool inSession = !sessionName.empty();
   if (inSession) {
     if (Error err = takeRunLock()) return err;
+    // An idle folder a killed yav left holds its account's newest tokens,
+    // which must go home before that account can be moved to.
+    if (Error err = recoverSessions(true)) return err;
   }
   auto [profiles, err] = store.list();
   if (err) return err;

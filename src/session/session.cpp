@@ -59,6 +59,8 @@ constexpr std::string_view kClaudeFolder = "claude";
 constexpr std::string_view kMoving = "~moving";
 
 constexpr std::string_view kLockFile = ".yav-session.lock";
+// The CLAUDE_CONFIG_DIR of the terminal the session was started from.
+constexpr std::string_view kLiveDirFile = ".yav-live-dir";
 // The version of the main config last carried over into the folder.
 constexpr std::string_view kCarriedFile = ".yav-carried";
 
@@ -639,6 +641,15 @@ Error moveTo(const sync::Files& files, const std::string& name, const std::strin
   auto [login, lerr] = files.store.load(target);
   if (lerr) return lerr;
   return sync::switchFolder(filesIn(files, folder), target, login).err;
+}
+
+void noteLiveDir(const profile::Store& store, const std::string& name, const std::string& dir) {
+  // Only a hint for yav next: without it, the usual folder is the live one.
+  (void)atomicfile::writeCopy(fs::join({homeOf(store, name), kLiveDirFile}), dir, 0600);
+}
+
+std::string liveDirOf(const profile::Store& store, const std::string& name) {
+  return fs::readFile(fs::join({homeOf(store, name), kLiveDirFile})).value;
 }
 
 bool loggedOut(const Member& member) {

@@ -165,6 +165,12 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
 // idle: not live, and in no session.
 Error moveTo(const sync::Files& files, const std::string& name, const std::string& target);
 
+// Where the live files are, seen from inside the session of profile name,
+// whose own CLAUDE_CONFIG_DIR is its folder: the CLAUDE_CONFIG_DIR ("" for
+// none) of the terminal that started or joined it last, as noted then.
+void noteLiveDir(const profile::Store& store, const std::string& name, const std::string& dir);
+std::string liveDirOf(const profile::Store& store, const std::string& name);
+
 // Whether the member's session folder holds no login: Claude Code in it
 // logged out.
 bool loggedOut(const Member& member);
