@@ -43,7 +43,9 @@ std::vector<std::string> App::busyForSession(const std::vector<profile::Profile>
   std::string live;
   std::string cutOffTarget;
   if (auto [main, merr] = claude::pathsFor(session::liveDirOf(store, sessionName)); !merr) {
-    live = claude::liveAccountId(main);
+    // The account the config names, whether Claude Code could use the
+    // tokens beside it or not: they may be its own still.
+    live = claude::configAccount(main).uuid;
     cutOffTarget = sync::cutOffSwitch({main, store, {}, {}});
   }
   const bool locked = runLock.held();

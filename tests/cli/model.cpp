@@ -108,9 +108,15 @@ struct Model {
   };
   std::map<std::string, Session> sessions;
 
+  // Whether profile name's account is in a running session: yav next
+  // moves a session's folder to another account, so not always its own.
   bool inSession(const std::string& name) const {
-    auto it = sessions.find(name);
-    return it != sessions.end() && !it->second.members.empty();
+    auto p = profiles.find(name);
+    for (const auto& [folder, s] : sessions) {
+      if (s.members.empty()) continue;
+      if (p == profiles.end() ? folder == name : s.id == p->second.id) return true;
+    }
+    return false;
   }
 
   std::optional<std::string> findByUUID(int id) const {
@@ -187,6 +193,7 @@ class ModelRun {
         folderRng_(seed),
         keychainRng_(seed),
         layout_(options.layout),
+        rotations_(options.rotations),
         realBin_(options.realClaudeBin),
         realProgram_(options.realClaudeProgram),
         oldConfig_(options.layout.oldConfig) {
@@ -237,10 +244,14 @@ class ModelRun {
     if (randomInt(0, 29) == 0) linkLiveFiles();
     // Or links an idle session's login to the live one.
     if (folderChance(30)) plantSessionLink();
-    int pick = std::uniform_int_distribution<int>(0, 119)(rng_);
+    // Moves of sessions and of the live files by yav next, where asked for,
+    // come on top of the other steps, which each seed keeps as they were.
+    int pick = std::uniform_int_distribution<int>(0, rotations_ ? 129 : 119)(rng_);
     // Claude Code (or the person through it) changes its files by itself.
     if (judged() && randomInt(0, 5) == 0)
       claudeSide();
+    else if (pick >= 120)
+      nextInSession();
     else if (pick >= 100)
       sessionStep(pick - 100);
     else if (pick < 18)
@@ -255,8 +266,10 @@ class ModelRun {
       logout();
     else if (pick < 80)
       remove();
-    else if (pick < 90)
+    else if (pick < (rotations_ ? 88 : 90))
       menu();
+    else if (pick < 90)
+      nextLive();
     else if (pick < 95)
       // Damaged credentials are no login to Claude Code, whatever the config
       // names, and so none to show.
@@ -289,6 +302,7 @@ class ModelRun {
     return std::uniform_int_distribution<int>(1, in)(keychainRng_) == 1;
   }
   Layout layout_;
+  bool rotations_ = false;
   std::string realBin_, realProgram_;
   // Whether the config is .config.json still: deleting that file sends
   // Claude Code back to .claude.json.
@@ -691,6 +705,11 @@ class ModelRun {
     const SavedProfile& p = model_.profiles[*target];
     Model::Session& session = model_.sessions[*target];
     bool joined = !session.members.empty();
+    // Its folder runs as another account now, or its account runs in
+    // another folder.
+    if ((joined && session.id != p.id) || (!joined && model_.inSession(*target))) {
+      return expectStatus(run({"run", name, "exit", "0"}), 1);
+    }
     if (!joined && emptyText(p.creds)) return expectStatus(run({"run", name, "exit", "0"}), 1);
     std::string tag = "r" + std::to_string(++runCount_);
     std::vector<std::string> args = {"run", name, "wait", tag};
@@ -735,6 +754,60 @@ class ModelRun {
     orphans_.erase(tag);
     leave(name, tag);
     if (session.members.empty()) session.cutOff = true;
+  }
+
+  // The profile yav next says it chose, "" when it chose none.
+  static std::string chosenIn(const std::string& out) {
+    const std::string chose = "Chose \"";
+    std::size_t at = out.find(chose);
+    if (at == std::string::npos) return {};
+    at += chose.size();
+    return out.substr(at, out.find('"', at) - at);
+  }
+
+  // `yav next` on the live files: a switch, to the account with the most
+  // room that yav names.
+  void nextLive() {
+    yavtest::RunResult r = run({"next"});
+    std::string chose = chosenIn(r.out);
+    if (chose.empty()) return;
+    predictSwitch(chose, r);
+  }
+
+  // `yav next` inside a session (`! yav next` in its Claude Code): its
+  // folder moves to an idle account, and the account it leaves goes home
+  // through the gate of a session's end; the live files stay as they are.
+  void nextInSession() {
+    auto member = randomMember();
+    if (!member) return;
+    const std::string folder = member->first;
+    describe({"next"});
+    last_ += "(inside the session of " + folder + ")";
+    noteHeld();
+    recoverCutOff();
+    yavtest::RunOptions opts = options({"next"});
+    opts.env["CLAUDE_CONFIG_DIR"] = sessionFolder(folder);
+    yavtest::RunResult r = yavtest::runYav(opts);
+    if (r.out.find("This session moved from \"") == std::string::npos) return;
+    expectStatus(r, 0);
+    const std::string chose = chosenIn(r.out);
+    auto target = model_.profiles.find(chose);
+    if (target == model_.profiles.end()) {
+      ADD_FAILURE() << "moved to " << chose << ", which is no profile\n" << r.out;
+      return;
+    }
+    Model::Session& session = model_.sessions[folder];
+    EXPECT_NE(target->second.id, session.id) << "moved to its own account";
+    EXPECT_FALSE(model_.inSession(chose)) << chose << " is in another session";
+    EXPECT_FALSE(model_.live && model_.ownerKnown && *model_.live == target->second.id)
+        << "moved to the live account " << chose;
+    const std::string& c = session.creds;
+    auto found = model_.findByUUID(session.id);
+    if (found && !emptyText(c) && model_.profiles[*found].creds != c && !yavHolds(c)) {
+      model_.profiles[*found].creds = c;
+    }
+    session.id = target->second.id;
+    session.creds = target->second.creds;
   }
 
   // Claude Code in a session refreshes the tokens in its folder.

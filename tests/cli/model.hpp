@@ -47,6 +47,8 @@ struct ModelOptions {
   bool longLogins = false;
   bool fallback = false;
   Layout layout;
+  // yav next now and then, on the live files and inside sessions.
+  bool rotations = false;
   // The real Claude Code, cut off from the network: the folder that holds
   // it as `claude`, and the program to start. When set, it judges every
   // step, `yav logout` runs it, and it logs out on its own now and then.

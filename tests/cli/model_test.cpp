@@ -20,6 +20,19 @@ TEST(ModelBased, NoTokenIsEverLost) {
 #endif
 }
 
+// With yav next among the steps: sessions move from account to account,
+// the live files too, and still each account's newest tokens are in one
+// place.
+TEST(ModelBased, NoTokenIsEverLostAsSessionsMove) {
+  ModelOptions options;
+  options.rotations = true;
+#ifdef _WIN32
+  runModel(options, {12}, 60);
+#else
+  runModel(options, {1, 2, 20261214}, 200);
+#endif
+}
+
 // The same where the Keychain holds the live and session tokens, as on
 // macOS: only the test build of the Linux program can be told to.
 TEST(ModelBased, NoTokenIsEverLostInTheKeychain) {
