@@ -297,7 +297,9 @@ constexpr Catalog messagesEN = makeCatalog({
      "Inside a 'yav run' or 'yav shell' session (in Claude Code: ! yav next), it moves that "
      "session alone to the account with the most room that no other session and not the live "
      "files use; the account it leaves is saved first. Claude Code there goes on with the new "
-     "account from its next message."},
+     "account from its next message.\n--auto is how the status line starts it (see 'yav "
+     "auto'): it moves on only while the account is at or over the threshold and was not moved "
+     "away from in this window yet, and otherwise does nothing."},
     {MsgStatuslineShort, "Show the account and its usage in Claude Code's status line"},
     {MsgStatuslineLong,
      "Claude Code runs this command after each message and shows the line it prints: the "

@@ -299,7 +299,9 @@ constexpr Catalog messagesVI = makeCatalog({
      "Trong một session 'yav run' hoặc 'yav shell' (trong Claude Code: ! yav next), lệnh chỉ "
      "chuyển riêng session đó sang tài khoản còn nhiều hạn mức nhất mà không session nào khác "
      "và không phải các tệp đang dùng chung; tài khoản bị rời đi được lưu trước. Claude Code ở "
-     "đó tiếp tục bằng tài khoản mới từ tin nhắn kế tiếp."},
+     "đó tiếp tục bằng tài khoản mới từ tin nhắn kế tiếp.\n--auto là cách status line chạy lệnh "
+     "này (xem 'yav auto'): nó chỉ chuyển khi tài khoản đang ở mức ngưỡng trở lên và chưa bị "
+     "rời đi trong khung thời gian này, nếu không thì không làm gì."},
     {MsgStatuslineShort, "Hiện tài khoản và mức dùng trên status line của Claude Code"},
     {MsgStatuslineLong,
      "Claude Code chạy lệnh này sau mỗi tin nhắn và hiện dòng nó in ra: profile của tài khoản "
