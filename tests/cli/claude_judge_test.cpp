@@ -68,6 +68,7 @@ TEST(ClaudeJudge, ClaudeCodeAndYavNameTheSameAccount) {
   }
   yavtest::TempDir scratch;
   yavtest::ModelOptions options;
+  options.rotations = true;
   options.realClaudeBin = scratch.at("bin");
   options.realClaudeProgram = yavtest::realClaudeWrapper(options.realClaudeBin);
   ASSERT_TRUE(yavtest::writeRealClaudeWrapper(real, options.realClaudeBin));

@@ -440,12 +440,15 @@ class ModelRun {
     return opts;
   }
 
-  yavtest::RunResult realClaude(const std::vector<std::string>& args) const {
+  // The real Claude Code on the live files, or on a session's folder.
+  yavtest::RunResult realClaude(const std::vector<std::string>& args,
+                                const std::string& folder = "") const {
     yavtest::RunOptions opts;
     opts.args = args;
     opts.env = yavtest::homeEnv(home_.path());
     opts.env["PATH"] = yavtest::pathWith(realBin_);
     if (!layout_.configDir.empty()) opts.env["CLAUDE_CONFIG_DIR"] = claudeDir();
+    if (!folder.empty()) opts.env["CLAUDE_CONFIG_DIR"] = folder;
     return yavtest::runProgram(realProgram_, opts);
   }
 
@@ -808,6 +811,12 @@ class ModelRun {
     }
     session.id = target->second.id;
     session.creds = target->second.creds;
+    // The Claude Code of the session reads its folder as the new account.
+    if (judged()) {
+      yavtest::RunResult c = realClaude({"auth", "status", "--json"}, sessionFolder(folder));
+      EXPECT_EQ(namedIn(c).email, email(session.id))
+          << "claude auth status in the moved session: " << c.out << c.err;
+    }
   }
 
   // Claude Code in a session refreshes the tokens in its folder.

@@ -233,6 +233,28 @@ TEST_F(Rotation, ASessionWithNowhereToGoStaysAsItIs) {
   expectTokens("work", makeLogin("work", 2));
 }
 
+// A session started from a terminal whose Claude Code keeps its files in a
+// CLAUDE_CONFIG_DIR keeps clear of the account live there, though its own
+// CLAUDE_CONFIG_DIR is its folder.
+TEST_F(Rotation, ASessionKeepsClearOfTheLiveFilesItWasStartedFrom) {
+  yavtest::makeDirs(home.at("cfg"));
+  writeFile(home.at("cfg/.credentials.json"), spare.credentials);
+  writeFile(home.at("cfg/.claude.json"), configOf(spare));
+  keepFigures({{"home", 80}, {"work", 96}, {"spare", 1}, {"extra", 50}});
+  yavtest::RunOptions opts =
+      yavtest::yavOptions(home.path(), claude, {"run", "work", "wait", "held"});
+  opts.env["CLAUDE_CONFIG_DIR"] = home.at("cfg");
+  Background session(yavtest::yavPath(), opts);
+  ASSERT_TRUE(claude.started("held"));
+  RunResult r = yavWith({"next"}, inside("work"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Chose \"extra\"", 0), 0u) << r.out;
+  EXPECT_EQ(accountIn("work"), "uuid-extra");
+  EXPECT_EQ(readFile(home.at("cfg/.credentials.json")), spare.credentials);
+  claude.release("held");
+  EXPECT_EQ(session.wait().status, 0);
+}
+
 // The status line of a moved session names its new account and keeps the
 // figures under it; the previous account's last figures, which the session
 // still hands over until its next answer, stay the previous account's.
