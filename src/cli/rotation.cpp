@@ -131,6 +131,10 @@ Error App::nextAuto(const Context& ctx) {
   auto [moving, lerr] = lock::tryRun(rotationLockPath(), lock::Share::Exclusive);
   if (lerr || !moving.held()) return {};
   if (Error err = takeRunLock()) return err;
+  // Run as programs are, it was not put right at the start what killed
+  // sessions left; an account whose newest tokens are in such a folder
+  // must not be moved to before they are home.
+  if (Error err = recoverSessions(true)) return err;
   // The status line started this for the account it saw at or over the
   // threshold. If the place is on another account by now, or its figures
   // fell, or it was moved away from in this window already, someone did
