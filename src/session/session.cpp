@@ -585,6 +585,23 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
     member.holds = std::move(holds);
     return {std::move(member), {}};
   }
+  // yav next may have moved another session to this account: more
+  // terminals share it there, as they share any session of the account.
+  for (const std::string& other : folderNames(files.store)) {
+    if (other == name || !inUse(files.store, other) || !holds(files.store, other, name)) continue;
+    // A move of it cut off halfway leaves whose the folder is unsure.
+    if (holdersOf(files.store, other).size() != 1 || olderLayout(files.store, other)) {
+      return {{}, makeError<RunningError>(name)};
+    }
+    member.name = other;
+    member.folder = folderOf(files.store, other);
+    if (Error err = refuseLinks(files.store, other, member.folder)) return {{}, err};
+    auto [held, herr] = hold(placeOf(member.folder));
+    if (herr) return {{}, makeError<FolderError>(member.folder, herr)};
+    member.holds = std::move(held);
+    member.joined = true;
+    return {std::move(member), {}};
+  }
   if (claude::shapeOf(login.credentials) == claude::Shape::Empty) {
     return {{},
             makeError<sync::EmptyProfileError>(
@@ -613,15 +630,9 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
   }
   const Place place = placeOf(member.folder);
   member.joined = busy(place);
-  // yav next may have moved the folder's session to another account, and
-  // this account's session to another folder.
+  // yav next may have moved the folder's session to another account.
   if (member.joined && !holds(files.store, name, name)) {
     return {{}, makeError<MovedError>(name, holdersOf(files.store, name).front())};
-  }
-  for (const std::string& other : folderNames(files.store)) {
-    if (other != name && inUse(files.store, other) && holds(files.store, other, name)) {
-      return {{}, makeError<RunningError>(name)};
-    }
   }
   // Nobody can start or end the session in between: that, too, needs the
   // run lock. Looks see it running from here on.

@@ -140,6 +140,8 @@ const std::vector<std::string>& sharedSettings();
 
 // One yav process's part in a running session.
 struct Member {
+  // The profile whose folder it is: the one asked for, or the one whose
+  // session yav next moved to that account.
   std::string name;
   std::string folder;
   // The account is the live one: Claude Code runs on the live files, and

@@ -708,11 +708,18 @@ class ModelRun {
     const SavedProfile& p = model_.profiles[*target];
     Model::Session& session = model_.sessions[*target];
     bool joined = !session.members.empty();
-    // Its folder runs as another account now, or its account runs in
-    // another folder.
-    if ((joined && session.id != p.id) || (!joined && model_.inSession(*target))) {
-      return expectStatus(run({"run", name, "exit", "0"}), 1);
+    // Its folder runs as another account now.
+    if (joined && session.id != p.id) return expectStatus(run({"run", name, "exit", "0"}), 1);
+    // Its account runs in another folder, which yav next moved to it: the
+    // run joins that one.
+    std::string folder = *target;
+    if (!joined && model_.inSession(*target)) {
+      for (const auto& [other, s] : model_.sessions) {
+        if (!s.members.empty() && s.id == p.id) folder = other;
+      }
+      joined = true;
     }
+    Model::Session& into = model_.sessions[folder];
     if (!joined && emptyText(p.creds)) return expectStatus(run({"run", name, "exit", "0"}), 1);
     std::string tag = "r" + std::to_string(++runCount_);
     std::vector<std::string> args = {"run", name, "wait", tag};
@@ -725,8 +732,8 @@ class ModelRun {
     pids_[tag] = opts.pid;
     runs_[tag] = std::make_unique<yavtest::Background>(yavtest::yavPath(), opts);
     EXPECT_TRUE(claude_.started(tag)) << "the run did not start claude";
-    if (!joined) session = {p.id, p.creds, {}, false};
-    session.members.push_back(tag);
+    if (!joined) into = {p.id, p.creds, {}, false};
+    into.members.push_back(tag);
     if (orphaned) {
       last_ += "(and its yav is killed)";
       yavtest::killNow(pids_[tag]->load());

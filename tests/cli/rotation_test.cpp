@@ -155,9 +155,6 @@ TEST_F(Rotation, NextInASessionMovesItsFolderAloneAndSavesTheAccountItLeaves) {
       {{"spare"},
        "yav: \"spare\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
        "first\n"},
-      {{"run", "spare"},
-       "yav: \"spare\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
-       "first\n"},
       {{"rm", "spare"},
        "yav: \"spare\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
        "first\n"},
@@ -171,6 +168,12 @@ TEST_F(Rotation, NextInASessionMovesItsFolderAloneAndSavesTheAccountItLeaves) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, c.err);
   }
+  // Another terminal's session of spare shares the folder it is in now.
+  RunResult joined = yav({"run", "spare", "exit", "0"});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(claude.configDirs().back(), folder("work"));
+  EXPECT_EQ(readFile(inFolder("work", ".credentials.json")), spare.credentials);
+  EXPECT_FALSE(fileExists(home.at(".yavhome/sessions/spare")));
   RunResult listed = yav({"ls", "--json"});
   EXPECT_NE(listed.out.find("\"name\": \"spare\",\n      \"email\": \"spare@example.com\",\n"
                             "      \"plan\": \"Pro\",\n      \"live\": false,"),
