@@ -70,9 +70,14 @@ Error writeItems(const Paths& paths, const KeychainLogin& login) {
   return keychain.write(paths.keychain, login.item);
 }
 
-// Whether Claude Code, refused so, would keep the login in its plaintext
-// file instead: a refusal for good, not a locked Keychain.
+// Whether the login goes to Claude Code's plaintext file instead, as
+// Claude Code keeps one the Keychain will not take: after a refusal for good
+// (not a locked Keychain), and for a login too long to hand to security on
+// its input, which yav never puts on a command line that any user's ps
+// shows. Claude Code would split such a login and seal a part of it; yav
+// carries no cipher, and the file is where Claude Code reads it.
 bool fallsBack(const Error& err) {
+  if (asKind<keychain::TooLongError>(err)) return true;
   auto refused = asKind<keychain::RefusedError>(err);
   return refused && refused->status != kStatusLocked;
 }

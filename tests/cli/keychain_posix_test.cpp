@@ -292,8 +292,6 @@ TEST_F(InKeychain, KeychainFailuresStopWithOneLineAndChangeNothing) {
     std::string err;
   };
   Login home1 = makeLogin("home"), work = makeLogin("work");
-  Login huge = makeLogin("huge");
-  huge.credentials.insert(1, "\"padding\": \"" + std::string(2100, 'p') + "\",");
   const std::vector<Case> cases = {
       {"a locked Keychain",
        [&] { keychain.failWith(36, "security: User interaction is not allowed."); },
@@ -305,12 +303,6 @@ TEST_F(InKeychain, KeychainFailuresStopWithOneLineAndChangeNothing) {
        {"work"},
        "yav: The Keychain item \"Claude Code-credentials\" does not hold what yav wrote into it, "
        "though security reported no error\n"},
-      {"credentials too long for standard input",
-       [] {},
-       {"huge"},
-       "yav: Claude Code's login (" + std::to_string(huge.credentials.size()) +
-           " bytes) is too long to hand to the Keychain on standard input; yav never puts it on "
-           "a command line, so nothing was written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,7 +311,6 @@ TEST_F(InKeychain, KeychainFailuresStopWithOneLineAndChangeNothing) {
     yavtest::removeAll(home.at("keychain/drop-adds"));
     saveProfile(home1);
     saveProfile(work);
-    saveProfile(huge);
     setLiveItem(home1);
     std::string config = yavtest::readFile(configPath());
     c.arrange();
@@ -488,6 +479,24 @@ TEST_F(InKeychain, ALoginOnClaudeCodesPlaintextFallbackIsNeverStranded) {
   EXPECT_NE(r.err.find("security exit status 25"), std::string::npos) << r.err;
   EXPECT_EQ(liveItem(), refreshed.credentials);
   EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
+
+  // A login too long to hand to security on its input (only Claude Code's
+  // plaintext file holds one: Claude Code could not put it in the Keychain
+  // either) goes back to that file, where Claude Code reads it while no item
+  // answers; yav puts no login on a command line.
+  Login huge = makeLogin("huge");
+  huge.credentials.insert(1, "\"padding\": \"" + std::string(2100, 'p') + "\",");
+  saveProfile(huge);
+  keychain.acceptWrites();
+  keychain.clearRecord();
+  r = run({"huge"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectProfile("home", refreshed);
+  EXPECT_EQ(liveItem(), std::nullopt);
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), huge.credentials);
+  EXPECT_EQ(yavtest::fileMode(credentialsPath()), 0600u);
+  EXPECT_EQ(claudeReads(), huge.credentials);
+  expectNoSecretOnCommandLines();
 }
 
 // A main item whose overflow item is gone is what Claude Code reads as its
