@@ -28,8 +28,13 @@ namespace {
 
 struct Sample {
   double seconds;
+  double cpuSeconds;  // user and system, the program's own and its children's
   long maxRssKiB;
 };
+
+double seconds(const struct timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 Sample runOnce(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& input) {
@@ -57,26 +62,64 @@ Sample runOnce(const std::vector<std::string>& argv, const std::vector<std::stri
     std::fprintf(stderr, "bench: %s failed (status %d)\n", argv[0].c_str(), status);
     std::exit(1);
   }
-  return {std::chrono::duration<double>(end - start).count(), ru.ru_maxrss};
+  return {std::chrono::duration<double>(end - start).count(),
+          seconds(ru.ru_utime) + seconds(ru.ru_stime), ru.ru_maxrss};
+}
+
+// Commands run one after the other, measured as one.
+using Steps = std::vector<std::vector<std::string>>;
+
+Sample runSteps(const Steps& steps, const std::vector<std::string>& env, const std::string& input) {
+  Sample all{0, 0, 0};
+  for (const auto& argv : steps) {
+    Sample s = runOnce(argv, env, input);
+    all.seconds += s.seconds;
+    all.cpuSeconds += s.cpuSeconds;
+    all.maxRssKiB = std::max(all.maxRssKiB, s.maxRssKiB);
+  }
+  return all;
 }
 
 struct Measure {
   double median;
+  double cpuMedian;
   long peakKiB;
 };
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Two things measured in turns, so that a change in the machine's load
+// falls on both alike.
+std::pair<Measure, Measure> sideBySide(const Steps& a, const Steps& b,
+                                       const std::vector<std::string>& env, int runs) {
+  std::vector<double> wall[2], cpu[2];
+  long peak[2] = {0, 0};
+  for (int i = 0; i < runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      Sample s = runSteps(k == 0 ? a : b, env, "");
+      wall[k].push_back(s.seconds);
+      cpu[k].push_back(s.cpuSeconds);
+      peak[k] = std::max(peak[k], s.maxRssKiB);
+    }
+  }
+  return {{median(wall[0]), median(cpu[0]), peak[0]}, {median(wall[1]), median(cpu[1]), peak[1]}};
+}
 
 // Alternating commands let a switch measure a real switch each time.
 Measure measure(const std::vector<std::vector<std::string>>& commands,
                 const std::vector<std::string>& env, int runs, const std::string& input = "") {
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
     Sample s = runOnce(commands[i % commands.size()], env, input);
     times.push_back(s.seconds);
+    cpu.push_back(s.cpuSeconds);
     peak = std::max(peak, s.maxRssKiB);
   }
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], peak};
+  return {median(times), median(cpu), peak};
 }
 
 void writeFile(const std::string& path, const std::string& data) {
@@ -86,6 +129,12 @@ void writeFile(const std::string& path, const std::string& data) {
 void mkdirs(const std::string& path) {
   std::string cmd = "mkdir -p '" + path + "'";
   if (std::system(cmd.c_str()) != 0) std::exit(1);
+}
+
+std::string text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
 }
 
 std::string credentials(int i) {
@@ -128,6 +177,33 @@ std::string bigConfig(std::size_t bytes, int live) {
     ++n;
   }
   o << "\n  },\n  \"theme\": \"dark\"\n}\n";
+  return o.str();
+}
+
+// A config as Claude Code writes it (two spaces a level, one member a
+// line) with `projects` projects of `history` prompts each: people who open
+// many folders reach tens of megabytes.
+std::string claudeCodeConfig(int projects, int history, int live) {
+  std::ostringstream o;
+  o << "{\n  \"numStartups\": 412,\n  \"installMethod\": \"native\",\n"
+    << "  \"autoUpdates\": false,\n  \"hasCompletedOnboarding\": true,\n"
+    << "  \"oauthAccount\": {\n    \"accountUuid\": \"00000000-0000-4000-8000-"
+    << 100000000000 + live << "\",\n    \"emailAddress\": \"user" << live
+    << "@example.com\",\n    \"organizationUuid\": \"org\",\n"
+    << "    \"planDisplayName\": \"max\"\n  },\n  \"projects\": {\n";
+  for (int p = 0; p < projects; ++p) {
+    o << "    \"/home/user/src/project-" << p << "\": {\n      \"allowedTools\": [],\n"
+      << "      \"history\": [\n";
+    for (int h = 0; h < history; ++h) {
+      o << "        {\n          \"display\": \"fix the failing test in module " << p << "." << h
+        << " and explain the cause <a&b>\",\n          \"pastedContents\": {}\n        }"
+        << (h + 1 < history ? ",\n" : "\n");
+    }
+    o << "      ],\n      \"mcpServers\": {},\n      \"hasTrustDialogAccepted\": true,\n"
+      << "      \"lastCost\": 0.125,\n      \"lastDuration\": " << 1000 + p << "\n    }"
+      << (p + 1 < projects ? ",\n" : "\n");
+  }
+  o << "  },\n  \"theme\": \"dark\",\n  \"userID\": \"bench\"\n}\n";
   return o.str();
 }
 
@@ -249,6 +325,121 @@ int main(int argc, char** argv) {
                   ratio, r.target, met ? "" : " (missed)", memory.c_str());
     o << buf;
   }
+
+  // A big home: a config of 44.8 MB (4,000 projects with their history)
+  // and 1,000 profiles. Every command is measured against the least its
+  // work takes, side by side in one run.
+  const std::string bigHome = scratch + "/big-home";
+  mkdirs(bigHome + "/.claude");
+  std::vector<std::string> bigProfiles;
+  for (int i = 0; i < 1000; ++i) {
+    std::string name = "user" + std::to_string(i) + "@example.com";
+    saveProfile(bigHome, name, i);
+    bigProfiles.push_back(bigHome + "/.yavhome/profiles/" + name + "/credentials.json");
+    bigProfiles.push_back(bigHome + "/.yavhome/profiles/" + name + "/account.json");
+  }
+  const std::string bigConfigText = claudeCodeConfig(4000, 77, 1);
+  const std::string bigCredentials = bigHome + "/.claude/.credentials.json";
+  const std::string bigConfigPath = bigHome + "/.claude.json";
+  writeFile(bigCredentials, credentials(1));
+  writeFile(bigConfigPath, bigConfigText);
+  mkdirs(bigHome + "/.yavhome/backup");
+  std::vector<std::string> bigEnv = {"HOME=" + bigHome, "PATH=/usr/bin:/bin", "TZ=UTC",
+                                     "YAV_LANG=en"};
+  const int bigRuns = 7;
+  const std::string first = "user1@example.com", second = "user2@example.com";
+  // What a switch must do at least: copy Claude Code's two files and make
+  // the copies durable.
+  const Steps copyAndSync = {
+      {"/bin/cp", bigCredentials, bigConfigPath, copyDir},
+      {"/bin/sync", copyDir + "/.credentials.json", copyDir + "/.claude.json"}};
+  const Steps catBoth = {{"/bin/cat", bigCredentials, bigConfigPath}};
+  std::vector<std::string> catProfiles = {"/bin/cat", bigConfigPath};
+  catProfiles.insert(catProfiles.end(), bigProfiles.begin(), bigProfiles.end());
+
+  struct BigRow {
+    std::string what, floorWhat;
+    std::pair<Measure, Measure> m;  // yav, floor
+    double wallTarget, cpuTarget;
+    bool memory = true;
+  };
+  std::vector<BigRow> big;
+  {
+    Steps twoSwitches = {{yav, second}, {yav, first}};
+    Steps twoCopies = copyAndSync;
+    twoCopies.insert(twoCopies.end(), copyAndSync.begin(), copyAndSync.end());
+    big.push_back({"two switches, `yav <b>` then `yav <a>`",
+                   "`cp` + `sync` of the two files, twice",
+                   sideBySide(twoSwitches, twoCopies, bigEnv, bigRuns), 1.5, 2.0});
+  }
+  big.push_back({"`yav ls`", "`cat` of the config and the 2,000 profile files",
+                 sideBySide({{yav, "ls"}}, {catProfiles}, bigEnv, bigRuns), 2.0, 2.0});
+  big.push_back({"`yav current`", "`cat` of Claude Code's two files",
+                 sideBySide({{yav, "current"}}, catBoth, bigEnv, bigRuns), 2.0, 2.0});
+  // No account has figures, so each `next` moves on to another one: a
+  // switch every time.
+  big.push_back({"`yav next`", "`cp` + `sync` of the two files",
+                 sideBySide({{yav, "next"}}, copyAndSync, bigEnv, bigRuns), 1.5, 2.0});
+  {
+    // Put the first account back for the rows that follow.
+    runOnce({yav, first}, bigEnv, "");
+    Steps catStatus = catBoth;
+    catStatus[0].push_back(status);
+    std::vector<double> wall[2], cpu[2];
+    long peak[2] = {0, 0};
+    for (int i = 0; i < bigRuns; ++i) {
+      Sample y = runOnce({yav, "statusline"}, bigEnv, status);
+      Sample f = runSteps(catStatus, bigEnv, "");
+      wall[0].push_back(y.seconds), cpu[0].push_back(y.cpuSeconds);
+      wall[1].push_back(f.seconds), cpu[1].push_back(f.cpuSeconds);
+      peak[0] = std::max(peak[0], y.maxRssKiB), peak[1] = std::max(peak[1], f.maxRssKiB);
+    }
+    big.push_back(
+        {"`yav statusline`",
+         "`cat` of its input and Claude Code's two files",
+         {{median(wall[0]), median(cpu[0]), peak[0]}, {median(wall[1]), median(cpu[1]), peak[1]}},
+         2.0,
+         2.0});
+  }
+  if (!claude.empty()) {
+    const std::string bin = scratch + "/bin";
+    std::vector<std::string> runEnv = bigEnv;
+    runEnv[1] = "PATH=" + bin + ":/usr/bin:/bin";
+    runEnv.push_back("DISABLE_AUTOUPDATER=1");
+    writeFile(bigHome + "/.claude/settings.json", "{}\n");
+    big.push_back({"`yav run <name> --version`", "`claude --version`",
+                   sideBySide({{yav, "run", second, "--version"}}, {{bin + "/claude", "--version"}},
+                              runEnv, bigRuns),
+                   1.2, 1.2, false});
+  }
+  const double bigMemLimitKiB = 16 * 1024 + static_cast<double>(bigConfigText.size()) / 1024;
+  o << "\n## A big home\n\n"
+    << "A config of " << text(bigConfigText.size() / 1e6) << " MB (4,000 projects with their "
+    << "history) and 1,000 profiles. Each command and its floor run in turns, " << bigRuns
+    << " times each; medians of wall and cpu time (user and system, children included). Memory "
+    << "target: under " << static_cast<long>(bigMemLimitKiB) << " KiB (the config plus 16 MB).\n\n"
+    << "| command | wall | floor | floor wall | ratio | target | cpu | floor cpu | ratio | target "
+       "| yav peak memory |\n"
+    << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+  for (const BigRow& r : big) {
+    const Measure& y = r.m.first;
+    const Measure& f = r.m.second;
+    double wallRatio = y.median / f.median, cpuRatio = y.cpuMedian / f.cpuMedian;
+    bool memMet = !r.memory || y.peakKiB < bigMemLimitKiB;
+    bool wallMet = wallRatio <= r.wallTarget, cpuMet = cpuRatio <= r.cpuTarget;
+    ok = ok && memMet && wallMet && cpuMet;
+    std::string memory = std::to_string(y.peakKiB) + " KiB";
+    if (!r.memory) memory += ", claude's included";
+    if (!memMet) memory += " (missed)";
+    std::snprintf(buf, sizeof buf,
+                  "| %s | %.1f ms | %s | %.1f ms | %.2fx | %.1fx%s | %.1f ms | %.1f ms | %.2fx | "
+                  "%.1fx%s | %s |\n",
+                  r.what.c_str(), y.median * 1e3, r.floorWhat.c_str(), f.median * 1e3, wallRatio,
+                  r.wallTarget, wallMet ? "" : " (missed)", y.cpuMedian * 1e3, f.cpuMedian * 1e3,
+                  cpuRatio, r.cpuTarget, cpuMet ? "" : " (missed)", memory.c_str());
+    o << buf;
+  }
+
   writeFile(results, o.str());
   std::fputs(o.str().c_str(), stdout);
   return ok ? 0 : 1;

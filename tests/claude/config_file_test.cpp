@@ -1,0 +1,128 @@
+#include "claude/config_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/sha256.hpp"
+#include "claude/login.hpp"
+#include "support/support.hpp"
+
+namespace yav::claude {
+namespace {
+
+using yavtest::TempDir;
+
+// A project entry as Claude Code writes it, two spaces a level, at the depth
+// of the projects in the config.
+std::string project(int n, int history) {
+  std::string out = "    \"/home/u/src/p" + std::to_string(n) +
+                    "\": {\n      \"allowedTools\": [],\n      \"history\": [\n";
+  for (int h = 0; h < history; ++h) {
+    out += "        {\n          \"display\": \"step " + std::to_string(h) +
+           " of <a&b>\",\n          \"pastedContents\": {}\n        }";
+    out += h + 1 < history ? ",\n" : "\n";
+  }
+  out += "      ],\n      \"lastCost\": 0.125\n    }";
+  return out;
+}
+
+// The config as Claude Code leaves it: laid out as yav lays it out, but for
+// the order of the names.
+std::string laidOutConfig(int projects) {
+  std::string out =
+      "{\n  \"numStartups\": 4,\n  \"oauthAccount\": {\n    \"accountUuid\": \"old\",\n"
+      "    \"emailAddress\": \"old@example.com\"\n  },\n  \"projects\": {\n";
+  for (int p = 0; p < projects; ++p) out += project(p, 3) + (p + 1 < projects ? ",\n" : "\n");
+  return out + "  },\n  \"autoUpdates\": false,\n  \"theme\": \"dark\"\n}\n";
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string nested(int depth) {
+  std::string out;
+  for (int i = 0; i < depth; ++i) out += i % 2 ? "[" : "{\"k\": ";
+  out += "\"leaf\"";
+  for (int i = depth - 1; i >= 0; --i) out += i % 2 ? "]" : "}";
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string config;
+  // What the writer that laid every member out anew wrote for this config:
+  // its length and SHA-256. Any change to how the config is written shows
+  // here; the file belongs to Claude Code and the person's own tools.
+  std::size_t size;
+  const char* digest;
+};
+
+std::vector<Case> cases() {
+  const std::string laidOut = laidOutConfig(40);
+  std::string longString(1 << 20, 'x');
+  for (std::size_t i = 0; i < longString.size(); i += 4096)
+    longString[i] = '\\', longString[i + 1] = 'n';
+  return {
+      {"laid out as yav writes it", laidOut, 15565,
+       "40680f02e0fb6a14dce59c05875cc879f1a0a36b16aa8b6e0dcb1b7abe7cb64f"},
+      {"byte order mark", "\xEF\xBB\xBF" + laidOut, 15568,
+       "08b7f10a7913edcfea7e2b894db1cfbf6dcea7dbbc0c9123c4a1c681147ca564"},
+      {"CRLF line ends", replaceAll(laidOut, "\n", "\r\n"), 15565,
+       "40680f02e0fb6a14dce59c05875cc879f1a0a36b16aa8b6e0dcb1b7abe7cb64f"},
+      {"tabs, odd spacing, no final line end",
+       "{\t\"b\" :1 ,\"oauthAccount\":{ } ,\n\n \"a\":[ 1,2 , {\"x\" :[ ]}],\"c\":{\"d\":{}}}", 182,
+       "2f6a2ecec372fda5d17c8c01da1bd3c15a0df37be89e2195cc373d8e1b213e21"},
+      {"one member's indentation one space off",
+       replaceAll(laidOut, "\n      \"lastCost\": 0.125\n    }\n  },",
+                  "\n       \"lastCost\": 0.125\n    }\n  },"),
+       15565, "40680f02e0fb6a14dce59c05875cc879f1a0a36b16aa8b6e0dcb1b7abe7cb64f"},
+      {"deep nesting", "{\"deep\": " + nested(1000) + ", \"oauthAccount\": null}", 2010610,
+       "b62c5e423726b3917537dfb4650f4bd49ef8139f20b1ebf6f288bc4a231de00b"},
+      {"very long strings",
+       "{\n  \"long\": \"" + longString +
+           "\",\n  \"sep\": \"a\xE2\x80\xA8"
+           "b\xE2\x80\xA9"
+           "c\xE2\x82\xAC\",\n"
+           "  \"oauthAccount\": {}\n}\n",
+       1048713, "4d800e8f738130a4ad6a336d65c75da672d2ab4566595b5b5a10d3b28b6ce74d"},
+      {"big numbers",
+       "{\n  \"a\": 1e400,\n  \"b\": -0.0,\n  \"c\": 123456789012345678901234567890,\n"
+       "  \"d\": 1.0E+2,\n  \"e\": [\n    -1e-400,\n    0.1000000000000000055511151231257827\n  "
+       "],\n"
+       "  \"oauthAccount\": {}\n}\n",
+       241, "37f9e394b774a938bfd9cb84b7cc53f2bc26978a96fc52f52fffd0474b9b6ec7"},
+      {"repeated names, the last one wins",
+       "{\n  \"a\": 1,\n  \"oauthAccount\": {},\n  \"a\": [\n    2\n  ],\n  \"\\u0061\": {\n"
+       "    \"z\": 3\n  }\n}\n",
+       117, "d4d42670e76d7e3db92c82c61d4673315a041e2745031bbd9766b548aa19d7eb"},
+      {"null", "null", 92, "ef79dfbf38626b76c089306bc1efbb385edcc6d3c669d6abb0750a55d7cf54c6"},
+      {"empty object with blanks after it", "{}\n\n", 92,
+       "ef79dfbf38626b76c089306bc1efbb385edcc6d3c669d6abb0750a55d7cf54c6"},
+  };
+}
+
+TEST(ConfigFile, WrittenExactlyAsBefore) {
+  const std::string account = "{\"accountUuid\":\"new\",\"emailAddress\":\"new@example.com\"}";
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    yavtest::makeDirs(tmp.at(".claude"));
+    Paths paths{tmp.at(".claude/.credentials.json"), tmp.at(".claude.json")};
+    yavtest::writeFile(paths.credentials, "old creds");
+    yavtest::writeFile(paths.config, c.config);
+    ASSERT_FALSE(writeLogin(paths, {"new creds", account}));
+    const std::string written = yavtest::readFile(paths.config);
+    EXPECT_EQ(written.size(), c.size);
+    EXPECT_EQ(sha256::hex(written), c.digest);
+  }
+}
+
+}  // namespace
+}  // namespace yav::claude
