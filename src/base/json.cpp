@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -22,11 +23,48 @@ constexpr char kHex[] = "0123456789abcdef";
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-// Indentation is most of a laid-out file, so this loop is hot; kept on its
-// own it compiles to a tight loop over the bytes.
+
+// Eight bytes at a time, in a plain 64-bit word, which every processor the
+// builds target reads in one step: a large config is mostly indentation and
+// string content, looked at a byte at a time otherwise.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+std::uint64_t wordAt(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Nonzero when a byte of w is zero.
+std::uint64_t zeroByte(std::uint64_t w) {
+  return (w - kOnes) & ~w & kHighs;
+}
+
+// Nonzero when a byte of w is below 0x20, or is '"' or '\\'.
+std::uint64_t stringStop(std::uint64_t w) {
+  return ((w - kOnes * 0x20) & ~w & kHighs) | zeroByte(w ^ (kOnes * '"')) |
+         zeroByte(w ^ (kOnes * '\\'));
+}
+
+bool spacesOnly(std::string_view run) {
+  std::size_t i = 0;
+  for (; i + 8 <= run.size(); i += 8) {
+    if (wordAt(run.data() + i) != kOnes * ' ') return false;
+  }
+  for (; i < run.size(); ++i) {
+    if (run[i] != ' ') return false;
+  }
+  return true;
+}
+
+// Indentation is most of a laid-out file, so this loop is hot.
 std::size_t skipSpace(std::string_view s, std::size_t i) {
   const std::size_t n = s.size();
-  while (i < n && isSpace(s[i])) ++i;
+  while (i < n && isSpace(s[i])) {
+    ++i;
+    while (i + 8 <= n && wordAt(s.data() + i) == kOnes * ' ') i += 8;
+  }
   return i;
 }
 
@@ -101,6 +139,7 @@ Error lexString(std::string_view s, std::size_t i, std::size_t& end) {
   const std::size_t n = s.size();
   std::size_t j = i + 1;
   for (;;) {
+    while (j + 8 <= n && stringStop(wordAt(s.data() + j)) == 0) j += 8;
     while (j < n && !kStringStop[static_cast<unsigned char>(s[j])]) ++j;
     if (j >= n) return unexpectedEnd(n);
     const auto c = static_cast<unsigned char>(s[j]);
@@ -436,10 +475,59 @@ void appendStringToken(std::string& out, std::string_view tok) {
   out.append(tok.substr(from));
 }
 
+// What stands before each token of a layout: nothing, one space (after a
+// colon), or a line break and the indentation of the token's level. The one
+// set of rules both for laying a text out and for telling whether a text is
+// laid out already.
+class LayoutRules {
+ public:
+  struct Gap {
+    bool space = false;
+    bool newline = false;
+    std::size_t indent = 0;  // spaces after the line break
+  };
+
+  explicit LayoutRules(int depth) : depth_(std::clamp(depth, 0, kMaxDepth)) {}
+
+  Gap before(Tok tok) {
+    const bool closing = tok == Tok::EndObject || tok == Tok::EndArray;
+    Gap gap;
+    if (afterComma_) gap = lineAt(depth_);
+    gap.space = afterColon_;
+    // An opening bracket breaks the line only once something follows it, so
+    // an empty container stays on one line as {} or [].
+    if (pendingBreak_) {
+      pendingBreak_ = false;
+      if (!closing) gap = lineAt(++depth_);
+    } else if (closing) {
+      gap = lineAt(--depth_);
+    }
+    afterComma_ = tok == Tok::Comma;
+    afterColon_ = tok == Tok::Colon;
+    pendingBreak_ = tok == Tok::BeginObject || tok == Tok::BeginArray;
+    return gap;
+  }
+
+ private:
+  static Gap lineAt(int depth) { return {false, true, static_cast<std::size_t>(depth) * 2}; }
+
+  int depth_;
+  bool pendingBreak_ = false;
+  bool afterComma_ = false;
+  bool afterColon_ = false;
+};
+
+bool hasLineSeparator(std::string_view tok) {
+  for (std::size_t i = tok.find('\xE2'); i != std::string_view::npos; i = tok.find('\xE2', i + 1)) {
+    if (isLineSeparator(tok, i)) return true;
+  }
+  return false;
+}
+
 class LayoutSink {
  public:
   LayoutSink(std::string_view s, int depth, std::string& out, const Emit* emit)
-      : s_(s), depth_(std::clamp(depth, 0, kMaxDepth)), out_(out), emit_(emit) {}
+      : s_(s), rules_(depth), out_(out), emit_(emit) {}
 
   void token(Tok tok, std::size_t begin, std::size_t end, int) {
     put(tok, begin, end);
@@ -457,58 +545,22 @@ class LayoutSink {
   static constexpr std::size_t kPiece = 64 * 1024;
 
   void put(Tok tok, std::size_t begin, std::size_t end) {
-    const bool closing = tok == Tok::EndObject || tok == Tok::EndArray;
-    // An opening bracket breaks the line only once something follows it, so
-    // an empty container stays on one line as {} or [].
-    if (pendingBreak_ && !closing) {
-      pendingBreak_ = false;
-      ++depth_;
-      newline();
+    const LayoutRules::Gap gap = rules_.before(tok);
+    if (gap.space) out_.push_back(' ');
+    if (gap.newline) {
+      out_.push_back('\n');
+      out_.append(gap.indent, ' ');
     }
-    switch (tok) {
-      case Tok::BeginObject:
-      case Tok::BeginArray:
-        out_.push_back(s_[begin]);
-        pendingBreak_ = true;
-        break;
-      case Tok::EndObject:
-      case Tok::EndArray:
-        if (pendingBreak_) {
-          pendingBreak_ = false;
-        } else {
-          --depth_;
-          newline();
-        }
-        out_.push_back(s_[begin]);
-        break;
-      case Tok::Comma:
-        out_.push_back(',');
-        newline();
-        break;
-      case Tok::Colon:
-        out_ += ": ";
-        break;
-      case Tok::Key:
-        appendStringToken(out_, s_.substr(begin, end - begin));
-        break;
-      case Tok::Scalar:
-        if (s_[begin] == '"') {
-          appendStringToken(out_, s_.substr(begin, end - begin));
-        } else {
-          out_.append(s_.substr(begin, end - begin));
-        }
-        break;
+    const std::string_view text = s_.substr(begin, end - begin);
+    if ((tok == Tok::Key || tok == Tok::Scalar) && s_[begin] == '"') {
+      appendStringToken(out_, text);
+    } else {
+      out_.append(text);
     }
-  }
-
-  void newline() {
-    out_.push_back('\n');
-    out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
   }
 
   std::string_view s_;
-  int depth_;
-  bool pendingBreak_ = false;
+  LayoutRules rules_;
   std::string& out_;
   const Emit* emit_;
   Error emitErr_;
@@ -561,6 +613,65 @@ class MemberSink {
   std::string_view key_;
   std::size_t valueBegin_ = 0;
   Members members_;
+};
+
+// MemberSink for the members of a top-level object that also tells which
+// raw values stand in the text exactly as a layout at depth 1 writes them.
+class LaidOutSink {
+ public:
+  explicit LaidOutSink(std::string_view s) : s_(s), members_(s) {}
+
+  void token(Tok tok, std::size_t begin, std::size_t end, int level) {
+    members_.token(tok, begin, end, level);
+    if (level == 1 && tok == Tok::Colon) {
+      rules_ = LayoutRules(1);
+      inValue_ = true;
+      valueBegin_ = kNone;
+      return;
+    }
+    if (!inValue_) return;
+    const LayoutRules::Gap gap = rules_.before(tok);
+    if (valueBegin_ == kNone) {
+      valueBegin_ = begin;
+      laidOut_ = true;
+    } else if (laidOut_) {
+      laidOut_ = gapIs(gap, prevEnd_, begin);
+    }
+    prevEnd_ = end;
+    if (level == 1 && (tok == Tok::Scalar || tok == Tok::EndObject || tok == Tok::EndArray)) {
+      // Outside strings a valid text has no byte above 0x7F, so a line
+      // separator anywhere in the value is one a layout escapes.
+      if (laidOut_ && !hasLineSeparator(s_.substr(valueBegin_, end - valueBegin_))) {
+        laidOutValues_.insert(s_.data() + valueBegin_);
+      }
+      inValue_ = false;
+    }
+  }
+
+  MemberSink& members() { return members_; }
+  std::set<const char*> takeLaidOut() { return std::move(laidOutValues_); }
+
+ private:
+  static constexpr std::size_t kNone = std::string_view::npos;
+
+  bool gapIs(const LayoutRules::Gap& gap, std::size_t from, std::size_t to) const {
+    const std::size_t n = to - from;
+    if (gap.space) return n == 1 && s_[from] == ' ';
+    if (!gap.newline) return n == 0;
+    // The walk passed over white space alone here, so a run of the right
+    // length after the line break is all spaces unless it holds a tab or a
+    // carriage return.
+    return n == gap.indent + 1 && s_[from] == '\n' && spacesOnly(s_.substr(from + 1, gap.indent));
+  }
+
+  std::string_view s_;
+  MemberSink members_;
+  LayoutRules rules_{1};
+  bool inValue_ = false;
+  bool laidOut_ = false;
+  std::size_t valueBegin_ = kNone;
+  std::size_t prevEnd_ = 0;
+  std::set<const char*> laidOutValues_;
 };
 
 // Decimal exponent of the leading significant digit of a valid number token,
@@ -678,12 +789,37 @@ Result<Object> decodeObject(std::string_view text) {
   return {std::move(obj), {}};
 }
 
+namespace {
+
+// The members a walk with sink found, by decodeMembers's rules.
+Result<Members> objectMembers(MemberSink& sink) {
+  if (sink.first() == Tok::BeginObject) return {sink.take(), {}};
+  if (sink.first() == Tok::Scalar && sink.firstByte() == 'n') return {};
+  return {{},
+          newError(std::string("cannot decode ") + kindName(sink.first(), sink.firstByte()) +
+                   " into an object")};
+}
+
+ObjectView viewOf(const Members& members) {
+  ObjectView obj;
+  for (const auto& [name, raw] : members) obj.insert_or_assign(unquote(name), raw);
+  return obj;
+}
+
+}  // namespace
+
 Result<ObjectView> decodeObjectView(std::string_view text) {
   auto [members, err] = decodeMembers(text);
   if (err) return {{}, err};
-  ObjectView obj;
-  for (const auto& [name, raw] : members) obj.insert_or_assign(unquote(name), raw);
-  return {std::move(obj), {}};
+  return {viewOf(members), {}};
+}
+
+Result<LaidOutObject> decodeObjectLaidOut(std::string_view text) {
+  LaidOutSink sink(text);
+  if (Error err = walk(text, sink)) return {{}, err};
+  auto [members, err] = objectMembers(sink.members());
+  if (err) return {{}, err};
+  return {{viewOf(members), sink.takeLaidOut()}, {}};
 }
 
 namespace {
@@ -784,11 +920,7 @@ Result<ObjectView> skimObjectView(std::string_view text) {
 Result<Members> decodeMembers(std::string_view text) {
   MemberSink sink(text);
   if (Error err = walk(text, sink)) return {{}, err};
-  if (sink.first() == Tok::BeginObject) return {sink.take(), {}};
-  if (sink.first() == Tok::Scalar && sink.firstByte() == 'n') return {};
-  return {{},
-          newError(std::string("cannot decode ") + kindName(sink.first(), sink.firstByte()) +
-                   " into an object")};
+  return objectMembers(sink);
 }
 
 Result<std::vector<std::string_view>> decodeElements(std::string_view text) {

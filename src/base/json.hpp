@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,15 @@ using ObjectView = std::map<std::string, std::string_view>;
 
 // decodeObject, giving views instead of copies.
 Result<ObjectView> decodeObjectView(std::string_view text);
+
+// decodeObjectView, also telling which raw values stand in text exactly as
+// emitLayout writes them at depth 1, by their data(): those can be written
+// out as they stand. One walk over text checks it and finds both.
+struct LaidOutObject {
+  ObjectView members;
+  std::set<const char*> laidOut;
+};
+Result<LaidOutObject> decodeObjectLaidOut(std::string_view text);
 
 // decodeObjectView for text that a JSON writer made, such as Claude Code's
 // config, several times faster: values are passed over by their quotes and

@@ -25,6 +25,16 @@ Result<json::ObjectView> decodeConfig(const std::string& path, std::string_view 
   return {std::move(members), {}};
 }
 
+Result<Config> loadConfig(const std::string& path) {
+  Config config;
+  auto [text, err] = readConfigText(path, config.bytes, &config.bom);
+  if (err) return {{}, err};
+  auto [object, derr] = json::decodeObjectLaidOut(text);
+  if (derr) return {{}, wrap(path + ": invalid JSON", derr)};
+  config.object = std::move(object);
+  return {std::move(config), {}};
+}
+
 Error memberError(const std::string& name, const Error& err) {
   return wrap(text::format("cannot encode member %q", {name}), err);
 }
@@ -56,7 +66,10 @@ Result<std::string> encodeJSON(const json::Object& value) {
   return {std::move(out), {}};
 }
 
-Error encodeJSON(const json::ObjectView& value, const json::Emit& emit) {
+Error encodeJSON(const json::ObjectView& value, const json::Emit& emit,
+                 const std::set<const char*>& laidOut) {
+  // As json::emitLayout hands its text on.
+  constexpr std::size_t kPiece = 64 * 1024;
   if (value.empty()) return emit("{}\n");
   std::string buf = "{\n";
   bool first = true;
@@ -68,6 +81,17 @@ Error encodeJSON(const json::ObjectView& value, const json::Emit& emit) {
     buf += "  ";
     buf += json::encodeString(name);
     buf += ": ";
+    if (laidOut.contains(raw.data())) {
+      if (buf.size() + raw.size() < kPiece) {
+        buf += raw;
+        continue;
+      }
+      // Handed on from where it was read, never copied.
+      if (Error err = emit(buf)) return err;
+      buf.clear();
+      if (Error err = emit(raw)) return err;
+      continue;
+    }
     if (Error err = json::emitLayout(buf, raw, 1, emit)) {
       if (asKind<json::SyntaxError>(err)) return memberError(name, err);
       return err;

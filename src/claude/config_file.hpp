@@ -2,6 +2,7 @@
 // reads them, and written in the one layout yav writes a config in.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,26 @@ Result<json::ObjectView> decodeConfig(const std::string& path, std::string_view 
 // The config at path, decoded.
 Result<json::Object> readConfig(const std::string& path);
 
+// Claude Code's config as read once for a command: its bytes, whether a
+// byte order mark led them, and its members as views into them, with those
+// that stand as yav writes them told apart (see json::decodeObjectLaidOut).
+struct Config {
+  fs::Bytes bytes;
+  bool bom = false;
+  json::LaidOutObject object;
+};
+// The config at path, read and checked; empty when it is missing, as
+// readConfigText has it. An error names path.
+Result<Config> loadConfig(const std::string& path);
+
 // The config's text for value: one member a line, two spaces a level, the
 // names in byte order, as Claude Code lays its config out.
 Result<std::string> encodeJSON(const json::Object& value);
-// encodeJSON, handing the text to emit in pieces as it is made.
-Error encodeJSON(const json::ObjectView& value, const json::Emit& emit);
+// encodeJSON, handing the text to emit in pieces as it is made. Members
+// whose raw value is in laidOut (by its data()) are written as they stand:
+// they are laid out already, and a config of megabytes is mostly such.
+Error encodeJSON(const json::ObjectView& value, const json::Emit& emit,
+                 const std::set<const char*>& laidOut = {});
 // The error for a member whose value cannot be written.
 Error memberError(const std::string& name, const Error& err);
 

@@ -66,7 +66,7 @@ Shape shapeOf(std::string_view credentials) {
   return Shape::Other;
 }
 
-Result<Live> readLive(const Paths& paths) {
+Result<Live> readLive(const Paths& paths, bool keepConfig) {
   Live live;
   auto [credentials, err] = readCredentials(paths);
   if (err) return {{}, err};
@@ -75,14 +75,24 @@ Result<Live> readLive(const Paths& paths) {
   live.present = true;
   live.login.credentials = std::move(*credentials);
   // The config can run to megabytes; only the account member is copied out.
+  auto account = [&](const json::ObjectView& members) {
+    if (auto it = members.find("oauthAccount"); it != members.end() && !isEmptyJSON(it->second)) {
+      live.login.oauthAccount = std::string(it->second);
+    }
+  };
+  if (keepConfig) {
+    auto [config, cerr] = loadConfig(paths.config);
+    if (cerr) return {{}, cerr};
+    account(config.object.members);
+    live.config = std::make_shared<const Config>(std::move(config));
+    return {std::move(live), {}};
+  }
   fs::Bytes bytes;
   auto [data, derr] = readConfigText(paths.config, bytes);
   if (derr) return {{}, derr};
   auto [config, cerr] = decodeConfig(paths.config, data);
   if (cerr) return {{}, cerr};
-  if (auto it = config.find("oauthAccount"); it != config.end() && !isEmptyJSON(it->second)) {
-    live.login.oauthAccount = std::string(it->second);
-  }
+  account(config);
   return {std::move(live), {}};
 }
 
@@ -161,7 +171,7 @@ bool logoutUnderway(const Paths& paths) {
   return it != config.end() && !isEmptyJSON(it->second);
 }
 
-Result<StagedLogin> stageLogin(const Paths& paths, const Login& login) {
+Result<StagedLogin> stageLogin(const Paths& paths, const Login& login, const Config* read) {
   // Claude Code takes the older layout's config only while it is there, so
   // yav never makes one: one gone meanwhile stops the change.
   if (usesOlderConfig(paths) && !fs::fileSize(paths.config)) {
@@ -169,16 +179,17 @@ Result<StagedLogin> stageLogin(const Paths& paths, const Login& login) {
   }
   // Everything that can fail without touching a file comes first, so that a
   // bad config or account text leaves both files as they were.
-  fs::Bytes bytes;
-  bool bom = false;
-  auto [data, derr] = readConfigText(paths.config, bytes, &bom);
-  if (derr) return {{}, derr};
-  auto decoded = decodeConfig(paths.config, data);
-  if (decoded.err) return {{}, decoded.err};
-  json::ObjectView config = std::move(decoded.value);
+  Config loaded;
+  if (read == nullptr) {
+    auto [config, cerr] = loadConfig(paths.config);
+    if (cerr) return {{}, cerr};
+    loaded = std::move(config);
+    read = &loaded;
+  }
   if (Error verr = json::validate(login.oauthAccount)) {
     return {{}, memberError("oauthAccount", verr)};
   }
+  json::ObjectView config = read->object.members;
   config["oauthAccount"] = login.oauthAccount;
   // Both new texts are on disk before either file is replaced, so that a
   // crash or a full disk can split the login between the two files only in
@@ -195,10 +206,10 @@ Result<StagedLogin> stageLogin(const Paths& paths, const Login& login) {
   // it can run to megabytes.
   auto [configFile, ferr] =
       atomicfile::stagePieces(paths.config, 0600, [&](const atomicfile::Emit& emit) {
-        if (bom) {
+        if (read->bom) {
           if (Error err = emit(text::kByteOrderMark)) return err;
         }
-        return encodeJSON(config, emit);
+        return encodeJSON(config, emit, read->object.laidOut);
       });
   staged.config = std::move(configFile);
   if (ferr) {

@@ -1,6 +1,7 @@
 // Claude Code's login as it stands in its two files.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "claude/paths.hpp"
 
 namespace yav::claude {
+
+struct Config;
 
 // "not logged in to Claude Code"
 extern const Error ErrNotLoggedIn;
@@ -49,8 +52,13 @@ Shape shapeOf(std::string_view credentials);
 struct Live {
   bool present = false;  // the credentials file exists
   Login login;           // oauthAccount is empty when the config names none
+  // The config as it was read for this, when it was: a switch writes it out
+  // again from these bytes instead of reading megabytes a second time.
+  std::shared_ptr<const Config> config;
 };
-Result<Live> readLive(const Paths& paths);
+// keepConfig: Live.config holds the config too, told apart for writing
+// (loadConfig), which costs a little more than reading the account alone.
+Result<Live> readLive(const Paths& paths, bool keepConfig = false);
 
 Result<Login> readLogin(const Paths& paths);
 // Whether Claude Code takes these credentials for a claude.ai login: its
@@ -83,7 +91,10 @@ struct StagedLogin {
   std::string keychainCredentials;
   atomicfile::Staged config;
 };
-Result<StagedLogin> stageLogin(const Paths& paths, const Login& login);
+// config, when given, is the config as read under the locks still held;
+// otherwise it is read here.
+Result<StagedLogin> stageLogin(const Paths& paths, const Login& login,
+                               const Config* config = nullptr);
 void discardLogin(const StagedLogin& staged);
 // Replaces the credentials, then the config. When the config cannot be
 // replaced, the credentials are put back as previous (removed when nullopt)

@@ -1,6 +1,7 @@
 #include "sync/sync.hpp"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "atomicfile/atomicfile.hpp"
@@ -9,6 +10,7 @@
 #include "base/json.hpp"
 #include "base/killpoint.hpp"
 #include "base/text.hpp"
+#include "claude/config_file.hpp"
 #include "claude/credentials.hpp"
 
 namespace yav::sync {
@@ -148,6 +150,7 @@ Result<HeldIn> whereHeld(const Files& files, const std::string& name,
 struct Outgoing {
   bool alreadyLive = false;  // they are the target's, saved
   std::optional<std::string> credentials;
+  std::shared_ptr<const claude::Config> config;  // as read beside them, when it was
 };
 
 // The one gate before Claude Code's credentials are replaced: afterwards
@@ -156,9 +159,10 @@ struct Outgoing {
 // it, unless saveNew names the rule under which to save it.
 Result<Outgoing> secureLive(const Files& files, const std::string& target,
                             const NameCheck* saveNew) {
-  auto [live, err] = claude::readLive(files.paths);
+  auto [live, err] = claude::readLive(files.paths, true);
   if (err) return {{}, err};
   Outgoing out;
+  out.config = live.config;
   if (!live.present) return {out, {}};
   const claude::Login& session = live.login;
   out.credentials = session.credentials;
@@ -356,7 +360,7 @@ Result<bool> switchFiles(const Files& files, const std::string& target, const cl
     for (const std::string& file : {files.paths.credentials, files.paths.config}) {
       if (Error merr = fs::mkdirAll(fs::dir(file), 0700)) return {false, merr};
     }
-    auto [staged, terr] = claude::stageLogin(files.paths, login);
+    auto [staged, terr] = claude::stageLogin(files.paths, login, out.config.get());
     if (terr) return {false, terr};
     killpoint::at("staged");
     const std::string record =
