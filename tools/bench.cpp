@@ -365,12 +365,26 @@ int main(int argc, char** argv) {
   };
   std::vector<BigRow> big;
   {
-    Steps twoSwitches = {{yav, second}, {yav, first}};
-    Steps twoCopies = copyAndSync;
-    twoCopies.insert(twoCopies.end(), copyAndSync.begin(), copyAndSync.end());
-    big.push_back({"two switches, `yav <b>` then `yav <a>`",
+    // The switch itself, in a home of two profiles: what a home of many
+    // costs more shows in the rows below.
+    const std::string pairHome = scratch + "/pair-home";
+    mkdirs(pairHome + "/.claude");
+    mkdirs(pairHome + "/.yavhome/backup");
+    saveProfile(pairHome, "a", 1);
+    saveProfile(pairHome, "b", 2);
+    writeFile(pairHome + "/.claude/.credentials.json", credentials(1));
+    writeFile(pairHome + "/.claude.json", bigConfigText);
+    std::vector<std::string> pairEnv = bigEnv;
+    pairEnv[0] = "HOME=" + pairHome;
+    const Steps twoSwitches = {{yav, "b"}, {yav, "a"}};
+    const Steps copyPair = {
+        {"/bin/cp", pairHome + "/.claude/.credentials.json", pairHome + "/.claude.json", copyDir},
+        copyAndSync[1]};
+    Steps twoCopies = copyPair;
+    twoCopies.insert(twoCopies.end(), copyPair.begin(), copyPair.end());
+    big.push_back({"two switches, `yav b` then `yav a`, two profiles",
                    "`cp` + `sync` of the two files, twice",
-                   sideBySide(twoSwitches, twoCopies, bigEnv, bigRuns), 1.5, 2.0});
+                   sideBySide(twoSwitches, twoCopies, pairEnv, bigRuns), 1.5, 2.0});
   }
   big.push_back({"`yav ls`", "`cat` of the config and the 2,000 profile files",
                  sideBySide({{yav, "ls"}}, {catProfiles}, bigEnv, bigRuns), 2.0, 2.0});
@@ -378,8 +392,13 @@ int main(int argc, char** argv) {
                  sideBySide({{yav, "current"}}, catBoth, bigEnv, bigRuns), 2.0, 2.0});
   // No account has figures, so each `next` moves on to another one: a
   // switch every time.
-  big.push_back({"`yav next`", "`cp` + `sync` of the two files",
-                 sideBySide({{yav, "next"}}, copyAndSync, bigEnv, bigRuns), 1.5, 2.0});
+  {
+    Steps readAndCopy = {catProfiles};
+    readAndCopy.insert(readAndCopy.end(), copyAndSync.begin(), copyAndSync.end());
+    big.push_back({"`yav next`",
+                   "`cat` of the config and the profiles, `cp` + `sync` of the two files",
+                   sideBySide({{yav, "next"}}, readAndCopy, bigEnv, bigRuns), 1.5, 2.0});
+  }
   {
     // Put the first account back for the rows that follow.
     runOnce({yav, first}, bigEnv, "");
