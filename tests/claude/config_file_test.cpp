@@ -54,6 +54,17 @@ std::string nested(int depth) {
   return out;
 }
 
+// Arrays nested depth deep around one string, laid out as a member of the
+// config is: the innermost line is indented 2 * (depth + 1) spaces.
+std::string laidOutNested(int depth) {
+  std::string open, close;
+  for (int d = 1; d <= depth; ++d) {
+    open += "[\n" + std::string(static_cast<std::size_t>(2 * (d + 1)), ' ');
+    close = "\n" + std::string(static_cast<std::size_t>(2 * d), ' ') + "]" + close;
+  }
+  return open + "\"leaf\"" + close;
+}
+
 struct Case {
   const char* name;
   std::string config;
@@ -102,6 +113,16 @@ std::vector<Case> cases() {
        "{\n  \"a\": 1,\n  \"oauthAccount\": {},\n  \"a\": [\n    2\n  ],\n  \"\\u0061\": {\n"
        "    \"z\": 3\n  }\n}\n",
        117, "d4d42670e76d7e3db92c82c61d4673315a041e2745031bbd9766b548aa19d7eb"},
+      {"a tab where the indentation has its length",
+       replaceAll(laidOut, "\n      \"lastCost\": 0.125\n    }\n  },",
+                  "\n    \t \"lastCost\": 0.125\n    }\n  },"),
+       15565, "40680f02e0fb6a14dce59c05875cc879f1a0a36b16aa8b6e0dcb1b7abe7cb64f"},
+      {"a line separator deep in a laid-out member",
+       replaceAll(laidOut, "step 2 of <a&b>", "step 2 of \xE2\x80\xA8<a&b>"), 15805,
+       "19b26e80f69c57a62d9fead8cfb6d2d6fbd1aab4e217b531651932453e5a2e62"},
+      {"deep nesting, laid out",
+       "{\n  \"deep\": " + laidOutNested(300) + ",\n  \"oauthAccount\": {}\n}\n", 182510,
+       "03c4990163269c5d6f4736c8358aa700230daa6dbb846b51352f4cdd64918fbf"},
       {"null", "null", 92, "ef79dfbf38626b76c089306bc1efbb385edcc6d3c669d6abb0750a55d7cf54c6"},
       {"empty object with blanks after it", "{}\n\n", 92,
        "ef79dfbf38626b76c089306bc1efbb385edcc6d3c669d6abb0750a55d7cf54c6"},
