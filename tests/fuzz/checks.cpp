@@ -134,6 +134,29 @@ void checkLayout(std::string_view input) {
     return yav::Error{};
   });
   PROPERTY(!perr && pieces + rest == once, "layout in pieces differs from layout whole");
+
+  // A member told laid out is written as it stands, so it must be exactly
+  // what laying it out gives.
+  auto [laid, lerr] = yav::json::decodeObjectLaidOut(input);
+  auto [view, verr] = yav::json::decodeObjectView(input);
+  PROPERTY(!lerr == !verr && laid.members == view, "the laid-out decode differs from the decode");
+  for (const auto& [name, raw] : laid.members) {
+    if (!laid.laidOut.contains(raw.data())) continue;
+    auto [member, merr] = yav::json::layout(raw, 1);
+    PROPERTY(!merr && member == raw, "a member told laid out is not");
+  }
+  // And the other way: a member that stands laid out is found so.
+  if (!lerr && yav::json::kindOf(input) == yav::json::Kind::Object) {
+    std::string rebuilt = "{";
+    for (const auto& [name, raw] : laid.members) {
+      rebuilt += (rebuilt.size() > 1 ? ", " : "") + yav::json::encodeString(name) + ": " +
+                 yav::json::layout(raw, 1).value;
+    }
+    rebuilt += "}";
+    auto [again, aerr] = yav::json::decodeObjectLaidOut(rebuilt);
+    PROPERTY(!aerr && again.laidOut.size() == again.members.size(),
+             "a laid-out member is not found so");
+  }
 }
 
 void checkAccount(std::string_view input) {
