@@ -910,10 +910,20 @@ Error skimMembers(std::string_view text,
 
 Result<ObjectView> skimObjectView(std::string_view text) {
   ObjectView obj;
+  bool badName = false;
   Error err = skimMembers(text, [&](std::string_view name, std::string_view raw) {
-    obj.insert_or_assign(unquote(name), raw);
+    // The skim passed over the name by its quotes alone, and unquote reads
+    // escapes as a checked token has them: a \u at the end would take it past
+    // the text.
+    std::optional<std::string> decoded = decodeString(name);
+    if (!decoded) {
+      badName = true;
+      return;
+    }
+    obj.insert_or_assign(std::move(*decoded), raw);
   });
   if (err) return {{}, err};
+  if (badName) return {{}, newError("not a JSON object")};
   return {std::move(obj), {}};
 }
 
