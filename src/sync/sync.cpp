@@ -156,10 +156,11 @@ struct Outgoing {
 // The one gate before Claude Code's credentials are replaced: afterwards
 // their exact bytes exist somewhere else, in the profile of the account
 // they belong to when that can be told. An account without a profile stops
-// it, unless saveNew names the rule under which to save it.
-Result<Outgoing> secureLive(const Files& files, const std::string& target,
-                            const NameCheck* saveNew) {
-  auto [live, err] = claude::readLive(files.paths, true);
+// it, unless saveNew names the rule under which to save it. keepConfig:
+// the caller writes the config next, from Outgoing.config.
+Result<Outgoing> secureLive(const Files& files, const std::string& target, const NameCheck* saveNew,
+                            bool keepConfig = false) {
+  auto [live, err] = claude::readLive(files.paths, keepConfig);
   if (err) return {{}, err};
   Outgoing out;
   out.config = live.config;
@@ -348,7 +349,7 @@ Result<bool> switchFiles(const Files& files, const std::string& target, const cl
     if (backup) {
       if (Error berr = backupOnce(files)) return {false, berr};
     }
-    auto [out, serr] = secureLive(files, target, nullptr);
+    auto [out, serr] = secureLive(files, target, nullptr, true);
     if (serr || out.alreadyLive) return {out.alreadyLive, serr};
     if (Error verr = json::validate(login.oauthAccount)) {
       return {false, makeError<DamagedProfileError>(
