@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -135,12 +136,27 @@ constexpr std::array<bool, 256> kStringStop = [] {
   return stop;
 }();
 
+// The first byte at or after j that ends a run of plain string content, or
+// the end of s.
+std::size_t stringStopFrom(std::string_view s, std::size_t j) {
+  // The first byte of a word is its lowest, so the lowest bit found names it:
+  // the bits of the tests above are exact up to the first match.
+  static_assert(std::endian::native == std::endian::little);
+  const std::size_t n = s.size();
+  for (; j + 8 <= n; j += 8) {
+    if (const std::uint64_t stop = stringStop(wordAt(s.data() + j))) {
+      return j + static_cast<std::size_t>(std::countr_zero(stop)) / 8;
+    }
+  }
+  while (j < n && !kStringStop[static_cast<unsigned char>(s[j])]) ++j;
+  return j;
+}
+
 Error lexString(std::string_view s, std::size_t i, std::size_t& end) {
   const std::size_t n = s.size();
   std::size_t j = i + 1;
   for (;;) {
-    while (j + 8 <= n && stringStop(wordAt(s.data() + j)) == 0) j += 8;
-    while (j < n && !kStringStop[static_cast<unsigned char>(s[j])]) ++j;
+    j = stringStopFrom(s, j);
     if (j >= n) return unexpectedEnd(n);
     const auto c = static_cast<unsigned char>(s[j]);
     if (c == '"') {

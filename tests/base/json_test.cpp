@@ -141,6 +141,36 @@ TEST(JsonValidate, RejectsWithTextAndOffset) {
   }
 }
 
+// Strings are read eight bytes at a time: a byte that ends or breaks one
+// counts wherever it falls in a word, and the bytes around the limits of
+// what may stand raw in a string do not.
+TEST(JsonValidate, EveryPlaceInAStringCounts) {
+  for (std::size_t at = 0; at < 20; ++at) {
+    SCOPED_TRACE(at);
+    const std::string before(at, 'a');
+    for (char stop : {'\x00', '\x01', '\x1f', '\n'}) {
+      const std::string text = "\"" + before + stop + "bcdefghijklmnop\"";
+      yav::Error err = yav::json::validate(text);
+      const auto* syntax = yav::asKind<SyntaxError>(err);
+      ASSERT_NE(syntax, nullptr) << static_cast<int>(stop);
+      EXPECT_EQ(syntax->offset, at + 1) << static_cast<int>(stop);
+    }
+    for (char plain : {' ', '!', '#', '[', ']', '\x7f', '\x80', '\xff'}) {
+      const std::string token = "\"" + before + plain + "bcdefghijklmnop\"";
+      EXPECT_FALSE(yav::json::validate(token)) << static_cast<int>(plain);
+      const std::string decoded =
+          static_cast<unsigned char>(plain) < 0x80 ? std::string(1, plain) : kFFFD;
+      EXPECT_EQ(yav::json::decodeString(token), before + decoded + "bcdefghijklmnop")
+          << static_cast<int>(plain);
+    }
+    const std::string escaped = "\"" + before + "\\\"\\n\"";
+    EXPECT_EQ(yav::json::decodeString(escaped), before + "\"\n");
+    const std::string closed = "[\"" + before + "\",1]";
+    EXPECT_FALSE(yav::json::validate(closed));
+    EXPECT_EQ(yav::json::decodeElements(closed).value.at(0), "\"" + before + "\"");
+  }
+}
+
 TEST(JsonValidate, DepthLimit) {
   // Exactly kMaxDepth levels are fine, for arrays and for objects.
   EXPECT_FALSE(yav::json::validate(repeat("[", kMaxDepth) + repeat("]", kMaxDepth)));
