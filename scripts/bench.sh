@@ -11,4 +11,8 @@ mkdir -p bench
 # A session start is measured against Claude Code's own start, when the
 # pinned Claude Code can be installed here.
 claude=$(scripts/claude-code.sh) || claude=
-"$build/bench" "$build/yav" "$scratch" bench/results.md $claude
+# Claude Code stays off the network: a network namespace of its own, where
+# one can be made.
+offline=()
+if unshare -n true >/dev/null 2>&1; then offline=(unshare -n); fi
+${offline[@]+"${offline[@]}"} "$build/bench" "$build/yav" "$scratch" bench/results.md $claude

@@ -353,9 +353,12 @@ int main(int argc, char** argv) {
   const Steps copyAndSync = {
       {"/bin/cp", bigCredentials, bigConfigPath, copyDir},
       {"/bin/sync", copyDir + "/.credentials.json", copyDir + "/.claude.json"}};
-  const Steps catBoth = {{"/bin/cat", bigCredentials, bigConfigPath}};
   std::vector<std::string> catProfiles = {"/bin/cat", bigConfigPath};
   catProfiles.insert(catProfiles.end(), bigProfiles.begin(), bigProfiles.end());
+  // `current` and the status line name the account's profile, which they
+  // find among all of them.
+  std::vector<std::string> catLogin = catProfiles;
+  catLogin.push_back(bigCredentials);
 
   struct BigRow {
     std::string what, floorWhat;
@@ -388,8 +391,8 @@ int main(int argc, char** argv) {
   }
   big.push_back({"`yav ls`", "`cat` of the config and the 2,000 profile files",
                  sideBySide({{yav, "ls"}}, {catProfiles}, bigEnv, bigRuns), 2.0, 2.0});
-  big.push_back({"`yav current`", "`cat` of Claude Code's two files",
-                 sideBySide({{yav, "current"}}, catBoth, bigEnv, bigRuns), 2.0, 2.0});
+  big.push_back({"`yav current`", "`cat` of Claude Code's two files and the profiles",
+                 sideBySide({{yav, "current"}}, {catLogin}, bigEnv, bigRuns), 2.0, 2.0});
   // No account has figures, so each `next` moves on to another one: a
   // switch every time.
   {
@@ -402,7 +405,7 @@ int main(int argc, char** argv) {
   {
     // Put the first account back for the rows that follow.
     runOnce({yav, first}, bigEnv, "");
-    Steps catStatus = catBoth;
+    Steps catStatus = {catLogin};
     catStatus[0].push_back(status);
     std::vector<double> wall[2], cpu[2];
     long peak[2] = {0, 0};
@@ -415,7 +418,7 @@ int main(int argc, char** argv) {
     }
     big.push_back(
         {"`yav statusline`",
-         "`cat` of its input and Claude Code's two files",
+         "`cat` of its input, Claude Code's two files and the profiles",
          {{median(wall[0]), median(cpu[0]), peak[0]}, {median(wall[1]), median(cpu[1]), peak[1]}},
          2.0,
          2.0});
@@ -435,8 +438,11 @@ int main(int argc, char** argv) {
   o << "\n## A big home\n\n"
     << "A config of " << text(bigConfigText.size() / 1e6) << " MB (4,000 projects with their "
     << "history) and 1,000 profiles. Each command and its floor run in turns, " << bigRuns
-    << " times each; medians of wall and cpu time (user and system, children included). Memory "
-    << "target: under " << static_cast<long>(bigMemLimitKiB) << " KiB (the config plus 16 MB).\n\n"
+    << " times each; medians of wall and cpu time (user and system, children included). A "
+    << "switch is to cost at most 1.5x the wall time and 2x the cpu time of copying Claude "
+    << "Code's two files and flushing the copies; the other commands, no more than a small "
+    << "multiple of the least their work takes. Memory target: under "
+    << static_cast<long>(bigMemLimitKiB) << " KiB (the config plus 16 MB).\n\n"
     << "| command | wall | floor | floor wall | ratio | target | cpu | floor cpu | ratio | target "
        "| yav peak memory |\n"
     << "|---|---|---|---|---|---|---|---|---|---|---|\n";
