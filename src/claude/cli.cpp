@@ -39,8 +39,8 @@ Error run(const Context& ctx, std::vector<std::string> args) {
   // Nothing is started for a run that is already cancelled.
   if (ctx.cancelled())
     return makeError<CommandError>(std::move(args), yav::process::ErrInterrupted);
-  yav::process::Spec spec{.program = path, .args = args, .ctx = &ctx};
-  auto [outcome, err] = yav::process::run(spec);
+  yav::process::Launch launch{.program = path, .args = args, .ctx = &ctx};
+  auto [outcome, err] = yav::process::run(launch);
   if (Error cause = err ? err : outcome.failure) {
     return makeError<CommandError>(std::move(args), std::move(cause));
   }

@@ -173,8 +173,9 @@ std::string App::startRotation(const SessionAccount& who,
   }
   auto [self, serr] = install::currentExe();
   if (serr) return {};
-  process::Spec spec{.program = self, .args = {"next", "--auto"}, .role = process::Role::Detached};
-  if (process::run(spec).err) return {};
+  process::Launch launch{
+      .program = self, .args = {"next", "--auto"}, .role = process::Role::Detached};
+  if (process::run(launch).err) return {};
   return likely;
 }
 

@@ -38,7 +38,7 @@ struct EnvChange {
 };
 
 // What a child reads on its standard input: ours, nothing (the null
-// device), or the text of the spec, after which its input ends.
+// device), or the text of the launch, after which its input ends.
 enum class Input { Inherit, Null, Text };
 
 // Where a child's standard output or error goes: to ours, nowhere, or into
@@ -47,7 +47,7 @@ enum class Output { Inherit, Null, Collect };
 
 // How a child stands to yav.
 enum class Role {
-  // A program yav uses and waits for. When the spec's context is cancelled,
+  // A program yav uses and waits for. When the launch's context is cancelled,
   // the child is ended (SIGTERM, then SIGKILL after a grace time; on
   // Windows TerminateProcess) and the run gives ErrInterrupted.
   Helper,
@@ -57,7 +57,7 @@ enum class Role {
   // child ends. It is waited for; the context plays no part.
   HandedOver,
   // A program left to run on its own: not waited for, given the null device
-  // for all three streams whatever the spec says (an inherited pipe of ours
+  // for all three streams whatever the launch says (an inherited pipe of ours
   // would keep whoever reads our output waiting), in a session or process
   // group of its own so that the terminal's signals pass it by, and on
   // Windows without a window, outside our job where the job allows it, and
@@ -65,8 +65,8 @@ enum class Role {
   Detached,
 };
 
-// One program to run.
-struct Spec {
+// One program to start, and how.
+struct Launch {
   std::string program = {};            // a full path
   std::vector<std::string> args = {};  // without the program name
   Input in = Input::Inherit;
@@ -87,7 +87,7 @@ struct Spec {
   std::string windowsCommandLine = {};
 };
 
-// How a child ended, and what it wrote where the spec collected it.
+// How a child ended, and what it wrote where the launch collected it.
 struct Outcome {
   // As a shell reports it: the exit code, or for a POSIX child ended by a
   // signal 128 plus the signal's number.
@@ -99,10 +99,10 @@ struct Outcome {
   std::string err;
 };
 
-// Runs spec's program and, unless it is Detached, waits for it. The error is
+// Runs the launch's program and, unless it is Detached, waits for it. The error is
 // a failure to start it or to wait for it, or ErrInterrupted; how the child
 // itself ended is the outcome's.
-Result<Outcome> run(const Spec& spec);
+Result<Outcome> run(const Launch& launch);
 
 // One argument quoted for the C runtime's command-line parser (the rules of
 // CommandLineToArgvW), so that the child sees exactly arg.

@@ -179,21 +179,21 @@ struct Pipes {
   Pipe in, out, err;
 };
 
-// Starts spec's program with its streams and files set up; the child's ends
+// Starts the launch's program with its streams and files set up; the child's ends
 // of the pipes are closed again in yav.
-Result<pid_t> start(const Spec& spec, Pipes& pipes) {
-  const bool detached = spec.role == Role::Detached;
-  const Input in = detached ? Input::Null : spec.in;
-  const Output out = detached ? Output::Null : spec.out;
-  const Output err = detached ? Output::Null : spec.err;
+Result<pid_t> start(const Launch& launch, Pipes& pipes) {
+  const bool detached = launch.role == Role::Detached;
+  const Input in = detached ? Input::Null : launch.in;
+  const Output out = detached ? Output::Null : launch.out;
+  const Output err = detached ? Output::Null : launch.err;
   if (in == Input::Text) {
-    if (Error e = pipes.in.open(spec.program)) return {-1, e};
+    if (Error e = pipes.in.open(launch.program)) return {-1, e};
   }
   if (out == Output::Collect) {
-    if (Error e = pipes.out.open(spec.program)) return {-1, e};
+    if (Error e = pipes.out.open(launch.program)) return {-1, e};
   }
   if (err == Output::Collect) {
-    if (Error e = pipes.err.open(spec.program)) return {-1, e};
+    if (Error e = pipes.err.open(launch.program)) return {-1, e};
   }
 
   FileActions fa;
@@ -212,7 +212,7 @@ Result<pid_t> start(const Spec& spec, Pipes& pipes) {
   // share the original's open file description (and with it any flock on
   // it). The copies are first moved above that range, so that putting one
   // in place never overwrites another still to come.
-  const int firstClosed = 3 + static_cast<int>(spec.inherit.size());
+  const int firstClosed = 3 + static_cast<int>(launch.inherit.size());
   std::vector<int> copies;
   struct CloseCopies {
     std::vector<int>& fds;
@@ -220,9 +220,9 @@ Result<pid_t> start(const Spec& spec, Pipes& pipes) {
       for (int fd : fds) ::close(fd);
     }
   } closeCopies{copies};
-  for (std::intptr_t fd : spec.inherit) {
+  for (std::intptr_t fd : launch.inherit) {
     int copy = ::fcntl(static_cast<int>(fd), F_DUPFD_CLOEXEC, firstClosed);
-    if (copy < 0) return {-1, posix::pathError("start", spec.program, errno)};
+    if (copy < 0) return {-1, posix::pathError("start", launch.program, errno)};
     copies.push_back(copy);
   }
   for (std::size_t i = 0; i < copies.size(); ++i) {
@@ -232,38 +232,39 @@ Result<pid_t> start(const Spec& spec, Pipes& pipes) {
   detail::ChildSignals attrs(detached);
   const bool keepStd[3] = {in == Input::Inherit, out == Output::Inherit, err == Output::Inherit};
   if (int rc = detail::limitInheritance(actions, *attrs.get(), firstClosed, keepStd)) {
-    return {-1, posix::pathError("start", spec.program, rc)};
+    return {-1, posix::pathError("start", launch.program, rc)};
   }
 
-  std::vector<char*> argv = detail::argvOf(spec.program, spec.args);
+  std::vector<char*> argv = detail::argvOf(launch.program, launch.args);
   std::vector<std::string> envText;
   std::vector<char*> envp;
   char** childEnv = environ;
-  if (!spec.env.empty()) {
-    envText = changedEnvironment(spec.env);
+  if (!launch.env.empty()) {
+    envText = changedEnvironment(launch.env);
     for (std::string& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
     childEnv = envp.data();
   }
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, spec.program.c_str(), &actions, attrs.get(), argv.data(), childEnv);
+  int rc =
+      ::posix_spawn(&pid, launch.program.c_str(), &actions, attrs.get(), argv.data(), childEnv);
   pipes.in.close(0);
   pipes.out.close(1);
   pipes.err.close(1);
-  if (rc != 0) return {-1, posix::pathError("start", spec.program, rc)};
+  if (rc != 0) return {-1, posix::pathError("start", launch.program, rc)};
   return {pid, {}};
 }
 
 // Feeds the child its input and collects what it writes, until all three
 // pipes are done; false when the context was cancelled first.
-bool exchange(const Spec& spec, Pipes& pipes, Outcome& outcome) {
+bool exchange(const Launch& launch, Pipes& pipes, Outcome& outcome) {
   if (pipes.in.fd[1] < 0 && pipes.out.fd[0] < 0 && pipes.err.fd[0] < 0) return true;
   IgnorePipeSignal quiet;
   std::size_t written = 0;
-  if (spec.input.empty()) pipes.in.close(1);
-  const int timeout = spec.ctx != nullptr ? static_cast<int>(kPollMillis) : -1;
+  if (launch.input.empty()) pipes.in.close(1);
+  const int timeout = launch.ctx != nullptr ? static_cast<int>(kPollMillis) : -1;
   while (pipes.out.fd[0] >= 0 || pipes.err.fd[0] >= 0 || pipes.in.fd[1] >= 0) {
-    if (spec.ctx != nullptr && spec.ctx->cancelled()) return false;
+    if (launch.ctx != nullptr && launch.ctx->cancelled()) return false;
     pollfd fds[3];
     nfds_t n = 0;
     for (int f : {pipes.out.fd[0], pipes.err.fd[0]}) {
@@ -278,10 +279,10 @@ bool exchange(const Spec& spec, Pipes& pipes, Outcome& outcome) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == pipes.in.fd[1]) {
         ssize_t w =
-            ::write(pipes.in.fd[1], spec.input.data() + written, spec.input.size() - written);
+            ::write(pipes.in.fd[1], launch.input.data() + written, launch.input.size() - written);
         if (w > 0) written += static_cast<std::size_t>(w);
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0 || written == spec.input.size()) pipes.in.close(1);
+        if (w < 0 || written == launch.input.size()) pipes.in.close(1);
         continue;
       }
       char buf[4096];
@@ -298,23 +299,23 @@ bool exchange(const Spec& spec, Pipes& pipes, Outcome& outcome) {
   return true;
 }
 
-Result<Outcome> waitHelper(const Spec& spec, pid_t pid, Pipes& pipes) {
+Result<Outcome> waitHelper(const Launch& launch, pid_t pid, Pipes& pipes) {
   Outcome outcome;
-  if (!exchange(spec, pipes, outcome)) {
+  if (!exchange(launch, pipes, outcome)) {
     endChild(pid);
     return {{}, ErrInterrupted};
   }
   Backoff pause = polls();
   for (;;) {
     int status;
-    pid_t r = ::waitpid(pid, &status, spec.ctx != nullptr ? WNOHANG : 0);
+    pid_t r = ::waitpid(pid, &status, launch.ctx != nullptr ? WNOHANG : 0);
     if (r == pid) {
       decode(status, outcome);
       return {std::move(outcome), {}};
     }
-    if (r < 0 && errno != EINTR) return {{}, posix::pathError("wait", spec.program, errno)};
-    if (spec.ctx == nullptr) continue;
-    if (spec.ctx->cancelled()) {
+    if (r < 0 && errno != EINTR) return {{}, posix::pathError("wait", launch.program, errno)};
+    if (launch.ctx == nullptr) continue;
+    if (launch.ctx->cancelled()) {
       endChild(pid);
       return {{}, ErrInterrupted};
     }
@@ -324,7 +325,7 @@ Result<Outcome> waitHelper(const Spec& spec, pid_t pid, Pipes& pipes) {
 
 extern "C" void ignoreSignal(int) {}
 
-Result<Outcome> runHandedOver(const Spec& spec) {
+Result<Outcome> runHandedOver(const Launch& launch) {
   // The terminal sends its signals to the child as well; those meant for
   // yav alone are taken in here and passed on, so that yav outlives the
   // child and can finish after it.
@@ -343,7 +344,7 @@ Result<Outcome> runHandedOver(const Spec& spec) {
   ::sigaction(SIGCHLD, &onChild, &savedChild);
 
   Pipes pipes;
-  auto [pid, startErr] = start(spec, pipes);
+  auto [pid, startErr] = start(launch, pipes);
   Result<Outcome> result{{}, startErr};
   if (!startErr) {
     for (;;) {
@@ -354,7 +355,7 @@ Result<Outcome> runHandedOver(const Spec& spec) {
         break;
       }
       if (r < 0 && errno != EINTR) {
-        result.err = posix::pathError("wait", spec.program, errno);
+        result.err = posix::pathError("wait", launch.program, errno);
         break;
       }
       int sig = detail::waitSignal(passed);
@@ -382,14 +383,14 @@ Result<std::string> findProgram(const std::string& name) {
   return {{}, makeError<PathError>("find", name, "executable file not found in $PATH", true)};
 }
 
-Result<Outcome> run(const Spec& spec) {
-  if (spec.role == Role::HandedOver) return runHandedOver(spec);
+Result<Outcome> run(const Launch& launch) {
+  if (launch.role == Role::HandedOver) return runHandedOver(launch);
   Pipes pipes;
-  auto [pid, err] = start(spec, pipes);
+  auto [pid, err] = start(launch, pipes);
   if (err) return {{}, err};
   // A detached child is not waited for; once yav ends, init reaps it.
-  if (spec.role == Role::Detached) return {Outcome{}, {}};
-  return waitHelper(spec, pid, pipes);
+  if (launch.role == Role::Detached) return {Outcome{}, {}};
+  return waitHelper(launch, pid, pipes);
 }
 
 }  // namespace yav::process

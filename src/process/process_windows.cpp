@@ -99,11 +99,11 @@ Error openNul(Handle& h) {
   return {};
 }
 
-Error setUp(const Spec& spec, Streams& s) {
-  const bool detached = spec.role == Role::Detached;
-  const Input in = detached ? Input::Null : spec.in;
-  const Output out = detached ? Output::Null : spec.out;
-  const Output err = detached ? Output::Null : spec.err;
+Error setUp(const Launch& launch, Streams& s) {
+  const bool detached = launch.role == Role::Detached;
+  const Input in = detached ? Input::Null : launch.in;
+  const Output out = detached ? Output::Null : launch.out;
+  const Output err = detached ? Output::Null : launch.err;
   if (in == Input::Inherit) s.in = inheritable(GetStdHandle(STD_INPUT_HANDLE));
   if (in == Input::Null) {
     if (Error e = openNul(s.in)) return e;
@@ -234,30 +234,31 @@ BOOL WINAPI holdOnClose(DWORD type) {
   return TRUE;
 }
 
-// Starts spec's program with the child's handles of s. Only those handles
-// and the files spec gives are passed on, so that no other handle of ours,
+// Starts the launch's program with the child's handles of s. Only those handles
+// and the files the launch gives are passed on, so that no other handle of ours,
 // such as a pipe end, keeps living in the child.
-Result<Handle> start(const Spec& spec, Streams& s) {
+Result<Handle> start(const Launch& launch, Streams& s) {
   std::wstring app;
   std::wstring line;
-  if (!spec.windowsCommandLine.empty()) {
-    app = win::widen(spec.program);
-    line = win::widen(spec.windowsCommandLine);
-  } else if (isBatchFile(spec.program)) {
-    if (Error e = checkBatchArgs(spec.program, spec.args)) return {Handle(), e};
+  if (!launch.windowsCommandLine.empty()) {
+    app = win::widen(launch.program);
+    line = win::widen(launch.windowsCommandLine);
+  } else if (isBatchFile(launch.program)) {
+    if (Error e = checkBatchArgs(launch.program, launch.args)) return {Handle(), e};
     app = systemCmdExe();
-    line = win::widen(batchCommandLine(win::narrow(app), spec.program, spec.args));
+    line = win::widen(batchCommandLine(win::narrow(app), launch.program, launch.args));
   } else {
-    app = win::widen(spec.program);
-    line = win::widen(windowsCommandLine(spec.program, spec.args));
+    app = win::widen(launch.program);
+    line = win::widen(windowsCommandLine(launch.program, launch.args));
   }
 
   // Copies of the same open files, so that what they hold lasts as long as
   // the child does, even when yav is ended before it.
   std::vector<Handle> given;
-  for (std::intptr_t h : spec.inherit) {
+  for (std::intptr_t h : launch.inherit) {
     given.push_back(inheritable(reinterpret_cast<HANDLE>(h)));
-    if (!given.back().valid()) return {Handle(), win::pathError("start", spec.program, GetLastError())};
+    if (!given.back().valid())
+      return {Handle(), win::pathError("start", launch.program, GetLastError())};
   }
   std::vector<HANDLE> handles;
   for (const Handle* h : {&s.in, &s.out, &s.err}) {
@@ -284,12 +285,12 @@ Result<Handle> start(const Spec& spec, Streams& s) {
     flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
   std::wstring block;
-  if (!spec.env.empty()) {
-    block = changedEnvironment(spec.env);
+  if (!launch.env.empty()) {
+    block = changedEnvironment(launch.env);
     flags |= CREATE_UNICODE_ENVIRONMENT;
   }
   std::wstring workDir;
-  const bool detached = spec.role == Role::Detached;
+  const bool detached = launch.role == Role::Detached;
   if (detached) {
     si.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
     si.StartupInfo.wShowWindow = SW_HIDE;
@@ -315,7 +316,7 @@ Result<Handle> start(const Spec& spec, Streams& s) {
     code = GetLastError();
     if (code != ERROR_ACCESS_DENIED) break;
   }
-  if (!ok) return {Handle(), win::pathError("start", spec.program, code)};
+  if (!ok) return {Handle(), win::pathError("start", launch.program, code)};
   CloseHandle(pi.hThread);
   // Only the child may hold its ends now, so that their end shows.
   s.in = Handle();
@@ -347,12 +348,12 @@ Outcome ended(DWORD code) {
 
 // Waits for a helper, feeding it its input and collecting what it writes;
 // ends it when the context is cancelled first.
-Result<Outcome> awaitHelper(const Spec& spec, HANDLE process, Streams& s) {
+Result<Outcome> awaitHelper(const Launch& launch, HANDLE process, Streams& s) {
   // A pipe only takes so much before its reader reads, so the input goes in
   // from a thread of its own while this one collects.
   std::thread writer;
   if (s.toChild.valid()) {
-    writer = std::thread([pipe = std::move(s.toChild), &input = spec.input] {
+    writer = std::thread([pipe = std::move(s.toChild), &input = launch.input] {
       std::size_t written = 0;
       while (written < input.size()) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(input.size() - written, 1 << 16));
@@ -370,14 +371,14 @@ Result<Outcome> awaitHelper(const Spec& spec, HANDLE process, Streams& s) {
   } join{writer};
 
   Outcome collected;
-  const bool polls = spec.ctx != nullptr || s.fromOut.valid() || s.fromErr.valid();
+  const bool polls = launch.ctx != nullptr || s.fromOut.valid() || s.fromErr.valid();
   for (;;) {
     DWORD w = WaitForSingleObject(process, polls ? kPollMillis : INFINITE);
     drain(s.fromOut.get(), collected.out);
     drain(s.fromErr.get(), collected.err);
     if (w == WAIT_OBJECT_0) break;
     if (w == WAIT_FAILED) return {{}, win::sysError("wait", GetLastError())};
-    if (spec.ctx != nullptr && spec.ctx->cancelled()) {
+    if (launch.ctx != nullptr && launch.ctx->cancelled()) {
       // The console's Ctrl+C reached the child too; whatever is left of it
       // (a batch file's "Terminate batch job?" question, say) goes now.
       TerminateProcess(process, 1);
@@ -393,17 +394,17 @@ Result<Outcome> awaitHelper(const Spec& spec, HANDLE process, Streams& s) {
   return {std::move(outcome), {}};
 }
 
-Result<Outcome> awaitHandedOver(const Spec& spec, HANDLE process) {
+Result<Outcome> awaitHandedOver(const Launch& launch, HANDLE process) {
   // The console gives Ctrl+C to the child as to us, and the interrupt
   // handler keeps it from ending yav; the child alone decides what it means.
   SetConsoleCtrlHandler(holdOnClose, TRUE);
   DWORD w = WaitForSingleObject(process, INFINITE);
   DWORD waitErr = w == WAIT_FAILED ? GetLastError() : 0;
   SetConsoleCtrlHandler(holdOnClose, FALSE);
-  if (w == WAIT_FAILED) return {{}, win::pathError("wait", spec.program, waitErr)};
+  if (w == WAIT_FAILED) return {{}, win::pathError("wait", launch.program, waitErr)};
   DWORD code = 0;
   if (!GetExitCodeProcess(process, &code)) {
-    return {{}, win::pathError("wait", spec.program, GetLastError())};
+    return {{}, win::pathError("wait", launch.program, GetLastError())};
   }
   return {ended(code), {}};
 }
@@ -426,20 +427,20 @@ Result<std::string> findProgram(const std::string& name) {
   return {{}, makeError<PathError>("find", name, "executable file not found in %PATH%", true)};
 }
 
-Result<Outcome> run(const Spec& spec) {
+Result<Outcome> run(const Launch& launch) {
   Streams s;
-  if (Error e = setUp(spec, s)) return {{}, e};
-  auto [process, err] = start(spec, s);
+  if (Error e = setUp(launch, s)) return {{}, e};
+  auto [process, err] = start(launch, s);
   if (err) return {{}, err};
-  switch (spec.role) {
+  switch (launch.role) {
     case Role::Detached:
       return {Outcome{}, {}};
     case Role::HandedOver:
-      return awaitHandedOver(spec, process.get());
+      return awaitHandedOver(launch, process.get());
     case Role::Helper:
       break;
   }
-  return awaitHelper(spec, process.get(), s);
+  return awaitHelper(launch, process.get(), s);
 }
 
 }  // namespace yav::process

@@ -17,11 +17,11 @@ namespace {
 using yavtest::readFile;
 using yavtest::TempDir;
 
-Result<Outcome> shell(const std::string& script, Spec spec = {}) {
-  spec.program = "/bin/sh";
-  spec.args = {"-c", script};
-  spec.out = Output::Collect;
-  return run(spec);
+Result<Outcome> shell(const std::string& script, Launch launch = {}) {
+  launch.program = "/bin/sh";
+  launch.args = {"-c", script};
+  launch.out = Output::Collect;
+  return run(launch);
 }
 
 TEST(ProcessRun, AChildGetsOnlyTheFilesItIsGiven) {
