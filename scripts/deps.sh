@@ -2,7 +2,7 @@
 # Installs what the build needs and is missing, with apt-get (as root or via sudo).
 #   deps.sh run    - what building and running the Linux program needs
 #   deps.sh test   - also the Windows cross compiler, Wine, GoogleTest, Node.js, npm, zip,
-#                    unzip, zsh, fish and file
+#                    unzip, zsh, fish, file and tmux
 #   deps.sh fuzz   - also clang with libFuzzer
 set -euo pipefail
 what=${1:-test}
@@ -28,6 +28,8 @@ if [ "$what" = test ] || [ "$what" = fuzz ]; then
   # The Windows Claude Code runs under Wine in a network namespace of its own,
   # whose loopback is brought up with ip.
   want_cmd ip iproute2
+  # The interactive Claude Code is driven and read in a terminal of tmux.
+  want_cmd tmux tmux
   # make dist packs the Windows build with zip; its test reads the archive back.
   want_cmd zip zip
   want_cmd unzip unzip

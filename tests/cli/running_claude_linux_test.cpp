@@ -1,0 +1,163 @@
+// yav beside a running interactive Claude Code: the real one, in a tmux
+// terminal, talking to a loopback stand-in for the Messages API (see
+// support/claude_terminal.hpp). A switch of the live files must move the
+// running session to the other account at its next message; the stand-in's
+// log tells whose token each request carried.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "support/claude_terminal.hpp"
+#include "support/real_claude.hpp"
+#include "support/support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using yavtest::ApiRequest;
+using yavtest::RunResult;
+
+bool has(const std::string& screen, const std::string& text) {
+  return screen.find(text) != std::string::npos;
+}
+
+class RunningClaude : public yavtest::RealClaudeHome {
+ protected:
+  RunningClaude() {
+    // Tokens good for years, so that Claude Code never tries a refresh,
+    // which could only fail here.
+    for (yavtest::RealLogin* l : {&alice, &bob}) {
+      const std::string past = "\"expiresAt\":1767225600000";
+      l->credentials.replace(l->credentials.find(past), past.size(), "\"expiresAt\":4102444800000");
+    }
+  }
+
+  std::string project = scratch.at("project");
+  std::unique_ptr<yavtest::ClaudeTerminal> terminal;
+  int answers = 0;
+
+  std::string token(const yavtest::RealLogin& l) const { return "test-access-" + l.who + "-1"; }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RealClaudeHome::SetUp());
+    if (IsSkipped()) return;
+    if (std::string why = yavtest::ClaudeTerminal::missing(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(saveBoth());
+    // The project's folder-trust question answered, as after a first start.
+    yavtest::makeDirs(project);
+    std::string config = configWith(alice);
+    const std::string known = "\"/home/dev/app\"";
+    config.replace(config.find(known), known.size(), yav::json::encodeString(project));
+    yavtest::writeFile(configPath(), config);
+    // The status line runs `yav` from the search path, as installed.
+    yavtest::makeDirs(bin);
+    ASSERT_EQ(::symlink(yavtest::yavPath().c_str(), (bin + "/yav").c_str()), 0);
+    RunResult installed = yav({"statusline", "--install"});
+    ASSERT_EQ(installed.status, 0) << installed.err;
+
+    terminal = std::make_unique<yavtest::ClaudeTerminal>(scratch.path());
+    terminal->setFigures(token(alice), 0.30, 0.10);
+    terminal->setFigures(token(bob), 0.12, 0.05);
+    std::string failed = terminal->start(yavtest::realClaude(), project, claudeEnv());
+    ASSERT_EQ(failed, "");
+  }
+
+  void TearDown() override { terminal.reset(); }
+
+  // What Claude Code runs with: the home's, without the proxies that keep
+  // other tests' Claude Code off the network, which the stand-in's own
+  // network namespace does here, and which would stand in the way of its
+  // loopback.
+  std::map<std::string, std::string> claudeEnv() const {
+    std::map<std::string, std::string> e = env();
+    for (const char* proxy : {"HTTPS_PROXY", "HTTP_PROXY", "https_proxy", "http_proxy"}) {
+      e.erase(proxy);
+    }
+    e["TERM"] = "xterm-256color";
+    return e;
+  }
+
+  // The requests that came in since `since` of them had.
+  std::vector<ApiRequest> requestsAfter(std::size_t since) const {
+    std::vector<ApiRequest> all = terminal->requests();
+    return {all.begin() + static_cast<long>(std::min(since, all.size())), all.end()};
+  }
+
+  // Waits for the stand-in's next answer on the screen, and for the status
+  // line to show statusText.
+  void awaitAnswer(const std::string& statusText, const std::string& what) {
+    const std::string answer = "Answer " + std::to_string(++answers);
+    std::string last;
+    ASSERT_TRUE(terminal->waitForScreen(
+        [&](const std::string& s) { return has(s, answer) && has(s, statusText); }, 60s, last))
+        << what << ": no \"" << answer << "\" and \"" << statusText << "\" on the screen:\n"
+        << last;
+  }
+
+  // Types a message, waits for its answer, and gives the requests it made.
+  std::vector<ApiRequest> say(const std::string& message, const std::string& statusText) {
+    std::size_t before = terminal->requests().size();
+    std::string last;
+    EXPECT_TRUE(terminal->enter(message, last)) << "the prompt never showed the message:\n" << last;
+    awaitAnswer(statusText, message);
+    return requestsAfter(before);
+  }
+
+  // Every request carried l's token, and at least one asked for an answer.
+  void expectAllFrom(const std::vector<ApiRequest>& requests, const yavtest::RealLogin& l,
+                     const std::string& when) const {
+    bool streamed = false;
+    for (const ApiRequest& r : requests) {
+      EXPECT_EQ(r.token, token(l)) << when << ": " << r.method << " " << r.path;
+      streamed = streamed || (r.stream && r.path.rfind("/v1/messages", 0) == 0);
+    }
+    EXPECT_TRUE(streamed) << when << ": no message reached the stand-in";
+  }
+
+  std::string statusOf(const yavtest::RealLogin& l, int fiveHour) const {
+    return l.email() + " \u00b7 Pro \u00b7 5h " + std::to_string(fiveHour) + "%";
+  }
+};
+
+// A switch from another terminal: the running session's next message goes
+// out with the other account's token, and its status line names it.
+TEST_F(RunningClaude, SwitchOfTheLiveFilesMovesTheSessionAtItsNextMessage) {
+  expectAllFrom(say("Say one", statusOf(alice, 30)), alice, "before the switch");
+
+  RunResult switched = yav({bob.who});
+  ASSERT_EQ(switched.status, 0) << switched.err;
+  EXPECT_TRUE(has(switched.out, "next message")) << switched.out;
+
+  expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "after the switch");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+}
+
+// `! yav next` typed in the session: the live files move to the account with
+// room, and so does the session, from its very next request on.
+TEST_F(RunningClaude, NextTypedInTheSessionMovesIt) {
+  terminal->setFigures(token(alice), 0.97, 0.10);
+  expectAllFrom(say("Say one", statusOf(alice, 97)), alice, "before yav next");
+
+  std::size_t before = terminal->requests().size();
+  std::string last;
+  ASSERT_TRUE(terminal->enterShell("yav next", last)) << last;
+  ASSERT_TRUE(terminal->waitForScreen(
+      [&](const std::string& s) { return has(s, "Switched to \"" + bob.email() + "\""); }, 60s,
+      last))
+      << last;
+  // Claude Code hands what a shell command printed to the model at once.
+  awaitAnswer(statusOf(bob, 12), "after yav next");
+  expectAllFrom(requestsAfter(before), bob, "after yav next");
+
+  expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
+}
+
+}  // namespace
