@@ -1,8 +1,9 @@
 // yav beside a running interactive Claude Code: the real one, in a tmux
 // terminal, talking to a loopback stand-in for the Messages API (see
-// support/claude_terminal.hpp). A switch of the live files must move the
-// running session to the other account at its next message; the stand-in's
-// log tells whose token each request carried.
+// support/claude_terminal.hpp). A switch of the live files, or of a `yav
+// run` session's folder, must move the running Claude Code to the other
+// account at its next message; the stand-in's log tells whose token each
+// request carried.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "base/json.hpp"
 #include "support/claude_terminal.hpp"
+#include "support/fake_claude.hpp"
 #include "support/real_claude.hpp"
 #include "support/support.hpp"
 
@@ -27,18 +29,23 @@ bool has(const std::string& screen, const std::string& text) {
   return screen.find(text) != std::string::npos;
 }
 
+// A login whose tokens are good for years, so that Claude Code never tries
+// a refresh, which could only fail here.
+yavtest::RealLogin goodForYears(yavtest::RealLogin l) {
+  const std::string past = "\"expiresAt\":1767225600000";
+  l.credentials.replace(l.credentials.find(past), past.size(), "\"expiresAt\":4102444800000");
+  return l;
+}
+
 class RunningClaude : public yavtest::RealClaudeHome {
  protected:
   RunningClaude() {
-    // Tokens good for years, so that Claude Code never tries a refresh,
-    // which could only fail here.
-    for (yavtest::RealLogin* l : {&alice, &bob}) {
-      const std::string past = "\"expiresAt\":1767225600000";
-      l->credentials.replace(l->credentials.find(past), past.size(), "\"expiresAt\":4102444800000");
-    }
+    alice = goodForYears(alice);
+    bob = goodForYears(bob);
   }
 
   std::string project = scratch.at("project");
+  std::string inside = scratch.at("inside");
   std::unique_ptr<yavtest::ClaudeTerminal> terminal;
   int answers = 0;
 
@@ -49,26 +56,42 @@ class RunningClaude : public yavtest::RealClaudeHome {
     if (IsSkipped()) return;
     if (std::string why = yavtest::ClaudeTerminal::missing(); !why.empty()) GTEST_SKIP() << why;
     ASSERT_NO_FATAL_FAILURE(saveBoth());
-    // The project's folder-trust question answered, as after a first start.
     yavtest::makeDirs(project);
-    std::string config = configWith(alice);
-    const std::string known = "\"/home/dev/app\"";
-    config.replace(config.find(known), known.size(), yav::json::encodeString(project));
-    yavtest::writeFile(configPath(), config);
+    yavtest::writeFile(configPath(), trustedConfig(alice));
     // The status line runs `yav` from the search path, as installed.
-    yavtest::makeDirs(bin);
-    ASSERT_EQ(::symlink(yavtest::yavPath().c_str(), (bin + "/yav").c_str()), 0);
+    for (const std::string& folder : {bin, inside}) {
+      yavtest::makeDirs(folder);
+      ASSERT_EQ(::symlink(yavtest::yavPath().c_str(), (folder + "/yav").c_str()), 0);
+    }
+    // In the stand-in's network namespace, the `claude` that `yav run`
+    // starts is the real one itself: the wrapper would leave for a
+    // namespace of its own, where nothing answers.
+    ASSERT_EQ(::symlink(yavtest::realClaude().c_str(), (inside + "/claude").c_str()), 0);
     RunResult installed = yav({"statusline", "--install"});
     ASSERT_EQ(installed.status, 0) << installed.err;
 
     terminal = std::make_unique<yavtest::ClaudeTerminal>(scratch.path());
     terminal->setFigures(token(alice), 0.30, 0.10);
     terminal->setFigures(token(bob), 0.12, 0.05);
-    std::string failed = terminal->start(yavtest::realClaude(), project, claudeEnv());
-    ASSERT_EQ(failed, "");
   }
 
   void TearDown() override { terminal.reset(); }
+
+  // l's config, with the project's folder-trust question answered, as
+  // after a first start there.
+  std::string trustedConfig(const yavtest::RealLogin& l) const {
+    std::string config = configWith(l);
+    const std::string known = "\"/home/dev/app\"";
+    return config.replace(config.find(known), known.size(), yav::json::encodeString(project));
+  }
+
+  // Starts the real Claude Code in the project, or command in its place.
+  void start(const std::vector<std::string>& command = {}) {
+    std::string failed =
+        terminal->start(command.empty() ? std::vector<std::string>{yavtest::realClaude()} : command,
+                        project, claudeEnv());
+    ASSERT_EQ(failed, "");
+  }
 
   // What Claude Code runs with: the home's, without the proxies that keep
   // other tests' Claude Code off the network, which the stand-in's own
@@ -79,6 +102,7 @@ class RunningClaude : public yavtest::RealClaudeHome {
     for (const char* proxy : {"HTTPS_PROXY", "HTTP_PROXY", "https_proxy", "http_proxy"}) {
       e.erase(proxy);
     }
+    e["PATH"] = yavtest::pathWith(inside);
     e["TERM"] = "xterm-256color";
     return e;
   }
@@ -128,6 +152,7 @@ class RunningClaude : public yavtest::RealClaudeHome {
 // A switch from another terminal: the running session's next message goes
 // out with the other account's token, and its status line names it.
 TEST_F(RunningClaude, SwitchOfTheLiveFilesMovesTheSessionAtItsNextMessage) {
+  ASSERT_NO_FATAL_FAILURE(start());
   expectAllFrom(say("Say one", statusOf(alice, 30)), alice, "before the switch");
 
   RunResult switched = yav({bob.who});
@@ -142,6 +167,7 @@ TEST_F(RunningClaude, SwitchOfTheLiveFilesMovesTheSessionAtItsNextMessage) {
 // `! yav next` typed in the session: the live files move to the account with
 // room, and so does the session, from its very next request on.
 TEST_F(RunningClaude, NextTypedInTheSessionMovesIt) {
+  ASSERT_NO_FATAL_FAILURE(start());
   terminal->setFigures(token(alice), 0.97, 0.10);
   expectAllFrom(say("Say one", statusOf(alice, 97)), alice, "before yav next");
 
@@ -158,6 +184,36 @@ TEST_F(RunningClaude, NextTypedInTheSessionMovesIt) {
 
   expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
   EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
+}
+
+// `! yav next` in Claude Code under `yav run`: that session moves to the
+// idle account, while the live files keep theirs.
+TEST_F(RunningClaude, NextTypedInAYavRunSessionMovesThatSessionAlone) {
+  const yavtest::RealLogin carol = goodForYears(yavtest::makeRealLogin("carol", "Carol", '3'));
+  yavtest::writeFile(credentialsPath(), carol.credentials);
+  yavtest::writeFile(configPath(), trustedConfig(carol));
+  RunResult added = yav({"add"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  terminal->setFigures(token(alice), 0.97, 0.10);
+  terminal->setFigures(token(carol), 0.50, 0.20);
+
+  ASSERT_NO_FATAL_FAILURE(start({yavtest::yavPath(), "run", alice.who}));
+  expectAllFrom(say("Say one", statusOf(alice, 97)), alice, "before yav next");
+
+  std::size_t before = terminal->requests().size();
+  std::string last;
+  ASSERT_TRUE(terminal->enterShell("yav next", last)) << last;
+  ASSERT_TRUE(terminal->waitForScreen(
+      [&](const std::string& s) { return has(s, "This session moved from"); }, 60s, last))
+      << last;
+  awaitAnswer(statusOf(bob, 12), "after yav next");
+  expectAllFrom(requestsAfter(before), bob, "after yav next");
+  expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
+
+  // The live files are carol's as before, and alice's tokens are home.
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), carol.credentials);
+  EXPECT_EQ(liveUuid(), carol.uuid);
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ class ClaudeTerminal {
   // network namespace to be had.
   static std::string missing();
 
-  // Starts claude (the real binary) in cwd with exactly env as its
-  // environment, and waits for its prompt. "" when that worked, else what
-  // went wrong, with the screen.
-  std::string start(const std::string& claude, const std::string& cwd,
+  // Starts command (the real claude, or what runs it) in cwd with exactly
+  // env as its environment, and waits for Claude Code's prompt. "" when
+  // that worked, else what went wrong, with the screen.
+  std::string start(const std::vector<std::string>& command, const std::string& cwd,
                     const std::map<std::string, std::string>& env);
 
   // What the pane shows now.

@@ -80,7 +80,7 @@ bool ClaudeTerminal::tmux(const std::vector<std::string>& args, std::string* out
   return r.status == 0;
 }
 
-std::string ClaudeTerminal::start(const std::string& claude, const std::string& cwd,
+std::string ClaudeTerminal::start(const std::vector<std::string>& command, const std::string& cwd,
                                   const std::map<std::string, std::string>& env) {
   // Run by argument vector, not through a shell, so no path needs quoting;
   // env -i keeps the tmux server's own environment out of Claude Code's.
@@ -88,9 +88,10 @@ std::string ClaudeTerminal::start(const std::string& claude, const std::string& 
                                    "50",          "-c", cwd,  "--",     "env", "-i"};
   for (const auto& [name, value] : env) args.push_back(name + "=" + value);
   for (const std::string& a :
-       {builtProgram("yav_messages_api"), log_, figures_, std::string("--"), claude}) {
+       {builtProgram("yav_messages_api"), log_, figures_, std::string("--")}) {
     args.push_back(a);
   }
+  args.insert(args.end(), command.begin(), command.end());
   if (!tmux(args)) return "tmux could not start a session on " + socket_;
   std::string pid;
   if (tmux({"display-message", "-p", "-t", "claude", "#{pane_pid}"}, &pid)) {

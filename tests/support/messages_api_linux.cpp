@@ -9,7 +9,8 @@
 // interface is up, listens on a free port of 127.0.0.1 there, and starts the
 // program with ANTHROPIC_BASE_URL naming that port. So nothing the program
 // sends can leave the machine, and the port can never be another's. It
-// exits with the program's exit status and ends the program when it goes.
+// exits with the program's exit status once everything the program started
+// has ended, and passes a hang-up or SIGTERM on to it.
 //
 // Each request gets one line in <log>: the method, the path, whether it
 // asked for a stream, and the bearer token it carried ("-" for none),
@@ -340,11 +341,15 @@ int main(int argc, char** argv) {
   int port = 0;
   int listener = listenOnLoopback(port);
 
+  // What the program leaves running (a status line's detached command) is
+  // this process's to wait for, so that when it has gone, all it started
+  // has gone too, and the test's home is free.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   pid_t parent = ::getpid();
   pid_t child = ::fork();
   if (child < 0) die("fork");
   if (child == 0) {
-    // A test that ends this process, however, must not leave the program
+    // A test that ends this process outright must not leave the program
     // running on in a home that is about to go.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(125);
@@ -353,9 +358,15 @@ int main(int argc, char** argv) {
     ::execvp(argv[4], argv + 4);
     die(std::string("starting ") + argv[4]);
   }
-  // The terminal's signals are the program's; this process goes with it.
+  // The terminal's keys are the program's. Its hang-up and an end asked
+  // for are passed on to it. The serving threads take the mask too, so
+  // that the signals come to the loop below alone.
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGQUIT, SIG_IGN);
+  sigset_t waitFor;
+  sigemptyset(&waitFor);
+  for (int sig : {SIGCHLD, SIGHUP, SIGTERM}) sigaddset(&waitFor, sig);
+  ::pthread_sigmask(SIG_BLOCK, &waitFor, nullptr);
   std::thread([listener] {
     for (;;) {
       int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -367,7 +378,20 @@ int main(int argc, char** argv) {
     }
   }).detach();
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  bool childRuns = true;
+  for (;;) {
+    // A child that ended before the mask was set sent its SIGCHLD to no one.
+    int st;
+    pid_t ended;
+    while ((ended = ::waitpid(-1, &st, WNOHANG)) > 0) {
+      if (ended == child) {
+        status = st;
+        childRuns = false;
+      }
+    }
+    if (ended < 0 && errno == ECHILD) break;
+    int sig = ::sigwaitinfo(&waitFor, nullptr);
+    if ((sig == SIGHUP || sig == SIGTERM) && childRuns) ::kill(child, sig);
   }
   // The serving threads may still be at work: no exit handlers under them.
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
