@@ -24,6 +24,10 @@ struct ApiRequest {
   std::string token;  // "-" when none came
 };
 
+// Asks ready every tenth of a second until it says yes, for up to limit;
+// false when it never did.
+bool pollUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit);
+
 class ClaudeTerminal {
  public:
   // Keeps its socket, log and figures in folder, which must exist.

@@ -42,6 +42,14 @@ std::string promptLine(const std::string& screen) {
 
 }  // namespace
 
+bool pollUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  for (Clock::time_point end = Clock::now() + limit;;) {
+    if (ready()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
 ClaudeTerminal::ClaudeTerminal(const std::string& folder)
     : folder_(folder),
       socket_(folder + "/tmux.sock"),
@@ -55,10 +63,7 @@ ClaudeTerminal::~ClaudeTerminal() {
   (void)tmux({"kill-server"});
   // The stand-in takes Claude Code with it; what is left after a while is
   // ended outright, so that nothing runs on in a home about to go.
-  for (Clock::time_point end = Clock::now() + 10s; alive(pane_) && Clock::now() < end;) {
-    std::this_thread::sleep_for(kPoll);
-  }
-  if (alive(pane_)) killNow(pane_);
+  if (!pollUntil([this] { return !alive(pane_); }, 10s)) killNow(pane_);
 }
 
 std::string ClaudeTerminal::missing() {
@@ -113,12 +118,7 @@ std::string ClaudeTerminal::screen() const {
 
 bool ClaudeTerminal::waitForScreen(const std::function<bool(const std::string&)>& ready,
                                    std::chrono::milliseconds limit, std::string& last) const {
-  for (Clock::time_point end = Clock::now() + limit;;) {
-    last = screen();
-    if (ready(last)) return true;
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(kPoll);
-  }
+  return pollUntil([&] { return ready(last = screen()); }, limit);
 }
 
 bool ClaudeTerminal::enter(const std::string& text, std::string& last) const {
