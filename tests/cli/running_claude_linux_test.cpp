@@ -114,9 +114,11 @@ class RunningClaude : public yavtest::RealClaudeHome {
   }
 
   // Waits for the stand-in's next answer on the screen, and for the status
-  // line to show statusText.
+  // line to show statusText. After a wait that failed, the next ones are
+  // not waited for: the screen was shown once.
   void awaitAnswer(const std::string& statusText, const std::string& what) {
     const std::string answer = "Answer " + std::to_string(++answers);
+    if (HasFatalFailure()) return;
     std::string last;
     ASSERT_TRUE(terminal->waitForScreen(
         [&](const std::string& s) { return has(s, answer) && has(s, statusText); }, 60s, last))
@@ -127,8 +129,12 @@ class RunningClaude : public yavtest::RealClaudeHome {
   // Types a message, waits for its answer, and gives the requests it made.
   std::vector<ApiRequest> say(const std::string& message, const std::string& statusText) {
     std::size_t before = terminal->requests().size();
+    if (HasFatalFailure()) return {};
     std::string last;
-    EXPECT_TRUE(terminal->enter(message, last)) << "the prompt never showed the message:\n" << last;
+    if (!terminal->enter(message, last)) {
+      [&] { FAIL() << "the prompt never showed \"" << message << "\":\n" << last; }();
+      return {};
+    }
     awaitAnswer(statusText, message);
     return requestsAfter(before);
   }
@@ -136,6 +142,7 @@ class RunningClaude : public yavtest::RealClaudeHome {
   // Every request carried l's token, and at least one asked for an answer.
   void expectAllFrom(const std::vector<ApiRequest>& requests, const yavtest::RealLogin& l,
                      const std::string& when) const {
+    if (HasFatalFailure()) return;
     bool streamed = false;
     for (const ApiRequest& r : requests) {
       EXPECT_EQ(r.token, token(l)) << when << ": " << r.method << " " << r.path;
