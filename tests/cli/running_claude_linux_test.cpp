@@ -29,6 +29,12 @@ bool has(const std::string& screen, const std::string& text) {
   return screen.find(text) != std::string::npos;
 }
 
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // A login whose tokens are good for years, so that Claude Code never tries
 // a refresh, which could only fail here.
 yavtest::RealLogin goodForYears(yavtest::RealLogin l) {
@@ -151,6 +157,24 @@ class RunningClaude : public yavtest::RealClaudeHome {
     EXPECT_TRUE(streamed) << when << ": no message reached the stand-in";
   }
 
+  // A third account, carol, saved and live, so that a `yav run` of alice
+  // or bob gets a session folder of its own.
+  const yavtest::RealLogin carol = goodForYears(yavtest::makeRealLogin("carol", "Carol", '3'));
+  void saveCarolLive() {
+    yavtest::writeFile(credentialsPath(), carol.credentials);
+    yavtest::writeFile(configPath(), trustedConfig(carol));
+    RunResult added = yav({"add"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    terminal->setFigures(token(carol), 0.50, 0.20);
+  }
+  // After a session moved from alice to bob: the live files are carol's as
+  // before, and alice's tokens are back in her profile.
+  void expectLiveCarolsAndAliceHome() const {
+    EXPECT_EQ(yavtest::readFile(credentialsPath()), carol.credentials);
+    EXPECT_EQ(liveUuid(), carol.uuid);
+    EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+  }
+
   std::string statusOf(const yavtest::RealLogin& l, int fiveHour) const {
     return l.email() + " \u00b7 Pro \u00b7 5h " + std::to_string(fiveHour) + "%";
   }
@@ -171,12 +195,47 @@ TEST_F(RunningClaude, SwitchOfTheLiveFilesMovesTheSessionAtItsNextMessage) {
   EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
 }
 
-// `! yav next` typed in the session: the live files move to the account with
-// room, and so does the session, from its very next request on.
+// With automatic rotation on, the answer that takes the account to the
+// threshold starts a move of the live files, and the next message goes out
+// as the other account; that account's answers, far below it, start none.
+TEST_F(RunningClaude, AutomaticRotationMovesTheSessionAfterTheAnswerThatCrossesTheThreshold) {
+  RunResult on = yav({"auto", "on"});
+  ASSERT_EQ(on.status, 0) << on.err;
+  ASSERT_NO_FATAL_FAILURE(start());
+  expectAllFrom(say("Say one", statusOf(alice, 30)), alice, "below the threshold");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), alice.credentials);
+
+  terminal->setFigures(token(alice), 0.97, 0.10);
+  expectAllFrom(say("Say two", "5h 97%"), alice, "the answer that crosses it");
+  // The status line starts the move and does not wait for it.
+  ASSERT_TRUE(yavtest::pollUntil(
+      [&] { return yavtest::readFile(credentialsPath()) == bob.credentials; }, 60s))
+      << "the live files never became bob's:\n"
+      << terminal->screen();
+  std::string last;
+  EXPECT_TRUE(terminal->waitForScreen(
+      [&](const std::string& s) { return has(s, "\u2192 " + bob.email()); }, 60s, last))
+      << "the status line never showed the move:\n"
+      << last;
+
+  expectAllFrom(say("Say three", statusOf(bob, 12)), bob, "the message after");
+  EXPECT_FALSE(has(terminal->screen(), "\u2192")) << "the move still shows after the answer";
+  expectAllFrom(say("Say four", statusOf(bob, 12)), bob, "the one after that");
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+  RunResult shown = yav({"auto"});
+  EXPECT_EQ(count(shown.out, alice.email() + " \u2192 " + bob.email()), 1) << shown.out;
+}
+
+// With automatic rotation off, `! yav next` typed in the session: the live
+// files move to the account with room, and so does the session, from its
+// very next request on.
 TEST_F(RunningClaude, NextTypedInTheSessionMovesIt) {
+  RunResult off = yav({"auto", "off"});
+  ASSERT_EQ(off.status, 0) << off.err;
   ASSERT_NO_FATAL_FAILURE(start());
   terminal->setFigures(token(alice), 0.97, 0.10);
   expectAllFrom(say("Say one", statusOf(alice, 97)), alice, "before yav next");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), alice.credentials) << "a move with auto off";
 
   std::size_t before = terminal->requests().size();
   std::string last;
@@ -196,13 +255,8 @@ TEST_F(RunningClaude, NextTypedInTheSessionMovesIt) {
 // `! yav next` in Claude Code under `yav run`: that session moves to the
 // idle account, while the live files keep theirs.
 TEST_F(RunningClaude, NextTypedInAYavRunSessionMovesThatSessionAlone) {
-  const yavtest::RealLogin carol = goodForYears(yavtest::makeRealLogin("carol", "Carol", '3'));
-  yavtest::writeFile(credentialsPath(), carol.credentials);
-  yavtest::writeFile(configPath(), trustedConfig(carol));
-  RunResult added = yav({"add"});
-  ASSERT_EQ(added.status, 0) << added.err;
+  ASSERT_NO_FATAL_FAILURE(saveCarolLive());
   terminal->setFigures(token(alice), 0.97, 0.10);
-  terminal->setFigures(token(carol), 0.50, 0.20);
 
   ASSERT_NO_FATAL_FAILURE(start({yavtest::yavPath(), "run", alice.who}));
   expectAllFrom(say("Say one", statusOf(alice, 97)), alice, "before yav next");
@@ -217,10 +271,34 @@ TEST_F(RunningClaude, NextTypedInAYavRunSessionMovesThatSessionAlone) {
   expectAllFrom(requestsAfter(before), bob, "after yav next");
   expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
 
-  // The live files are carol's as before, and alice's tokens are home.
-  EXPECT_EQ(yavtest::readFile(credentialsPath()), carol.credentials);
-  EXPECT_EQ(liveUuid(), carol.uuid);
-  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+  expectLiveCarolsAndAliceHome();
+}
+
+// Automatic rotation in a `yav run` session: the answer that takes its
+// account to the threshold moves that session alone.
+TEST_F(RunningClaude, AutomaticRotationMovesAYavRunSessionAlone) {
+  ASSERT_NO_FATAL_FAILURE(saveCarolLive());
+  RunResult on = yav({"auto", "on", "--at", "90"});
+  ASSERT_EQ(on.status, 0) << on.err;
+
+  ASSERT_NO_FATAL_FAILURE(start({yavtest::yavPath(), "run", alice.who}));
+  expectAllFrom(say("Say one", statusOf(alice, 30)), alice, "below the threshold");
+  terminal->setFigures(token(alice), 0.91, 0.10);
+  expectAllFrom(say("Say two", "5h 91%"), alice, "the answer that crosses it");
+  // The status line starts the move and does not wait for it.
+  const std::string folder = inHome(".yavhome/sessions/" + alice.email() + "/claude");
+  ASSERT_TRUE(yavtest::pollUntil(
+      [&] { return yavtest::readFile(folder + "/.credentials.json") == bob.credentials; }, 60s))
+      << "the session's folder never got bob's tokens:\n"
+      << terminal->screen();
+  std::string last;
+  EXPECT_TRUE(terminal->waitForScreen(
+      [&](const std::string& s) { return has(s, "\u2192 " + bob.email()); }, 60s, last))
+      << "the status line never showed the move:\n"
+      << last;
+
+  expectAllFrom(say("Say three", statusOf(bob, 12)), bob, "the message after");
+  expectLiveCarolsAndAliceHome();
 }
 
 }  // namespace
