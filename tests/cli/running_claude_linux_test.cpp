@@ -175,6 +175,35 @@ class RunningClaude : public yavtest::RealClaudeHome {
     EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
   }
 
+  // The status line starts a move and does not wait for it: waits until
+  // credentials (a path) hold to's tokens, and the status line shows the
+  // move.
+  void awaitMove(const std::string& credentials, const yavtest::RealLogin& to) {
+    ASSERT_TRUE(
+        yavtest::pollUntil([&] { return yavtest::readFile(credentials) == to.credentials; }, 60s))
+        << credentials << " never got " << to.who << "'s tokens:\n"
+        << terminal->screen();
+    std::string last;
+    EXPECT_TRUE(terminal->waitForScreen(
+        [&](const std::string& s) { return has(s, "\u2192 " + to.email()); }, 60s, last))
+        << "the status line never showed the move:\n"
+        << last;
+  }
+
+  // `! yav next` typed in the session, which says said; the request that
+  // follows at once (Claude Code hands what a shell command printed to the
+  // model) is bob's.
+  void typeNext(const std::string& said) {
+    std::size_t before = terminal->requests().size();
+    std::string last;
+    ASSERT_TRUE(terminal->enterShell("yav next", last)) << last;
+    ASSERT_TRUE(
+        terminal->waitForScreen([&](const std::string& s) { return has(s, said); }, 60s, last))
+        << last;
+    awaitAnswer(statusOf(bob, 12), "after yav next");
+    expectAllFrom(requestsAfter(before), bob, "after yav next");
+  }
+
   std::string statusOf(const yavtest::RealLogin& l, int fiveHour) const {
     return l.email() + " \u00b7 Pro \u00b7 5h " + std::to_string(fiveHour) + "%";
   }
@@ -207,16 +236,7 @@ TEST_F(RunningClaude, AutomaticRotationMovesTheSessionAfterTheAnswerThatCrossesT
 
   terminal->setFigures(token(alice), 0.97, 0.10);
   expectAllFrom(say("Say two", "5h 97%"), alice, "the answer that crosses it");
-  // The status line starts the move and does not wait for it.
-  ASSERT_TRUE(yavtest::pollUntil(
-      [&] { return yavtest::readFile(credentialsPath()) == bob.credentials; }, 60s))
-      << "the live files never became bob's:\n"
-      << terminal->screen();
-  std::string last;
-  EXPECT_TRUE(terminal->waitForScreen(
-      [&](const std::string& s) { return has(s, "\u2192 " + bob.email()); }, 60s, last))
-      << "the status line never showed the move:\n"
-      << last;
+  ASSERT_NO_FATAL_FAILURE(awaitMove(credentialsPath(), bob));
 
   expectAllFrom(say("Say three", statusOf(bob, 12)), bob, "the message after");
   EXPECT_FALSE(has(terminal->screen(), "\u2192")) << "the move still shows after the answer";
@@ -237,16 +257,7 @@ TEST_F(RunningClaude, NextTypedInTheSessionMovesIt) {
   expectAllFrom(say("Say one", statusOf(alice, 97)), alice, "before yav next");
   EXPECT_EQ(yavtest::readFile(credentialsPath()), alice.credentials) << "a move with auto off";
 
-  std::size_t before = terminal->requests().size();
-  std::string last;
-  ASSERT_TRUE(terminal->enterShell("yav next", last)) << last;
-  ASSERT_TRUE(terminal->waitForScreen(
-      [&](const std::string& s) { return has(s, "Switched to \"" + bob.email() + "\""); }, 60s,
-      last))
-      << last;
-  // Claude Code hands what a shell command printed to the model at once.
-  awaitAnswer(statusOf(bob, 12), "after yav next");
-  expectAllFrom(requestsAfter(before), bob, "after yav next");
+  ASSERT_NO_FATAL_FAILURE(typeNext("Switched to \"" + bob.email() + "\""));
 
   expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
   EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
@@ -261,14 +272,7 @@ TEST_F(RunningClaude, NextTypedInAYavRunSessionMovesThatSessionAlone) {
   ASSERT_NO_FATAL_FAILURE(start({yavtest::yavPath(), "run", alice.who}));
   expectAllFrom(say("Say one", statusOf(alice, 97)), alice, "before yav next");
 
-  std::size_t before = terminal->requests().size();
-  std::string last;
-  ASSERT_TRUE(terminal->enterShell("yav next", last)) << last;
-  ASSERT_TRUE(terminal->waitForScreen(
-      [&](const std::string& s) { return has(s, "This session moved from"); }, 60s, last))
-      << last;
-  awaitAnswer(statusOf(bob, 12), "after yav next");
-  expectAllFrom(requestsAfter(before), bob, "after yav next");
+  ASSERT_NO_FATAL_FAILURE(typeNext("This session moved from"));
   expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
 
   expectLiveCarolsAndAliceHome();
@@ -285,17 +289,8 @@ TEST_F(RunningClaude, AutomaticRotationMovesAYavRunSessionAlone) {
   expectAllFrom(say("Say one", statusOf(alice, 30)), alice, "below the threshold");
   terminal->setFigures(token(alice), 0.91, 0.10);
   expectAllFrom(say("Say two", "5h 91%"), alice, "the answer that crosses it");
-  // The status line starts the move and does not wait for it.
-  const std::string folder = inHome(".yavhome/sessions/" + alice.email() + "/claude");
-  ASSERT_TRUE(yavtest::pollUntil(
-      [&] { return yavtest::readFile(folder + "/.credentials.json") == bob.credentials; }, 60s))
-      << "the session's folder never got bob's tokens:\n"
-      << terminal->screen();
-  std::string last;
-  EXPECT_TRUE(terminal->waitForScreen(
-      [&](const std::string& s) { return has(s, "\u2192 " + bob.email()); }, 60s, last))
-      << "the status line never showed the move:\n"
-      << last;
+  ASSERT_NO_FATAL_FAILURE(
+      awaitMove(inHome(".yavhome/sessions/" + alice.email() + "/claude/.credentials.json"), bob));
 
   expectAllFrom(say("Say three", statusOf(bob, 12)), bob, "the message after");
   expectLiveCarolsAndAliceHome();
