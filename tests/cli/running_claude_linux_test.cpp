@@ -246,6 +246,29 @@ TEST_F(RunningClaude, AutomaticRotationMovesTheSessionAfterTheAnswerThatCrossesT
   EXPECT_EQ(count(shown.out, alice.email() + " \u2192 " + bob.email()), 1) << shown.out;
 }
 
+// A request refused at the account's 5-hour limit: Claude Code says so and
+// hands the status line 100 %, which with rotation on moves the live files,
+// and the message typed next goes out as the other account.
+TEST_F(RunningClaude, ALimitReachedOutrightMovesTheSessionOn) {
+  RunResult on = yav({"auto", "on"});
+  ASSERT_EQ(on.status, 0) << on.err;
+  ASSERT_NO_FATAL_FAILURE(start());
+  terminal->setAtLimit(token(alice), 0.10);
+
+  std::string last;
+  ASSERT_TRUE(terminal->enter("Say one", last)) << last;
+  ASSERT_TRUE(terminal->waitForScreen(
+      [&](const std::string& s) { return has(s, "hit your 5-hour limit"); }, 60s, last))
+      << last;
+  std::vector<ApiRequest> refused = terminal->requests();
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused.front().token, token(alice));
+  ASSERT_NO_FATAL_FAILURE(awaitMove(credentialsPath(), bob));
+
+  expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+}
+
 // With automatic rotation off, `! yav next` typed in the session: the live
 // files move to the account with room, and so does the session, from its
 // very next request on.

@@ -62,10 +62,14 @@ class ClaudeTerminal {
   // The figures the stand-in reports for a token from now on: the 5-hour
   // and the weekly utilization as fractions. "*" is every other token.
   void setFigures(const std::string& token, double fiveHour, double sevenDay);
+  // From now on the token's requests are refused at its 5-hour limit.
+  void setAtLimit(const std::string& token, double sevenDay);
   std::vector<ApiRequest> requests() const;
 
  private:
   bool tmux(const std::vector<std::string>& args, std::string* out = nullptr) const;
+  void writeFigures(const std::string& token, double fiveHour, double sevenDay,
+                    const std::string& more);
 
   std::string folder_, socket_, log_, figures_;
   std::map<std::string, std::string> figureLines_;

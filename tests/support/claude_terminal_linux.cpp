@@ -138,8 +138,18 @@ bool ClaudeTerminal::enterShell(const std::string& command, std::string& last) c
 }
 
 void ClaudeTerminal::setFigures(const std::string& token, double fiveHour, double sevenDay) {
+  writeFigures(token, fiveHour, sevenDay, "");
+}
+
+void ClaudeTerminal::setAtLimit(const std::string& token, double sevenDay) {
+  writeFigures(token, 1.0, sevenDay, " limit");
+}
+
+void ClaudeTerminal::writeFigures(const std::string& token, double fiveHour, double sevenDay,
+                                  const std::string& more) {
   char line[256];
-  std::snprintf(line, sizeof line, "%s %.4f %.4f\n", token.c_str(), fiveHour, sevenDay);
+  std::snprintf(line, sizeof line, "%s %.4f %.4f%s\n", token.c_str(), fiveHour, sevenDay,
+                more.c_str());
   figureLines_[token] = line;
   std::string all;
   for (const auto& [who, text] : figureLines_) all += text;

@@ -19,10 +19,11 @@
 // Every reply carries the rate-limit headers from which Claude Code takes
 // the figures it hands its status line. <figures>, read again for each
 // request, gives them per token, one line each: "<token> <5h> <7d>", the
-// two utilizations as fractions (0.97 for 97 %); "*" stands for any other
-// token. A request whose token no line names gets no such headers. A
-// streamed request gets a short SSE reply saying "Answer <n>", where n
-// counts the streamed requests.
+// two utilizations as fractions (0.97 for 97 %), and "limit" after them for
+// an account at its 5-hour limit, whose requests are refused with a 429 as
+// the service refuses them; "*" stands for any other token. A request whose
+// token no line names gets no such headers. A streamed request gets a short
+// SSE reply saying "Answer <n>", where n counts the streamed answers.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
@@ -238,28 +239,43 @@ std::string modelOf(const std::string& body) {
   return body.substr(open + 1, close - open - 1);
 }
 
-std::string rateLimitHeaders(const std::string& token) {
+// What the figures file says of a token; none when no line names it.
+struct Figures {
+  bool any = false;
+  std::string fiveHour, sevenDay;
+  bool atLimit = false;
+};
+
+Figures figuresOf(const std::string& token) {
   std::ifstream in(figuresPath);
-  std::string line, fallback;
+  std::string line, chosen;
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::string who;
     words >> who;
     if (who == token) {
-      fallback = line;
+      chosen = line;
       break;
     }
-    if (who == "*" && fallback.empty()) fallback = line;
+    if (who == "*" && chosen.empty()) chosen = line;
   }
-  if (fallback.empty()) return "";
-  std::istringstream words(fallback);
-  std::string who, five, week;
-  words >> who >> five >> week;
+  Figures f;
+  std::istringstream words(chosen);
+  std::string who, limit;
+  f.any = static_cast<bool>(words >> who >> f.fiveHour >> f.sevenDay);
+  f.atLimit = (words >> limit) && limit == "limit";
+  return f;
+}
+
+std::string rateLimitHeaders(const Figures& f) {
+  if (!f.any) return "";
   std::time_t now = std::time(nullptr);
-  return "anthropic-ratelimit-unified-status: allowed\r\n"
-         "anthropic-ratelimit-unified-5h-utilization: " +
-         five + "\r\nanthropic-ratelimit-unified-5h-reset: " + std::to_string(now + 2 * 3600) +
-         "\r\nanthropic-ratelimit-unified-7d-utilization: " + week +
+  std::string out = std::string("anthropic-ratelimit-unified-status: ") +
+                    (f.atLimit ? "rejected" : "allowed") + "\r\n";
+  if (f.atLimit) out += "anthropic-ratelimit-unified-representative-claim: five_hour\r\n";
+  return out + "anthropic-ratelimit-unified-5h-utilization: " + f.fiveHour +
+         "\r\nanthropic-ratelimit-unified-5h-reset: " + std::to_string(now + 2 * 3600) +
+         "\r\nanthropic-ratelimit-unified-7d-utilization: " + f.sevenDay +
          "\r\nanthropic-ratelimit-unified-7d-reset: " + std::to_string(now + 3 * 86400) + "\r\n";
 }
 
@@ -283,7 +299,18 @@ std::string reply(const Request& req) {
            "content-type: application/json\r\ncontent-length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
   }
-  head += rateLimitHeaders(req.token);
+  const Figures figures = figuresOf(req.token);
+  if (figures.atLimit) {
+    // As the service refuses a request at the account's limit.
+    std::string body =
+        "{\"type\":\"error\",\"error\":{\"type\":\"rate_limit_error\",\"message\":\"This "
+        "request would exceed your account's rate limit. Please try again later.\"}}";
+    return "HTTP/1.1 429 Too Many Requests\r\nrequest-id: req_standin\r\n" +
+           rateLimitHeaders(figures) +
+           "content-type: application/json\r\ncontent-length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+  }
+  head += rateLimitHeaders(figures);
   const std::string model = modelOf(req.body);
   const std::string usage = "\"usage\":{\"input_tokens\":8,\"output_tokens\":4}";
   std::string body;
