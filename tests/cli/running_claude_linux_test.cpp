@@ -246,6 +246,27 @@ TEST_F(RunningClaude, AutomaticRotationMovesTheSessionAfterTheAnswerThatCrossesT
   EXPECT_EQ(count(shown.out, alice.email() + " \u2192 " + bob.email()), 1) << shown.out;
 }
 
+// A person who switches back by hand to the account rotation left, still
+// over the threshold, keeps it: its next answers move nothing.
+TEST_F(RunningClaude, AHandSwitchBackAfterAMoveIsLeftAsChosen) {
+  RunResult on = yav({"auto", "on"});
+  ASSERT_EQ(on.status, 0) << on.err;
+  ASSERT_NO_FATAL_FAILURE(start());
+  expectAllFrom(say("Say one", statusOf(alice, 30)), alice, "below the threshold");
+  terminal->setFigures(token(alice), 0.97, 0.10);
+  expectAllFrom(say("Say two", "5h 97%"), alice, "the answer that crosses it");
+  ASSERT_NO_FATAL_FAILURE(awaitMove(credentialsPath(), bob));
+  expectAllFrom(say("Say three", statusOf(bob, 12)), bob, "after the move");
+
+  RunResult back = yav({alice.who});
+  ASSERT_EQ(back.status, 0) << back.err;
+  expectAllFrom(say("Say four", statusOf(alice, 97)), alice, "after the switch back");
+  expectAllFrom(say("Say five", statusOf(alice, 97)), alice, "the message after");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), alice.credentials);
+  RunResult shown = yav({"auto"});
+  EXPECT_EQ(count(shown.out, "\u2192"), 1) << shown.out;
+}
+
 // A request refused at the account's 5-hour limit: Claude Code says so and
 // hands the status line 100 %, which with rotation on moves the live files,
 // and the message typed next goes out as the other account.
