@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,16 @@ class RunningClaude : public yavtest::RealClaudeHome {
     expectAllFrom(requestsAfter(before), bob, "after yav next");
   }
 
+  // l's row in `yav ls`, with the figures kept for it.
+  std::string listed(const yavtest::RealLogin& l) const {
+    std::istringstream rows(yav({"ls"}).out);
+    std::string row;
+    while (std::getline(rows, row)) {
+      if (has(row, l.email())) return row;
+    }
+    return "";
+  }
+
   std::string statusOf(const yavtest::RealLogin& l, int fiveHour) const {
     return l.email() + " \u00b7 Pro \u00b7 5h " + std::to_string(fiveHour) + "%";
   }
@@ -242,6 +253,10 @@ TEST_F(RunningClaude, AutomaticRotationMovesTheSessionAfterTheAnswerThatCrossesT
   EXPECT_FALSE(has(terminal->screen(), "\u2192")) << "the move still shows after the answer";
   expectAllFrom(say("Say four", statusOf(bob, 12)), bob, "the one after that");
   EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+  // Each account's figures are kept as its own, although Claude Code handed
+  // the status line alice's once more after the move.
+  EXPECT_TRUE(has(listed(alice), "5h 97%")) << listed(alice);
+  EXPECT_TRUE(has(listed(bob), "5h 12%")) << listed(bob);
   RunResult shown = yav({"auto"});
   EXPECT_EQ(count(shown.out, alice.email() + " \u2192 " + bob.email()), 1) << shown.out;
 }
@@ -338,6 +353,8 @@ TEST_F(RunningClaude, AutomaticRotationMovesAYavRunSessionAlone) {
 
   expectAllFrom(say("Say three", statusOf(bob, 12)), bob, "the message after");
   expectLiveCarolsAndAliceHome();
+  EXPECT_TRUE(has(listed(alice), "5h 91%")) << listed(alice);
+  EXPECT_TRUE(has(listed(bob), "5h 12%")) << listed(bob);
 }
 
 }  // namespace
