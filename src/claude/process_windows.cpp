@@ -9,13 +9,13 @@ namespace yav::claude::process {
 bool claudeRunning(const Context& ctx, const std::string&) {
   auto [path, lookupErr] = yav::process::findProgram("tasklist");
   if (lookupErr) return false;
-  namespace run = yav::process;
-  auto [outcome, err] = run::run({.program = path,
-                                  .args = {"/FI", "IMAGENAME eq claude.exe", "/FO", "CSV", "/NH"},
-                                  .in = run::Input::Null,
-                                  .out = run::Output::Collect,
-                                  .err = run::Output::Null,
-                                  .ctx = &ctx});
+  namespace proc = yav::process;
+  auto [outcome, err] = proc::run({.program = path,
+                                   .args = {"/FI", "IMAGENAME eq claude.exe", "/FO", "CSV", "/NH"},
+                                   .in = proc::Input::Null,
+                                   .out = proc::Output::Collect,
+                                   .err = proc::Output::Null,
+                                   .ctx = &ctx});
   if (err || outcome.failure) return false;
   return text::toLower(outcome.out).find("claude.exe") != std::string::npos;
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <thread>
 
@@ -306,8 +307,7 @@ Result<Handle> start(const Launch& launch, Streams& s) {
   // ending a detached child with us; where the job forbids that, the child
   // stays in it.
   const DWORD tries[] = {DWORD{CREATE_BREAKAWAY_FROM_JOB}, DWORD{0}};
-  for (DWORD extra :
-       detached ? std::vector<DWORD>(std::begin(tries), std::end(tries)) : std::vector<DWORD>{0}) {
+  for (DWORD extra : std::span<const DWORD>(tries).subspan(detached ? 0 : 1)) {
     std::wstring commandLine = line;  // CreateProcessW may write into it
     ok = CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, inherits, flags | extra,
                         block.empty() ? nullptr : block.data(),
