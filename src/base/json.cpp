@@ -26,26 +26,14 @@ bool isSpace(char c) {
 }
 
 // Eight bytes at a time, in a plain 64-bit word, which every processor the
-// builds target reads in one step: a large config is mostly indentation and
-// string content, looked at a byte at a time otherwise.
+// builds target reads in one step: a large config is mostly indentation,
+// looked at a byte at a time otherwise.
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
 std::uint64_t wordAt(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
   return w;
-}
-
-// Nonzero when a byte of w is zero.
-std::uint64_t zeroByte(std::uint64_t w) {
-  return (w - kOnes) & ~w & kHighs;
-}
-
-// Nonzero when a byte of w is below 0x20, or is '"' or '\\'.
-std::uint64_t stringStop(std::uint64_t w) {
-  return ((w - kOnes * 0x20) & ~w & kHighs) | zeroByte(w ^ (kOnes * '"')) |
-         zeroByte(w ^ (kOnes * '\\'));
 }
 
 bool spacesOnly(std::string_view run) {
@@ -136,19 +124,52 @@ constexpr std::array<bool, 256> kStringStop = [] {
   return stop;
 }();
 
-// The first byte at or after j that ends a run of plain string content, or
-// the end of s.
-std::size_t stringStopFrom(std::string_view s, std::size_t j) {
-  // The first byte of a word is its lowest, so the lowest bit found names it:
-  // the bits of the tests above are exact up to the first match.
+// Sixteen bytes at a time, in the compilers' vector type, which GCC and Clang
+// give as SSE2 or NEON on every processor the builds target: string content
+// is most of a config's bytes.
+using Lanes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes);
+
+Lanes lanesAt(const char* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The first lane of m (each lane all ones or zero) that is set, or kLanes.
+std::size_t firstSet(Lanes m) {
+  // The first byte of a word is its lowest, so the lowest bit found names it.
   static_assert(std::endian::native == std::endian::little);
+  std::uint64_t lo, hi;
+  std::memcpy(&lo, &m, sizeof lo);
+  std::memcpy(&hi, reinterpret_cast<const char*>(&m) + sizeof lo, sizeof hi);
+  if (lo) return static_cast<std::size_t>(std::countr_zero(lo)) / 8;
+  if (hi) return sizeof lo + static_cast<std::size_t>(std::countr_zero(hi)) / 8;
+  return kLanes;
+}
+
+// The lanes that end a run of plain string content, and with separators also
+// those that hold the byte E2, with which U+2028 and U+2029 begin.
+template <bool separators>
+Lanes stringStops(Lanes v) {
+  Lanes stop = static_cast<Lanes>((v < 0x20) | (v == '"') | (v == '\\'));
+  if constexpr (separators) stop |= static_cast<Lanes>(v == 0xE2);
+  return stop;
+}
+
+// The first byte at or after j that ends a run of plain string content (or,
+// with separators, is E2), or the end of s.
+template <bool separators = false>
+std::size_t stringStopFrom(std::string_view s, std::size_t j) {
   const std::size_t n = s.size();
-  for (; j + 8 <= n; j += 8) {
-    if (const std::uint64_t stop = stringStop(wordAt(s.data() + j))) {
-      return j + static_cast<std::size_t>(std::countr_zero(stop)) / 8;
-    }
+  for (; j + kLanes <= n; j += kLanes) {
+    const std::size_t at = firstSet(stringStops<separators>(lanesAt(s.data() + j)));
+    if (at < kLanes) return j + at;
   }
-  while (j < n && !kStringStop[static_cast<unsigned char>(s[j])]) ++j;
+  while (j < n && !kStringStop[static_cast<unsigned char>(s[j])] &&
+         !(separators && s[j] == '\xE2')) {
+    ++j;
+  }
   return j;
 }
 
@@ -690,6 +711,144 @@ class LaidOutSink {
   std::set<const char*> laidOutValues_;
 };
 
+// A recognizer for the members of a top-level object whose values stand as
+// a layout at depth 1 writes them, which is how Claude Code and yav both
+// write a config: it checks each byte once, expecting the white space the
+// layout puts, with none of the walk's per-token bookkeeping. What it
+// accepts is valid JSON; on anything else it gives up, and the walk judges
+// the text instead, so the two can never disagree about what is valid.
+class QuickLaidOut {
+ public:
+  explicit QuickLaidOut(std::string_view s) : s_(s), n_(s.size()) {}
+
+  // Whether the text is such an object; then its members and which values
+  // are laid out (all but those with a raw line separator) are known.
+  bool read(Members& members, std::set<const char*>& laidOut) {
+    std::size_t i = skipSpace(s_, 0);
+    if (i >= n_ || s_[i] != '{') return false;
+    i = skipSpace(s_, i + 1);
+    if (i < n_ && s_[i] == '}') return skipSpace(s_, i + 1) == n_;
+    for (;;) {
+      const std::size_t nameBegin = i;
+      if (i >= n_ || s_[i] != '"' || (i = string(i)) == kNo) return false;
+      const std::string_view name = s_.substr(nameBegin, i - nameBegin);
+      i = skipSpace(s_, i);
+      if (i >= n_ || s_[i] != ':') return false;
+      const std::size_t begin = skipSpace(s_, i + 1);
+      separator_ = false;
+      if ((i = value(begin, 1)) == kNo) return false;
+      members.emplace_back(name, s_.substr(begin, i - begin));
+      if (!separator_) laidOut.insert(s_.data() + begin);
+      i = skipSpace(s_, i);
+      if (i < n_ && s_[i] == ',') {
+        i = skipSpace(s_, i + 1);
+        continue;
+      }
+      if (i >= n_ || s_[i] != '}') return false;
+      return skipSpace(s_, i + 1) == n_;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kNo = std::string_view::npos;
+  // Deeper values are left to the walk, which needs no call stack for them.
+  static constexpr int kDeepest = 64;
+
+  // Just past the value at i, a layout at level; kNo when it is not one.
+  std::size_t value(std::size_t i, int level) {
+    if (i >= n_) return kNo;
+    switch (s_[i]) {
+      case '"':
+        return string(i);
+      case '{':
+      case '[':
+        return container(i, level);
+      case 't':
+        return word(i, "true");
+      case 'f':
+        return word(i, "false");
+      case 'n':
+        return word(i, "null");
+      default: {
+        std::size_t end = 0;
+        if (s_[i] != '-' && !isDigit(s_[i])) return kNo;
+        return lexNumber(s_, i, end) ? kNo : end;
+      }
+    }
+  }
+
+  std::size_t container(std::size_t i, int level) {
+    const bool object = s_[i] == '{';
+    const char close = object ? '}' : ']';
+    if (i + 1 < n_ && s_[i + 1] == close) return i + 2;
+    if (level >= kDeepest) return kNo;
+    const auto inner = static_cast<std::size_t>(level + 1) * 2;
+    const auto outer = static_cast<std::size_t>(level) * 2;
+    for (++i;;) {
+      if ((i = line(i, inner)) == kNo) return kNo;
+      if (object) {
+        if (s_[i] != '"' || (i = string(i)) == kNo) return kNo;
+        if (i + 2 > n_ || s_[i] != ':' || s_[i + 1] != ' ') return kNo;
+        i += 2;
+      }
+      if ((i = value(i, level + 1)) == kNo || i >= n_) return kNo;
+      if (s_[i] == ',') {
+        ++i;
+        continue;
+      }
+      if ((i = line(i, outer)) == kNo || s_[i] != close) return kNo;
+      return i + 1;
+    }
+  }
+
+  // Past a line break and indent spaces at i, with a byte after them.
+  std::size_t line(std::size_t i, std::size_t indent) const {
+    if (i + indent + 1 >= n_ || s_[i] != '\n' || !spacesOnly(s_.substr(i + 1, indent))) {
+      return kNo;
+    }
+    return i + indent + 1;
+  }
+
+  std::size_t word(std::size_t i, std::string_view w) const {
+    return s_.substr(i, w.size()) == w ? i + w.size() : kNo;
+  }
+
+  std::size_t string(std::size_t i) {
+    for (std::size_t j = i + 1;;) {
+      j = stringStopFrom<true>(s_, j);
+      if (j >= n_) return kNo;
+      switch (s_[j]) {
+        case '"':
+          return j + 1;
+        case '\\':
+          if (j + 1 >= n_) return kNo;
+          if (s_[j + 1] == 'u') {
+            if (j + 6 > n_) return kNo;
+            for (std::size_t k = j + 2; k < j + 6; ++k) {
+              if (hexValue(s_[k]) < 0) return kNo;
+            }
+            j += 6;
+          } else if (std::string_view("\"\\/bfnrt").find(s_[j + 1]) != std::string_view::npos) {
+            j += 2;
+          } else {
+            return kNo;
+          }
+          continue;
+        case '\xE2':
+          if (isLineSeparator(s_, j)) separator_ = true;
+          ++j;
+          continue;
+        default:  // a control character
+          return kNo;
+      }
+    }
+  }
+
+  std::string_view s_;
+  std::size_t n_;
+  bool separator_ = false;  // the value being read holds a raw line separator
+};
+
 // Decimal exponent of the leading significant digit of a valid number token,
 // saturated so that absurd exponents cannot overflow. Only its sign matters:
 // it tells an overflow from an underflow.
@@ -831,6 +990,11 @@ Result<ObjectView> decodeObjectView(std::string_view text) {
 }
 
 Result<LaidOutObject> decodeObjectLaidOut(std::string_view text) {
+  Members quick;
+  std::set<const char*> quickLaidOut;
+  if (QuickLaidOut(text).read(quick, quickLaidOut)) {
+    return {{viewOf(quick), std::move(quickLaidOut)}, {}};
+  }
   LaidOutSink sink(text);
   if (Error err = walk(text, sink)) return {{}, err};
   auto [members, err] = objectMembers(sink.members());

@@ -156,6 +156,8 @@ void checkLayout(std::string_view input) {
     auto [again, aerr] = yav::json::decodeObjectLaidOut(rebuilt);
     PROPERTY(!aerr && again.laidOut.size() == again.members.size(),
              "a laid-out member is not found so");
+    PROPERTY(again.members == yav::json::decodeObjectView(rebuilt).value,
+             "a laid-out text is split otherwise");
   }
 }
 
