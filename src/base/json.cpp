@@ -115,15 +115,6 @@ Error invalidChar(std::string_view s, std::size_t i, std::string_view context) {
 // end just past its last byte. They stop at the first byte that cannot belong
 // to the token, so what follows is judged by the caller's grammar state.
 
-// The bytes that end a run of plain string content: the quote, the backslash
-// and the control characters, which may not stand raw in a string.
-constexpr std::array<bool, 256> kStringStop = [] {
-  std::array<bool, 256> stop{};
-  for (int c = 0; c < 0x20; ++c) stop[c] = true;
-  stop['"'] = stop['\\'] = true;
-  return stop;
-}();
-
 // Sixteen bytes at a time, in the compilers' vector type, which GCC and Clang
 // give as SSE2 or NEON on every processor the builds target: string content
 // is most of a config's bytes.
@@ -137,7 +128,9 @@ Lanes lanesAt(const char* p) {
 }
 
 // The first lane of m (each lane all ones or zero) that is set, or kLanes.
-std::size_t firstSet(Lanes m) {
+template <class Mask>
+std::size_t firstSet(Mask m) {
+  static_assert(sizeof m == kLanes);
   // The first byte of a word is its lowest, so the lowest bit found names it.
   static_assert(std::endian::native == std::endian::little);
   std::uint64_t lo, hi;
@@ -148,29 +141,30 @@ std::size_t firstSet(Lanes m) {
   return kLanes;
 }
 
-// The lanes that end a run of plain string content, and with separators also
-// those that hold the byte E2, with which U+2028 and U+2029 begin.
-template <bool separators>
-Lanes stringStops(Lanes v) {
-  Lanes stop = static_cast<Lanes>((v < 0x20) | (v == '"') | (v == '\\'));
-  if constexpr (separators) stop |= static_cast<Lanes>(v == 0xE2);
-  return stop;
+// The first byte at or after i that stop holds for, or the end of s. stop is
+// written once for both a byte and sixteen lanes of them.
+template <class Stop>
+std::size_t findFrom(std::string_view s, std::size_t i, Stop stop) {
+  const std::size_t n = s.size();
+  for (; i + kLanes <= n; i += kLanes) {
+    const std::size_t at = firstSet(stop(lanesAt(s.data() + i)));
+    if (at < kLanes) return i + at;
+  }
+  while (i < n && !stop(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
 }
 
-// The first byte at or after j that ends a run of plain string content (or,
-// with separators, is E2), or the end of s.
+// The first byte at or after j that ends a run of plain string content: the
+// quote, the backslash and the control characters, which may not stand raw
+// in a string; with separators also the byte E2, with which U+2028 and
+// U+2029 begin.
 template <bool separators = false>
 std::size_t stringStopFrom(std::string_view s, std::size_t j) {
-  const std::size_t n = s.size();
-  for (; j + kLanes <= n; j += kLanes) {
-    const std::size_t at = firstSet(stringStops<separators>(lanesAt(s.data() + j)));
-    if (at < kLanes) return j + at;
-  }
-  while (j < n && !kStringStop[static_cast<unsigned char>(s[j])] &&
-         !(separators && s[j] == '\xE2')) {
-    ++j;
-  }
-  return j;
+  return findFrom(s, j, [](auto b) {
+    auto stop = (b < 0x20) | (b == '"') | (b == '\\');
+    if constexpr (separators) stop |= b == 0xE2;
+    return stop;
+  });
 }
 
 Error lexString(std::string_view s, std::size_t i, std::size_t& end) {
@@ -721,9 +715,10 @@ class QuickLaidOut {
  public:
   explicit QuickLaidOut(std::string_view s) : s_(s), n_(s.size()) {}
 
-  // Whether the text is such an object; then its members and which values
-  // are laid out (all but those with a raw line separator) are known.
-  bool read(Members& members, std::set<const char*>& laidOut) {
+  // Whether the text is such an object; then its members are known and,
+  // when asked for, which values are laid out (all but those with a raw line
+  // separator).
+  bool read(Members& members, std::set<const char*>* laidOut = nullptr) {
     std::size_t i = skipSpace(s_, 0);
     if (i >= n_ || s_[i] != '{') return false;
     i = skipSpace(s_, i + 1);
@@ -738,7 +733,7 @@ class QuickLaidOut {
       separator_ = false;
       if ((i = value(begin, 1)) == kNo) return false;
       members.emplace_back(name, s_.substr(begin, i - begin));
-      if (!separator_) laidOut.insert(s_.data() + begin);
+      if (laidOut && !separator_) laidOut->insert(s_.data() + begin);
       i = skipSpace(s_, i);
       if (i < n_ && s_[i] == ',') {
         i = skipSpace(s_, i + 1);
@@ -992,7 +987,7 @@ Result<ObjectView> decodeObjectView(std::string_view text) {
 Result<LaidOutObject> decodeObjectLaidOut(std::string_view text) {
   Members quick;
   std::set<const char*> quickLaidOut;
-  if (QuickLaidOut(text).read(quick, quickLaidOut)) {
+  if (QuickLaidOut(text).read(quick, &quickLaidOut)) {
     return {{viewOf(quick), std::move(quickLaidOut)}, {}};
   }
   LaidOutSink sink(text);
@@ -1010,9 +1005,8 @@ constexpr std::size_t kNotSkimmed = std::string_view::npos;
 // of backslashes stands before it.
 std::size_t skimString(std::string_view t, std::size_t i) {
   for (++i;;) {
-    const void* q = std::memchr(t.data() + i, '"', t.size() - i);
-    if (q == nullptr) return kNotSkimmed;
-    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(q) - t.data());
+    const std::size_t at = findFrom(t, i, [](auto b) { return b == '"'; });
+    if (at == t.size()) return kNotSkimmed;
     std::size_t slashes = 0;
     while (at - slashes > i && t[at - slashes - 1] == '\\') ++slashes;
     i = at + 1;
@@ -1028,17 +1022,11 @@ std::size_t skimValue(std::string_view t, std::size_t i) {
     while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && !isSpace(t[i])) ++i;
     return i;
   }
-  // The bytes that matter inside a container; everything else is passed
-  // over in a tight loop.
-  static constexpr auto kMarks = [] {
-    std::array<bool, 256> marks{};
-    for (unsigned char c : {'"', '{', '}', '[', ']'}) marks[c] = true;
-    return marks;
-  }();
+  // Only quotes and brackets matter inside a container; '[' and ']' differ
+  // from '{' and '}' in one bit alone.
+  auto marks = [](auto b) { return (b == '"') | ((b | 0x20) == '{') | ((b | 0x20) == '}'); };
   int depth = 0;
-  while (i < t.size()) {
-    while (i < t.size() && !kMarks[static_cast<unsigned char>(t[i])]) ++i;
-    if (i == t.size()) break;
+  while ((i = findFrom(t, i, marks)) < t.size()) {
     switch (t[i]) {
       case '"':
         i = skimString(t, i);
@@ -1048,11 +1036,8 @@ std::size_t skimValue(std::string_view t, std::size_t i) {
       case '[':
         ++depth;
         break;
-      case '}':
-      case ']':
-        if (--depth == 0) return i + 1;
-        break;
       default:
+        if (--depth == 0) return i + 1;
         break;
     }
     ++i;
@@ -1064,6 +1049,11 @@ std::size_t skimValue(std::string_view t, std::size_t i) {
 
 Error skimMembers(std::string_view text,
                   const std::function<void(std::string_view name, std::string_view raw)>& each) {
+  // A config as Claude Code writes it is read checked faster than skimmed.
+  if (Members quick; QuickLaidOut(text).read(quick)) {
+    for (const auto& [name, raw] : quick) each(name, raw);
+    return {};
+  }
   auto bad = [] { return newError("not a JSON object"); };
   std::size_t i = skipSpace(text, 0);
   if (text.substr(i, 4) == "null") return {};
@@ -1108,6 +1098,7 @@ Result<ObjectView> skimObjectView(std::string_view text) {
 }
 
 Result<Members> decodeMembers(std::string_view text) {
+  if (Members quick; QuickLaidOut(text).read(quick)) return {std::move(quick), {}};
   MemberSink sink(text);
   if (Error err = walk(text, sink)) return {{}, err};
   return objectMembers(sink);
