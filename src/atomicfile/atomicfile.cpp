@@ -1,5 +1,6 @@
 #include "atomicfile/atomicfile.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "atomicfile/platform.hpp"
@@ -59,8 +60,21 @@ Result<Staged> stage(const std::string& path, unsigned mode, const Produce& prod
     if (fs::isDir(staged.tmp)) return {{}, makeError<FolderInTheWayError>(staged.tmp, err)};
     return {{}, err};
   }
-  Error werr = produce(
-      [&, h = file](std::string_view piece) { return detail::write(h, staged.tmp, piece); });
+  // A file that is flushed goes in steps, each sent on to the disk while the
+  // next is written: a config of megabytes is then mostly on the disk by the
+  // time the flush asks for it.
+  constexpr std::size_t kStep = 4 << 20;
+  std::uint64_t written = 0;
+  Error werr = produce([&, h = file](std::string_view piece) {
+    while (!piece.empty()) {
+      const std::string_view part = sync ? piece.substr(0, kStep) : piece;
+      if (Error err = detail::write(h, staged.tmp, part)) return err;
+      if (sync && part.size() == kStep) detail::startFlush(h, written, part.size());
+      written += part.size();
+      piece.remove_prefix(part.size());
+    }
+    return Error{};
+  });
   // The bytes reach the disk before the rename: otherwise a power loss right
   // after it can leave the new name on an empty file, which for Claude
   // Code's credentials means a lost login.

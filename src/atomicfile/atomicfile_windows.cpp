@@ -112,6 +112,10 @@ Error write(FileHandle h, const std::string& path, std::string_view data) {
   return {};
 }
 
+// Windows flushes a file only whole and waiting (FlushFileBuffers): nothing
+// to start early.
+void startFlush(FileHandle, std::uint64_t, std::uint64_t) {}
+
 Error close(FileHandle h, const std::string& path, bool sync) {
   Error err;
   if (sync && !FlushFileBuffers(native(h))) err = win::pathError("sync", path, GetLastError());

@@ -18,6 +18,11 @@ Result<FileHandle> create(const std::string& path, unsigned mode);
 // Writes all of data at the end of what was written so far.
 Error write(FileHandle h, const std::string& path, std::string_view data);
 
+// Starts putting length bytes from offset of what was written on their way
+// to the disk, without waiting for them, where the system can: the flush at
+// close then has less left to wait for. Only a hint; nothing is promised.
+void startFlush(FileHandle h, std::uint64_t offset, std::uint64_t length);
+
 // Flushes what was written to stable storage and closes the file; with
 // sync false it only closes it. The file is closed whatever the outcome.
 Error close(FileHandle h, const std::string& path, bool sync);

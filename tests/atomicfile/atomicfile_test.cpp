@@ -98,7 +98,11 @@ TEST(AtomicWrite, StagedInPiecesTheFileHoldsThemInOrder) {
   TempDir t;
   const std::string path = t.at("config.json");
   yavtest::writeFile(path, "old");
-  const std::string pieces[] = {"{", "", "\"a\": ", std::string(70000, 'x'), "}"};
+  // A piece of megabytes goes to the disk in steps: none may be lost,
+  // repeated or moved, so its bytes differ all along.
+  std::string big(9 * 1024 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+  const std::string pieces[] = {"{", "", "\"a\": ", std::string(70000, 'x'), big, "}"};
   auto [staged, err] =
       yav::atomicfile::stagePieces(path, 0600, [&](const yav::atomicfile::Emit& emit) {
         for (const std::string& piece : pieces) {
@@ -109,7 +113,9 @@ TEST(AtomicWrite, StagedInPiecesTheFileHoldsThemInOrder) {
   ASSERT_FALSE(err) << err.message();
   EXPECT_EQ(yavtest::readFile(path), "old");
   ASSERT_FALSE(yav::atomicfile::commit(staged));
-  EXPECT_EQ(yavtest::readFile(path), "{\"a\": " + std::string(70000, 'x') + "}");
+  const std::string written = yavtest::readFile(path);
+  EXPECT_TRUE(written == "{\"a\": " + std::string(70000, 'x') + big + "}")
+      << written.size() << " bytes written";
   if (yavtest::kHasModes) {
     EXPECT_EQ(yavtest::fileMode(path), 0600u);
   }
