@@ -175,30 +175,58 @@ std::string dir(std::string_view path, PathStyle style) {
   return std::string(path.substr(0, vol)) + d;
 }
 
+Bytes::Bytes() = default;
+
 Bytes::~Bytes() {
-  if (data_) detail::release(data_, cap_);
+  release();
+}
+
+void Bytes::release() {
+  if (mappedFrom_) {
+    detail::InFile::unmap(data_, size_);
+    mappedFrom_.reset();
+  } else if (data_) {
+    detail::release(data_, cap_);
+  }
+  data_ = nullptr;
 }
 
 Bytes::Bytes(Bytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      cap_(std::exchange(other.cap_, 0)) {}
+      cap_(std::exchange(other.cap_, 0)),
+      mappedFrom_(std::move(other.mappedFrom_)) {}
 
 Bytes& Bytes::operator=(Bytes&& other) noexcept {
   if (this != &other) {
-    if (data_) detail::release(data_, cap_);
+    release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     cap_ = std::exchange(other.cap_, 0);
+    mappedFrom_ = std::move(other.mappedFrom_);
   }
   return *this;
 }
 
+bool Bytes::unchanged() const {
+  return !mappedFrom_ || mappedFrom_->unchanged();
+}
+
 Result<Bytes> readFileBytes(const std::string& path) {
-  detail::InFile file;
+  auto file = std::make_unique<detail::InFile>();
   std::size_t hint = 0;
-  if (Error err = file.open(path, hint)) return {{}, err};
+  if (Error err = file->open(path, hint)) return {{}, err};
   Bytes bytes;
+  // Below this a copy costs no more than a mapping.
+  constexpr std::size_t kMapFrom = 1 << 20;
+  if (hint >= kMapFrom) {
+    if (const char* p = file->map(hint)) {
+      bytes.data_ = const_cast<char*>(p);
+      bytes.size_ = hint;
+      bytes.mappedFrom_ = std::move(file);
+      return {std::move(bytes), {}};
+    }
+  }
   // Sized from the file's status so that a large file is read in one call
   // (+1 to see its end in the same pass); others grow as they go.
   bytes.cap_ = hint > 0 ? hint + 1 : 512;
@@ -211,7 +239,7 @@ Result<Bytes> readFileBytes(const std::string& path) {
       bytes.data_ = bigger;
       bytes.cap_ *= 2;
     }
-    auto [n, err] = file.read(bytes.data_ + bytes.size_, bytes.cap_ - bytes.size_);
+    auto [n, err] = file->read(bytes.data_ + bytes.size_, bytes.cap_ - bytes.size_);
     if (err) return {{}, err};
     if (n == 0) break;
     bytes.size_ += n;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,13 +49,18 @@ std::size_t volumeNameLen(std::string_view path, PathStyle style);
 
 Result<std::string> readFile(const std::string& path);
 
-// A file's bytes. The buffer is not zero-filled before the read as a
-// std::string's would be, and a large one may be mapped in huge pages: for a
-// file of megabytes, each 4 KiB page touched for the first time costs about
-// as much as reading it.
+namespace detail {
+class InFile;
+}
+
+// A file's bytes. A file of megabytes is mapped where the system allows,
+// read where it lies in the system's cache rather than copied: fresh memory
+// for a copy costs more than the copy, each page of it cleared first. Other
+// bytes go to a buffer that is not zero-filled before the read as a
+// std::string's would be, and a large one may be mapped in huge pages.
 class Bytes {
  public:
-  Bytes() = default;
+  Bytes();
   ~Bytes();
   Bytes(Bytes&& other) noexcept;
   Bytes& operator=(Bytes&& other) noexcept;
@@ -63,11 +69,19 @@ class Bytes {
 
   std::string_view view() const { return {data_, size_}; }
 
+  // Whether the bytes are still the file's: always for a copy, and for a
+  // mapped file while nobody has written it in place, which would change
+  // what the view holds. A program that replaces the file by renaming
+  // another over it, as Claude Code does, leaves them so.
+  bool unchanged() const;
+
  private:
   friend Result<Bytes> readFileBytes(const std::string& path);
+  void release();
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t cap_ = 0;
+  std::unique_ptr<detail::InFile> mappedFrom_;  // kept open while mapped
 };
 
 Result<Bytes> readFileBytes(const std::string& path);

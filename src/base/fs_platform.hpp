@@ -33,10 +33,20 @@ class InFile {
   Error open(const std::string& path, std::size_t& sizeHint);
   // Reads up to n bytes into buf; 0 at the end of the file.
   Result<std::size_t> read(char* buf, std::size_t n);
+  // The file's first n bytes mapped for reading, or nullptr where the system
+  // keeps files apart from memory (or cannot map this one); unmap with unmap
+  // while the file is open.
+  const char* map(std::size_t n);
+  static void unmap(const char* p, std::size_t n);
+  // Whether the file still has the size and the time of modification it had
+  // when it was opened.
+  bool unchanged() const;
 
  private:
   std::string path_;
   std::intptr_t h_ = -1;  // a descriptor or a HANDLE
+  // the size and the time of modification (in nanoseconds) as opened
+  std::uint64_t stamp_[2] = {0, 0};
 };
 
 }  // namespace yav::fs::detail

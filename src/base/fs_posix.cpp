@@ -130,6 +130,16 @@ namespace detail {
 
 namespace {
 
+// What tells a write in place: the size, and the time the bytes last
+// changed, which every write sets. Not the time anything about the file
+// changed: a rename over the file, which leaves its bytes alone, sets that.
+void stamp(const struct stat& st, std::uint64_t out[2]) {
+  const timespec modified = posix::modifiedAt(st);
+  out[0] = static_cast<std::uint64_t>(st.st_size);
+  out[1] = static_cast<std::uint64_t>(modified.tv_sec) * 1'000'000'000u +
+           static_cast<std::uint64_t>(modified.tv_nsec);
+}
+
 // Below this, a buffer comes from the heap like any other.
 constexpr std::size_t kLargeBuffer = 1 << 20;
 constexpr std::size_t kHugePage = 2 << 20;
@@ -185,7 +195,25 @@ Error InFile::open(const std::string& path, std::size_t& sizeHint) {
   if (S_ISDIR(st.st_mode)) return pathError("read", path, EISDIR);
   if (!S_ISREG(st.st_mode)) return makeError<PathError>("open", path, "not a regular file", false);
   if (st.st_size > 0) sizeHint = static_cast<std::size_t>(st.st_size);
+  stamp(st, stamp_);
   return {};
+}
+
+const char* InFile::map(std::size_t n) {
+  void* p = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, static_cast<int>(h_), 0);
+  return p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
+}
+
+void InFile::unmap(const char* p, std::size_t n) {
+  ::munmap(const_cast<char*>(p), n);
+}
+
+bool InFile::unchanged() const {
+  struct stat st;
+  std::uint64_t now[2];
+  if (::fstat(static_cast<int>(h_), &st) != 0) return false;
+  stamp(st, now);
+  return std::equal(now, now + 2, stamp_);
 }
 
 Result<std::size_t> InFile::read(char* buf, std::size_t n) {

@@ -223,6 +223,18 @@ Error InFile::open(const std::string& path, std::size_t& sizeHint) {
   return {};
 }
 
+// A mapped file cannot be replaced while the mapping lasts, and Claude Code
+// replaces its config by renaming a new one over it: Windows reads it.
+const char* InFile::map(std::size_t) {
+  return nullptr;
+}
+
+void InFile::unmap(const char*, std::size_t) {}
+
+bool InFile::unchanged() const {
+  return true;
+}
+
 Result<std::size_t> InFile::read(char* buf, std::size_t n) {
   DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
   DWORD got = 0;

@@ -216,6 +216,12 @@ Result<StagedLogin> stageLogin(const Paths& paths, const Login& login, const Con
     discardLogin(staged);
     return {{}, ferr};
   }
+  // The new text was made from the bytes as they stand now, which are the
+  // file's own where it is mapped: checked once they are all on disk.
+  if (!read->bytes.unchanged()) {
+    discardLogin(staged);
+    return {{}, makeError<ConfigChangedError>(paths.config)};
+  }
   return {std::move(staged), {}};
 }
 

@@ -120,6 +120,14 @@ struct UndoneError : ErrorValue {
   Error cause() const override { return err; }
 };
 
+// The config was written in place while a change read it: the new text
+// could hold a mixture of the two, so nothing was replaced.
+struct ConfigChangedError : ErrorValue {
+  std::string path;
+  explicit ConfigChangedError(std::string path_) : path(std::move(path_)) {}
+  std::string message() const override { return path + " changed while it was read"; }
+};
+
 Account parseAccount(std::string_view text);
 Token parseToken(std::string_view text);
 

@@ -126,6 +126,7 @@ std::string App::formatError(const Error& err) const {
     return t(MsgErrSwitchUndone, {formatError(e->err)});
   }
   if (auto e = asKind<claude::SplitError>(err)) return t(MsgErrSwitchSplit, {formatError(e->err)});
+  if (auto e = asKind<claude::ConfigChangedError>(err)) return t(MsgErrConfigChanged, {e->path});
   if (auto e = asKind<sync::AlreadySavedError>(err)) {
     return t(MsgErrAlreadySaved, {e->email, e->name, e->name});
   }

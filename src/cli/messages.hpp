@@ -156,6 +156,7 @@ enum MsgKey : int {
   MsgErrEmptyProfile,
   MsgErrSwitchUndone,
   MsgErrSwitchSplit,
+  MsgErrConfigChanged,
   MsgEmptyLive,
   MsgErrEmptyLiveItem,
   MsgEmptyLiveItem,

@@ -206,6 +206,9 @@ constexpr Catalog messagesVI = makeCatalog({
      "Tệp thông tin đăng nhập %s của Claude Code trống: không có đăng nhập nào để lưu"},
     {MsgErrEmptyProfile,
      "Tệp profile %s trống; hãy lưu lại tài khoản đó bằng 'yav add' khi nó đang đăng nhập"},
+    {MsgErrConfigChanged,
+     "Một chương trình khác đã ghi vào %s trong lúc yav đang đọc; chưa có gì bị thay đổi. Hãy thử "
+     "lại"},
     {MsgErrSwitchUndone, "Chưa chuyển được: %s. Các tệp của Claude Code vẫn như cũ"},
     {MsgErrSwitchSplit, "Việc chuyển dừng giữa chừng (%s); lệnh yav tiếp theo sẽ sửa lại"},
     {MsgEmptyLive, "Tệp thông tin đăng nhập %s của Claude Code trống; không lưu gì từ nó"},
