@@ -69,28 +69,43 @@ std::string Store::profileDir(const std::string& name) const {
   return fs::join({root_, "profiles", name});
 }
 
-Result<std::vector<Profile>> Store::list() const {
+Result<std::vector<std::string>> Store::names() const {
   auto [entries, err] = fs::readDir(profilesDir());
   if (err) {
     if (isNotExist(err)) return {{}, {}};
     return {{}, err};
   }
-  std::vector<Profile> profiles;
+  std::vector<std::string> names;
   for (const fs::DirEntry& entry : entries) {
     // The folder itself and its parent are no profiles, whatever the listing
-    // reports; Load would join them into a path outside profiles.
+    // reports; load would join them into a path outside profiles.
     if (!entry.isDir || entry.name == "." || entry.name == "..") continue;
     // A half-written or hand-made folder must not hide the other profiles.
-    // A file that is there but cannot be read is another matter: leaving its
-    // profile out would have the account taken for one without a profile.
-    auto [login, lerr] = load(entry.name);
-    if (asKind<NotFoundError>(lerr) || isNotExist(lerr)) continue;
-    if (lerr) return {{}, lerr};
-    profiles.push_back({entry.name, login.accountInfo(), login.tokenInfo()});
+    const std::string dir = profileDir(entry.name);
+    if (!fs::exists(fs::join({dir, "credentials.json"})) ||
+        !fs::exists(fs::join({dir, "account.json"}))) {
+      continue;
+    }
+    names.push_back(entry.name);
   }
   // std::string compares its bytes as unsigned, so upper case sorts first.
-  std::sort(profiles.begin(), profiles.end(),
-            [](const Profile& a, const Profile& b) { return a.name < b.name; });
+  std::sort(names.begin(), names.end());
+  return {std::move(names), {}};
+}
+
+Result<std::vector<Profile>> Store::list() const {
+  auto [names, err] = this->names();
+  if (err) return {{}, err};
+  std::vector<Profile> profiles;
+  for (const std::string& name : names) {
+    // A file that is there but cannot be read is another matter: leaving its
+    // profile out would have the account taken for one without a profile.
+    // One removed since it was listed is gone.
+    auto [login, lerr] = load(name);
+    if (asKind<NotFoundError>(lerr) || isNotExist(lerr)) continue;
+    if (lerr) return {{}, lerr};
+    profiles.push_back({name, login.accountInfo(), login.tokenInfo()});
+  }
   return {std::move(profiles), {}};
 }
 
@@ -223,14 +238,15 @@ Result<std::string> Store::resolve(const std::string& input) const {
   // Every name starts with the empty text: it would pick the only profile,
   // or list them all as a choice.
   if (input.empty()) return {{}, makeError<InvalidNameError>(input)};
-  auto [profiles, err] = list();
+  // Names alone: a home of a thousand profiles is not read to find one.
+  auto [names, err] = this->names();
   if (err) return {{}, err};
   std::string lowerInput = text::toLower(input);
   std::vector<std::string> matches;
-  for (const Profile& p : profiles) {
+  for (const std::string& name : names) {
     // A full name always wins, so that "work" stays reachable beside "work2".
-    if (p.name == input) return {p.name, {}};
-    if (text::toLower(p.name).starts_with(lowerInput)) matches.push_back(p.name);
+    if (name == input) return {name, {}};
+    if (text::toLower(name).starts_with(lowerInput)) matches.push_back(name);
   }
   if (matches.size() == 1) return {matches.front(), {}};
   if (matches.size() > 1) return {{}, makeError<AmbiguousNameError>(input, std::move(matches))};

@@ -52,6 +52,9 @@ class Store {
   const std::string& root() const { return root_; }
 
   Result<std::vector<Profile>> list() const;
+  // The names of the profiles list gives, in its order, without reading
+  // their files: a folder is a profile while both its files are there.
+  Result<std::vector<std::string>> names() const;
   Result<claude::Login> load(const std::string& name) const;
   Error save(const std::string& name, const claude::Login& login) const;
   Error remove(const std::string& name) const;
