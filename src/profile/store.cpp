@@ -69,7 +69,7 @@ std::string Store::profileDir(const std::string& name) const {
   return fs::join({root_, "profiles", name});
 }
 
-Result<std::vector<std::string>> Store::names() const {
+Result<std::vector<std::string>> Store::folders() const {
   auto [entries, err] = fs::readDir(profilesDir());
   if (err) {
     if (isNotExist(err)) return {{}, {}};
@@ -79,28 +79,36 @@ Result<std::vector<std::string>> Store::names() const {
   for (const fs::DirEntry& entry : entries) {
     // The folder itself and its parent are no profiles, whatever the listing
     // reports; load would join them into a path outside profiles.
-    if (!entry.isDir || entry.name == "." || entry.name == "..") continue;
-    // A half-written or hand-made folder must not hide the other profiles.
-    const std::string dir = profileDir(entry.name);
-    if (!fs::exists(fs::join({dir, "credentials.json"})) ||
-        !fs::exists(fs::join({dir, "account.json"}))) {
-      continue;
-    }
-    names.push_back(entry.name);
+    if (entry.isDir && entry.name != "." && entry.name != "..") names.push_back(entry.name);
   }
   // std::string compares its bytes as unsigned, so upper case sorts first.
   std::sort(names.begin(), names.end());
   return {std::move(names), {}};
 }
 
+Result<std::vector<std::string>> Store::names() const {
+  auto [folders, err] = this->folders();
+  if (err) return {{}, err};
+  std::vector<std::string> names;
+  for (std::string& name : folders) {
+    // A half-written or hand-made folder must not hide the other profiles.
+    const std::string dir = profileDir(name);
+    if (fs::exists(fs::join({dir, "credentials.json"})) &&
+        fs::exists(fs::join({dir, "account.json"}))) {
+      names.push_back(std::move(name));
+    }
+  }
+  return {std::move(names), {}};
+}
+
 Result<std::vector<Profile>> Store::list() const {
-  auto [names, err] = this->names();
+  auto [folders, err] = this->folders();
   if (err) return {{}, err};
   std::vector<Profile> profiles;
-  for (const std::string& name : names) {
+  for (const std::string& name : folders) {
+    // A half-written or hand-made folder must not hide the other profiles.
     // A file that is there but cannot be read is another matter: leaving its
     // profile out would have the account taken for one without a profile.
-    // One removed since it was listed is gone.
     auto [login, lerr] = load(name);
     if (asKind<NotFoundError>(lerr) || isNotExist(lerr)) continue;
     if (lerr) return {{}, lerr};

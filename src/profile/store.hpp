@@ -86,6 +86,8 @@ class Store {
   std::string profileDir(const std::string& name) const;
 
  private:
+  // The folders in profiles, sorted, whether they hold a profile or not.
+  Result<std::vector<std::string>> folders() const;
   Error tightenAll(std::initializer_list<std::string> dirs) const;
   Result<std::string> keepIn(const std::string& dir, const std::string& stem,
                              const std::string& credentials) const;
