@@ -167,11 +167,20 @@ std::size_t stringStopFrom(std::string_view s, std::size_t j) {
   });
 }
 
-Error lexString(std::string_view s, std::size_t i, std::size_t& end) {
+// True when the bytes at s[i] are U+2028 or U+2029.
+bool isLineSeparator(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
+         static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+         (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8;
+}
+
+// With separator, also tells whether the string holds a raw U+2028 or
+// U+2029 (by setting it; it is never cleared).
+Error lexString(std::string_view s, std::size_t i, std::size_t& end, bool* separator = nullptr) {
   const std::size_t n = s.size();
   std::size_t j = i + 1;
   for (;;) {
-    j = stringStopFrom(s, j);
+    j = separator ? stringStopFrom<true>(s, j) : stringStopFrom(s, j);
     if (j >= n) return unexpectedEnd(n);
     const auto c = static_cast<unsigned char>(s[j]);
     if (c == '"') {
@@ -207,6 +216,7 @@ Error lexString(std::string_view s, std::size_t i, std::size_t& end) {
       continue;
     }
     if (c < 0x20) return invalidChar(s, j, "in string literal");
+    if (separator && isLineSeparator(s, j)) *separator = true;
     ++j;
   }
 }
@@ -255,6 +265,17 @@ Error lexLiteral(std::string_view s, std::size_t i, std::string_view word, std::
   }
   end = i + word.size();
   return {};
+}
+
+// The string, number or literal at s[i]; separator as for lexString.
+Error lexScalar(std::string_view s, std::size_t i, std::size_t& end, bool* separator = nullptr) {
+  const char c = s[i];
+  if (c == '"') return lexString(s, i, end, separator);
+  if (c == '-' || isDigit(c)) return lexNumber(s, i, end);
+  if (c == 't') return lexLiteral(s, i, "true", end);
+  if (c == 'f') return lexLiteral(s, i, "false", end);
+  if (c == 'n') return lexLiteral(s, i, "null", end);
+  return invalidChar(s, i, "looking for beginning of value");
 }
 
 enum class Tok { BeginObject, EndObject, BeginArray, EndArray, Colon, Comma, Key, Scalar };
@@ -368,21 +389,7 @@ Error walk(std::string_view s, Sink& sink) {
       continue;
     }
     std::size_t end = 0;
-    Error err;
-    if (c == '"') {
-      err = lexString(s, i, end);
-    } else if (c == '-' || isDigit(c)) {
-      err = lexNumber(s, i, end);
-    } else if (c == 't') {
-      err = lexLiteral(s, i, "true", end);
-    } else if (c == 'f') {
-      err = lexLiteral(s, i, "false", end);
-    } else if (c == 'n') {
-      err = lexLiteral(s, i, "null", end);
-    } else {
-      return invalidChar(s, i, "looking for beginning of value");
-    }
-    if (err) return err;
+    if (Error err = lexScalar(s, i, end)) return err;
     sink.token(Tok::Scalar, i, end, static_cast<int>(open.size()));
     i = end;
     afterValue();
@@ -477,13 +484,6 @@ std::string unquote(std::string_view tok) {
     i += r.size;
   }
   return out;
-}
-
-// True when the bytes at s[i] are U+2028 or U+2029.
-bool isLineSeparator(std::string_view s, std::size_t i) {
-  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
-         static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-         (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8;
 }
 
 // Copies a string token unchanged, except that raw U+2028 and U+2029 become
@@ -752,24 +752,9 @@ class QuickLaidOut {
   // Just past the value at i, a layout at level; kNo when it is not one.
   std::size_t value(std::size_t i, int level) {
     if (i >= n_) return kNo;
-    switch (s_[i]) {
-      case '"':
-        return string(i);
-      case '{':
-      case '[':
-        return container(i, level);
-      case 't':
-        return word(i, "true");
-      case 'f':
-        return word(i, "false");
-      case 'n':
-        return word(i, "null");
-      default: {
-        std::size_t end = 0;
-        if (s_[i] != '-' && !isDigit(s_[i])) return kNo;
-        return lexNumber(s_, i, end) ? kNo : end;
-      }
-    }
+    if (s_[i] == '{' || s_[i] == '[') return container(i, level);
+    std::size_t end = 0;
+    return lexScalar(s_, i, end, &separator_) ? kNo : end;
   }
 
   std::size_t container(std::size_t i, int level) {
@@ -804,39 +789,10 @@ class QuickLaidOut {
     return i + indent + 1;
   }
 
-  std::size_t word(std::size_t i, std::string_view w) const {
-    return s_.substr(i, w.size()) == w ? i + w.size() : kNo;
-  }
-
+  // Just past the string at i; kNo when it is not a valid one.
   std::size_t string(std::size_t i) {
-    for (std::size_t j = i + 1;;) {
-      j = stringStopFrom<true>(s_, j);
-      if (j >= n_) return kNo;
-      switch (s_[j]) {
-        case '"':
-          return j + 1;
-        case '\\':
-          if (j + 1 >= n_) return kNo;
-          if (s_[j + 1] == 'u') {
-            if (j + 6 > n_) return kNo;
-            for (std::size_t k = j + 2; k < j + 6; ++k) {
-              if (hexValue(s_[k]) < 0) return kNo;
-            }
-            j += 6;
-          } else if (std::string_view("\"\\/bfnrt").find(s_[j + 1]) != std::string_view::npos) {
-            j += 2;
-          } else {
-            return kNo;
-          }
-          continue;
-        case '\xE2':
-          if (isLineSeparator(s_, j)) separator_ = true;
-          ++j;
-          continue;
-        default:  // a control character
-          return kNo;
-      }
-    }
+    std::size_t end = 0;
+    return lexString(s_, i, end, &separator_) ? kNo : end;
   }
 
   std::string_view s_;
