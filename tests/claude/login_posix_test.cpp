@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +5,7 @@
 #include "base/error.hpp"
 #include "claude/config_file.hpp"
 #include "claude/login.hpp"
+#include "lock/age.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -27,17 +24,13 @@ TEST(StageLogin, AConfigWrittenInPlaceMeanwhileReplacesNothing) {
                        "\",\n  \"oauthAccount\": {\n    \"accountUuid\": \"old\"\n  }\n}\n";
   yavtest::writeFile(paths.credentials, "old creds");
   yavtest::writeFile(paths.config, config);
-  // Far in the past, so that the write below shows even within one tick.
-  const timespec past[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, paths.config.c_str(), past, 0), 0);
+  // Written long ago, so that the write below shows even within one tick.
+  yavtest::backdate(paths.config, 3600);
   auto [read, err] = loadConfig(paths.config);
   ASSERT_FALSE(err) << err.message();
 
   // Same length, so only the file's times tell.
-  int fd = ::open(paths.config.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, "yyyy", 4, 12), 4);
-  ::close(fd);
+  yavtest::writeInPlace(paths.config, 12, "yyyy");
   config.replace(12, 4, "yyyy");
 
   auto [staged, serr] = stageLogin(paths, {"new creds", "{\"accountUuid\": \"new\"}"}, &read);

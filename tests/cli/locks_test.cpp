@@ -130,7 +130,7 @@ TEST_F(Locks, WhatBlocksALockIsNamedForWhatItIs) {
     } else {
       yavtest::writeFile(lock, "mine");
     }
-    if (c.age > 0) yavtest::ageFolder(lock, c.age);
+    if (c.age > 0) yavtest::backdate(lock, c.age);
     RunResult r = yav({"bob"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
@@ -144,7 +144,7 @@ TEST_F(Locks, WhatBlocksALockIsNamedForWhatItIs) {
 TEST_F(Locks, ALockLeftByAClaudeCodeThatDiedIsTakenOver) {
   std::string lock = home.at(".claude.lock");
   yavtest::makeDirs(lock);
-  yavtest::ageFolder(lock, 120);
+  yavtest::backdate(lock, 120);
   RunResult r = yav({"bob"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Switched to \"bob\" (bob@example.com)\n");

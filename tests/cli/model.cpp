@@ -1169,7 +1169,7 @@ class ModelRun {
     before_ += "(abandoned lock) ";
     std::string path = lockPaths()[static_cast<std::size_t>(randomInt(0, 3))];
     yavtest::makeDirs(path);
-    yavtest::ageFolder(path, 120);
+    yavtest::backdate(path, 120);
   }
 
   // yav never leaves a lock of its own: any lock folder there is one that

@@ -8,7 +8,7 @@
 
 namespace yavtest {
 
-void ageFolder(const std::string& path, int seconds) {
+void backdate(const std::string& path, int seconds) {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   now.tv_sec -= seconds;

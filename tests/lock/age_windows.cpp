@@ -7,7 +7,7 @@
 
 namespace yavtest {
 
-void ageFolder(const std::string& path, int seconds) {
+void backdate(const std::string& path, int seconds) {
   HANDLE h = CreateFileW(yav::win::widenPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -107,7 +107,7 @@ TEST(LockJournal, AFolderRestampedSinceIsLeftAlone) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(yav::fs::isDir(lock));
-  yavtest::ageFolder(lock, -1);  // a new holder's stamp
+  yavtest::backdate(lock, -1);  // a new holder's stamp
 
   yav::lock::Wait wait;
   wait.limit = 200ms;

@@ -35,7 +35,7 @@ class LockFolders : public ::testing::Test {
   std::string held(const std::string& name, int ageSeconds = 0) {
     std::string p = dir.at(name);
     yavtest::makeDirs(p);
-    if (ageSeconds != 0) yavtest::ageFolder(p, ageSeconds);
+    if (ageSeconds != 0) yavtest::backdate(p, ageSeconds);
     return p;
   }
 };

@@ -64,6 +64,14 @@ void writeFile(const std::string& path, const std::string& content) {
   if (!f) ADD_FAILURE() << "cannot write the test file " << path;
 }
 
+void writeInPlace(const std::string& path, std::size_t offset, const std::string& bytes) {
+  std::fstream f(u8(path), std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) ADD_FAILURE() << "cannot write in place " << path;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream f(u8(path), std::ios::binary);
   if (!f) return "";

@@ -40,6 +40,9 @@ class TempDir {
 
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);  // "" when missing
+// Writes bytes over the file's own from offset on, as a program that saves
+// in place does: the file is not replaced, nor cut short.
+void writeInPlace(const std::string& path, std::size_t offset, const std::string& bytes);
 bool fileExists(const std::string& path);
 void makeDirs(const std::string& path);
 // POSIX permission bits of a file or folder (0 on Windows).
