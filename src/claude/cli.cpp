@@ -33,13 +33,14 @@ bool isDomainChar(char c) {
   return isAsciiLetter(c) || isAsciiDigit(c) || c == '.' || c == '-';
 }
 
-Error run(const Context& ctx, std::vector<std::string> args) {
+Error run(const Context& ctx, std::vector<std::string> args,
+          std::vector<yav::process::EnvChange> env = {}) {
   auto [path, lookupErr] = yav::process::findProgram("claude");
   if (lookupErr) return ErrCLINotFound;
   // Nothing is started for a run that is already cancelled.
   if (ctx.cancelled())
     return makeError<CommandError>(std::move(args), yav::process::ErrInterrupted);
-  yav::process::Launch launch{.program = path, .args = args, .ctx = &ctx};
+  yav::process::Launch launch{.program = path, .args = args, .env = std::move(env), .ctx = &ctx};
   auto [outcome, err] = yav::process::run(launch);
   if (Error cause = err ? err : outcome.failure) {
     return makeError<CommandError>(std::move(args), std::move(cause));
@@ -77,10 +78,13 @@ bool isCLIInstalled() {
   return !yav::process::findProgram("claude").err;
 }
 
-Error authLogin(const Context& ctx, const std::string& email) {
-  if (email.empty()) return run(ctx, {"auth", "login"});
+Error authLogin(const Context& ctx, const std::string& email, const std::string& folder) {
+  // The secure storage variable would lead the login to the live tokens.
+  std::vector<yav::process::EnvChange> env = {{"CLAUDE_CONFIG_DIR", folder},
+                                              {"CLAUDE_SECURESTORAGE_CONFIG_DIR", "", true}};
+  if (email.empty()) return run(ctx, {"auth", "login"}, std::move(env));
   if (!isValidEmail(email)) return newError("invalid email " + text::quote(email));
-  return run(ctx, {"auth", "login", "--email", email});
+  return run(ctx, {"auth", "login", "--email", email}, std::move(env));
 }
 
 Error authLogout(const Context& ctx) {

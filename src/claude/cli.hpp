@@ -25,7 +25,9 @@ struct CommandError : ErrorValue {
 bool isValidEmail(const std::string& text);
 bool isCLIInstalled();
 // `claude auth login` and `claude auth logout`, run as the person's own.
-Error authLogin(const Context& ctx, const std::string& email);
+// The login is written into the claude folder `folder` (CLAUDE_CONFIG_DIR),
+// never into the live files.
+Error authLogin(const Context& ctx, const std::string& email, const std::string& folder);
 Error authLogout(const Context& ctx);
 // Whether Claude Code runs on the login files of the claude folder `folder`.
 bool isRunning(const Context& ctx, const std::string& folder);

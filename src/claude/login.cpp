@@ -38,6 +38,16 @@ std::int64_t wholeMillis(double v) {
 
 }  // namespace
 
+std::string Account::id() const {
+  if (uuid.empty()) return {};
+  if (org.empty()) return uuid;
+  return uuid + ":" + org;
+}
+
+bool sameAccount(const Account& a, const Account& b) {
+  return !a.uuid.empty() && a.id() == b.id();
+}
+
 Account Login::accountInfo() const {
   return parseAccount(oauthAccount);
 }
@@ -103,16 +113,32 @@ Result<Login> readLogin(const Paths& paths) {
   return {std::move(live.login), {}};
 }
 
+namespace {
+
+// A member as JSON.parse reads it: the exact name, and the last of repeats.
+std::string_view lastMember(std::string_view object, std::string_view name) {
+  std::string_view found;
+  auto [members, err] = json::decodeMembers(object);
+  for (const auto& [raw, value] : members) {
+    if (json::decodeString(raw) == name) found = value;
+  }
+  return found;
+}
+
+}  // namespace
+
+Account credentialsAccount(std::string_view credentials) {
+  const KeychainLogin login = splitKeychainLogin(credentials);
+  std::string_view oauth = lastMember(text::trimSpace(login.item), "claudeAiOauth");
+  if (json::kindOf(oauth) != json::Kind::Object) return {};
+  Account account;
+  account.uuid = json::stringOf(lastMember(oauth, "accountUuid"));
+  if (!account.uuid.empty()) account.org = json::stringOf(lastMember(oauth, "organizationUuid"));
+  return account;
+}
+
 bool isUsableLogin(std::string_view credentials) {
-  // Names as JSON.parse reads them: exact, and the last of repeats wins.
-  auto last = [](std::string_view object, std::string_view name) {
-    std::string_view found;
-    auto [members, err] = json::decodeMembers(object);
-    for (const auto& [raw, value] : members) {
-      if (json::decodeString(raw) == name) found = value;
-    }
-    return found;
-  };
+  auto last = lastMember;
   const KeychainLogin login = splitKeychainLogin(credentials);
   std::string_view item = text::trimSpace(login.item);
   std::string_view oauth = last(item, "claudeAiOauth");
@@ -154,7 +180,7 @@ Account configAccount(const Paths& paths) {
 }
 
 std::string liveAccountId(const Paths& paths) {
-  return liveAccount(paths).uuid;
+  return liveAccount(paths).id();
 }
 
 bool logoutUnderway(const Paths& paths) {
@@ -260,7 +286,8 @@ Account parseAccount(std::string_view text) {
   auto [object, err] = json::decodeObject(text);
   if (err) return {};
   return {stringField(object, "accountUuid"), stringField(object, "emailAddress"),
-          stringField(object, "planDisplayName")};
+          stringField(object, "planDisplayName"), stringField(object, "organizationUuid"),
+          stringField(object, "organizationName")};
 }
 
 Token parseToken(std::string_view text) {

@@ -19,11 +19,25 @@ struct Config;
 // "not logged in to Claude Code"
 extern const Error ErrNotLoggedIn;
 
+// One login's account: a person (accountUuid) in one organization
+// (organizationUuid). The same person with the same address in a personal
+// organization and in a Team seat has two logins, whose limits and tokens
+// are apart, so the two ids together are who an account is.
 struct Account {
   std::string uuid;
   std::string email;
   std::string plan;
+  std::string org;
+  std::string orgName;
+
+  // Who the account is, for telling accounts apart and keeping figures by:
+  // "" without an account id; the account id alone without an organization
+  // (a login saved from a config that named none matches only such a login,
+  // never one of a known organization, whose tokens it could be another's).
+  std::string id() const;
 };
+// Whether a and b are one account. Two accounts without an id are not.
+bool sameAccount(const Account& a, const Account& b);
 
 struct Token {
   std::string subscription;
@@ -65,11 +79,17 @@ Result<Login> readLogin(const Paths& paths);
 // claudeAiOauth object holds an access token and the user:inference scope.
 // It reports anything less, damaged text included, as not logged in.
 bool isUsableLogin(std::string_view credentials);
+// The account the credentials themselves name: Claude Code writes the
+// account and organization ids into claudeAiOauth when it logs in, so
+// credentials that carry them tell whose they are whatever a config says.
+// Only uuid and org are filled; both "" where they name none.
+Account credentialsAccount(std::string_view credentials);
 // The login as Claude Code sees it, for showing: readLogin, and
 // ErrNotLoggedIn also where Claude Code would not use the credentials.
 Result<Login> readUsableLogin(const Paths& paths);
-// The id of the account logged in, read quickly and only for looking: ""
-// when there is no login Claude Code would use or the files cannot be read.
+// The id (Account::id) of the account logged in, read quickly and only for
+// looking: "" when there is no login Claude Code would use or the files
+// cannot be read.
 std::string liveAccountId(const Paths& paths);
 // The same, the whole account.
 Account liveAccount(const Paths& paths);

@@ -107,6 +107,13 @@ Result<Paths> defaultPaths() {
   return pathsFor(env::get("CLAUDE_CONFIG_DIR"));
 }
 
+Result<Paths> plainPaths() {
+  auto [home, err] = env::homeDir();
+  if (err) return {{}, err};
+  const std::string folder = fs::join({home, ".claude"});
+  return {pathsOf(folder, fs::join({home, ".claude.json"}), {"", folder}), {}};
+}
+
 Result<Paths> pathsFor(const std::string& dir) {
   // Seen of Claude Code on every system: this variable, defined, takes the
   // tokens (and on a Mac the Keychain item's name) away from the claude

@@ -40,6 +40,11 @@ Result<Paths> defaultPaths();
 // The same with CLAUDE_CONFIG_DIR taken to be dir ("" for unset).
 Result<Paths> pathsFor(const std::string& dir);
 
+// Claude Code's login as it is with neither CLAUDE_CONFIG_DIR nor
+// CLAUDE_SECURESTORAGE_CONFIG_DIR: where a Claude Code started plainly
+// looks, whatever this terminal's variables say.
+Result<Paths> plainPaths();
+
 // Claude Code's login with CLAUDE_CONFIG_DIR set to folder and
 // CLAUDE_SECURESTORAGE_CONFIG_DIR unset, as yav starts it in a session.
 Paths pathsIn(const std::string& folder);

@@ -59,7 +59,7 @@ Error App::cmdCurrent(const std::string& format) {
   auto [live, err] = claude::readUsableLogin(paths);
   if (err) return err;
   claude::Account account = live.accountInfo();
-  auto [found, ferr] = store.findByUUID(account.uuid);
+  auto [found, ferr] = store.findByAccount(account);
   if (ferr) return ferr;
   std::string first = found.found ? found.name : t(MsgNotSaved);
   // Tab-separated so that scripts can cut the fields apart.

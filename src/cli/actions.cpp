@@ -17,7 +17,7 @@ Error App::cmdUse(const Context& ctx, const std::string& name) {
   auto [target, lerr] = store.load(full);
   if (lerr) return lerr;
   if (std::string live = liveInSession();
-      !live.empty() && target.accountInfo().uuid != activeUUID()) {
+      !live.empty() && target.accountInfo().id() != activeAccountId()) {
     return makeError<session::LiveRunningError>(live, full);
   }
   auto [alreadyLive, serr] = sync::switchTo(files(), full, target);
@@ -86,14 +86,21 @@ Error App::cmdLogin(const Context& ctx, const std::string& email) {
   // Whatever account the browser gives, it would take the live files away.
   if (Error serr = refuseIfLiveInSession("")) return serr;
   if (Error err = sync::backup(files())) return err;
+  // Saved before the browser too, so that an account without a profile
+  // stops the login before it starts.
   if (Error err = sync::saveOutgoing(files(), nameCheck())) return err;
-  // Claude Code takes its own locks while it logs in.
-  Error lerr = claude::authLogin(ctx, email);
+  // The browser step takes minutes, in which a running Claude Code may
+  // refresh the outgoing account's tokens in the live files: the new login
+  // goes into a folder of yav's own, and only then, under the locks and
+  // after the outgoing tokens are saved again, into the live files.
+  auto [folder, ferr] = sync::prepareLoginFolder(files());
+  if (ferr) return ferr;
+  Error lerr = claude::authLogin(ctx, email, folder);
   // Ctrl+C meant no to this login, whatever claude made of it (claude.cmd
-  // under cmd.exe can end with status 0): what it left is not saved.
+  // under cmd.exe can end with status 0): what it left is not installed.
   if (ctx.cancelled()) return fail(MsgErrLoginCanceled, {});
   if (lerr) return lerr;
-  auto [name, err] = sync::saveLive(files(), nameCheck());
+  auto [name, err] = sync::installLogin(files(), folder, nameCheck());
   if (err) return err;
   writeln(t(MsgLoggedIn, {name}));
   printRunningNote(ctx);
@@ -105,7 +112,7 @@ Error App::cmdLogout(const Context& ctx) {
   auto [live, err] = claude::readLogin(paths);
   if (err) return err;
   claude::Account account = live.accountInfo();
-  auto [found, ferr] = store.findByUUID(account.uuid);
+  auto [found, ferr] = store.findByAccount(account);
   if (ferr) return ferr;
   if (found.found) {
     if (Error serr = refuseIfInSession(found.name)) return serr;

@@ -132,6 +132,12 @@ std::string App::formatError(const Error& err) const {
   }
   if (auto e = asKind<sync::NameTakenError>(err)) return t(MsgErrNameTaken, {e->name});
   if (auto e = asKind<sync::NoAccountIdError>(err)) return t(MsgErrNoAccountId, {e->email});
+  if (auto e = asKind<sync::SplitLoginError>(err)) {
+    return t(MsgErrSplitLogin, {e->credentials, e->config});
+  }
+  if (auto e = asKind<sync::SharedCredentialsError>(err)) {
+    return t(MsgErrSharedCredentials, {e->credentials, e->config, e->other});
+  }
   if (auto e = asKind<lock::BusyError>(err)) {
     using Found = lock::BusyError::Found;
     MsgKey msg = e->what == Found::File         ? MsgErrLockFile
@@ -166,11 +172,19 @@ std::string App::formatError(const Error& err) const {
   return capitalize(err.message());
 }
 
-Error App::exclusive() {
+Error App::exclusive(bool forLogins) {
   // Claude Code in this terminal uses the session's folder, and the files
   // a command here would change are another terminal's concern.
   if (!sessionName.empty()) return fail(MsgErrInsideSession, {sessionName});
-  return takeRunLock();
+  if (Error err = takeRunLock()) return err;
+  // A switch cut off halfway leaves Claude Code's tokens beside another
+  // account's name: a command that changes logins reads them only once the
+  // switch is put right, waiting for Claude Code's locks as long as a switch
+  // would, and goes no further when it cannot be.
+  if (!forLogins || sync::cutOffSwitch(files()).empty()) return {};
+  Error err = sync::finishCutOff(files());
+  cutOff = sync::cutOffSwitch(files());
+  return err;
 }
 
 std::string App::runLockPath() const {

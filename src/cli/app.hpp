@@ -164,8 +164,10 @@ class App {
   Error cmdVersion();
 
   // Locks: a command that changes files first waits for any other yav run
-  // that does, and moves logins under Claude Code's locks.
-  Error exclusive();
+  // that does, and moves logins under Claude Code's locks. One that
+  // changes logins (forLogins) also first finishes a switch cut off
+  // halfway.
+  Error exclusive(bool forLogins = true);
   Error takeRunLock();
   // The file of yav's own lock, which changing runs take in turn.
   std::string runLockPath() const;
@@ -298,7 +300,7 @@ class App {
 
   // Profile table.
   void printProfiles(const std::vector<profile::Profile>& profiles, bool numbered);
-  std::string activeUUID() const;
+  std::string activeAccountId() const;
   std::string expiryOf(const timeutil::Time& expires, const timeutil::Time& now) const;
 
   // Setup and double-click start.

@@ -19,7 +19,7 @@ Error App::cmdLang(const std::string& arg) {
     return {};
   }
 
-  if (Error err = exclusive()) return err;
+  if (Error err = exclusive(false)) return err;
   // A damaged settings file stops here: overwriting it would silently throw
   // away whatever the user had in it.
   auto [next, lerr] = config::load(configPath);

@@ -147,6 +147,8 @@ enum MsgKey : int {
   MsgErrLockFull,
   MsgNextStep1Unix,
   MsgErrNoAccountId,
+  MsgErrSplitLogin,
+  MsgErrSharedCredentials,
   MsgErrLoginCanceled,
   MsgErrFolderInTheWay,
   MsgErrDamagedProfile,

@@ -195,6 +195,13 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgErrNoAccountId,
      "The logged-in account (%s) has no account id in Claude Code's config, so yav could never "
      "match a profile of it; it was not saved"},
+    {MsgErrSplitLogin,
+     "The tokens in %s belong to another account than the one %s names, so they were not saved "
+     "under it; log in again with 'yav login' to make the two agree"},
+    {MsgErrSharedCredentials,
+     "%s is the credentials file of two configs that name different accounts (%s and %s), and "
+     "whose tokens it holds cannot be told; nothing was changed. Use one claude folder per "
+     "account: unset CLAUDE_CONFIG_DIR, or point it at a folder of its own"},
     {MsgErrLoginCanceled, "Login canceled; nothing new was saved"},
     {MsgErrFolderInTheWay, "A folder is in the way at %s; move or delete it and try again"},
     {MsgErrDamagedProfile,

@@ -191,6 +191,13 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgErrNoAccountId,
      "Tài khoản đang đăng nhập (%s) không có mã tài khoản trong cấu hình của Claude Code, nên yav "
      "sẽ không bao giờ nhận ra profile của nó; chưa lưu"},
+    {MsgErrSplitLogin,
+     "Token trong %s thuộc về một tài khoản khác với tài khoản mà %s ghi, nên chưa được lưu dưới "
+     "tên đó; hãy đăng nhập lại bằng 'yav login' để hai tệp khớp nhau"},
+    {MsgErrSharedCredentials,
+     "%s là tệp thông tin đăng nhập của hai cấu hình ghi hai tài khoản khác nhau (%s và %s), và "
+     "không thể biết token trong đó là của ai; không thay đổi gì. Hãy dùng mỗi tài khoản một thư "
+     "mục claude: bỏ CLAUDE_CONFIG_DIR, hoặc trỏ nó tới một thư mục riêng"},
     {MsgErrLoginCanceled, "Đã hủy đăng nhập; không lưu gì mới"},
     {MsgErrFolderInTheWay, "Có một thư mục chắn tại %s; hãy chuyển đi hoặc xóa nó rồi thử lại"},
     {MsgErrDamagedProfile,

@@ -45,7 +45,7 @@ std::vector<std::string> App::busyForSession(const std::vector<profile::Profile>
   if (auto [main, merr] = claude::pathsFor(session::liveDirOf(store, sessionName)); !merr) {
     // The account the config names, whether Claude Code could use the
     // tokens beside it or not: they may be its own still.
-    live = claude::configAccount(main).uuid;
+    live = claude::configAccount(main).id();
     cutOffTarget = sync::cutOffSwitch({main, store, {}, {}});
   }
   const bool locked = runLock.held();
@@ -57,7 +57,7 @@ std::vector<std::string> App::busyForSession(const std::vector<profile::Profile>
     // looked at.
     bool inSession = locked ? session::running(store, p.name)
                             : std::find(seen.begin(), seen.end(), p.name) != seen.end();
-    if ((!live.empty() && p.account.uuid == live) || p.name == cutOffTarget || inSession) {
+    if ((!live.empty() && p.account.id() == live) || p.name == cutOffTarget || inSession) {
       busy.push_back(p.name);
     }
   }
@@ -89,14 +89,14 @@ Error App::rotate(const Context& ctx, std::string_view why, std::optional<double
   if (inSession) {
     from = session::holdersOf(store, sessionName).front();
     for (const profile::Profile& p : profiles) {
-      if (p.name == from) current = p.account.uuid;
+      if (p.name == from) current = p.account.id();
     }
     busy = busyForSession(profiles, from);
   } else {
-    current = activeUUID();
+    current = activeAccountId();
     busy = inUseNames();
     for (const profile::Profile& p : profiles) {
-      if (!current.empty() && p.account.uuid == current) from = p.name;
+      if (!current.empty() && p.account.id() == current) from = p.name;
     }
   }
   const bool automatic = why != rotation::kByHand;

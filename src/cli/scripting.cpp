@@ -42,20 +42,21 @@ std::optional<std::string> unlessEmpty(const std::string& s) {
 }  // namespace
 
 Error App::printProfilesJSON(const std::vector<profile::Profile>& profiles) {
-  const std::string live = activeUUID();
+  const std::string live = activeAccountId();
   const std::vector<std::string> running = inUseNames();
   const std::map<std::string, usage::Figures> figures = usage::loadFigures(figuresPath());
   const timeutil::Time now = timeutil::now();
   json::Writer out;
   out.beginObject().key("profiles").beginArray();
   for (const profile::Profile& p : profiles) {
-    bool isLive = !p.account.uuid.empty() && p.account.uuid == live;
+    bool isLive = !p.account.uuid.empty() && p.account.id() == live;
     bool inSession = std::find(running.begin(), running.end(), p.name) != running.end();
     out.beginObject().key("name").string(p.name).key("email").string(p.account.email);
+    out.key("organization").stringOrNull(unlessEmpty(p.account.orgName));
     out.key("plan").string(planOf(p)).key("live").boolean(isLive).key("loginExpires");
     writeTime(out, p.token.refreshExpires);
     out.key("inSession").boolean(inSession).key("usage");
-    if (auto it = figures.find(p.account.uuid); !p.account.uuid.empty() && it != figures.end()) {
+    if (auto it = figures.find(p.account.id()); !p.account.uuid.empty() && it != figures.end()) {
       out.beginObject().key("fiveHour");
       writeWindow(out, it->second.limits.fiveHour, now);
       out.key("sevenDay");
@@ -81,7 +82,14 @@ Error App::printCurrentJSON() {
     // Claude Code holds a login, but whose cannot be told until the switch
     // is finished.
     out.beginObject().key("loggedIn").boolean(true).key("name").null().key("email").null();
-    out.key("plan").null().key("loginExpires").null().key("session").null();
+    out.key("organization")
+        .null()
+        .key("plan")
+        .null()
+        .key("loginExpires")
+        .null()
+        .key("session")
+        .null();
     out.key("cutOffSwitch").string(cutOff).endObject();
   } else {
     auto [live, err] = claude::readUsableLogin(paths);
@@ -91,12 +99,14 @@ Error App::printCurrentJSON() {
     }
     if (err) return err;
     claude::Account account = live.accountInfo();
-    auto [found, ferr] = store.findByUUID(account.uuid);
+    auto [found, ferr] = store.findByAccount(account);
     if (ferr) return ferr;
     std::string plan = planText(account, live.tokenInfo());
     out.beginObject().key("loggedIn").boolean(true).key("name");
     out.stringOrNull(found.found ? std::optional<std::string>(found.name) : std::nullopt);
-    out.key("email").string(account.email).key("plan").string(plan).key("loginExpires");
+    out.key("email").string(account.email);
+    out.key("organization").stringOrNull(unlessEmpty(account.orgName));
+    out.key("plan").string(plan).key("loginExpires");
     writeTime(out, live.tokenInfo().refreshExpires);
     out.key("session").stringOrNull(unlessEmpty(sessionName));
     out.key("cutOffSwitch").null().endObject();

@@ -21,7 +21,7 @@ Error App::refuseIfLiveInSession(const std::string& name) const {
 
 std::string App::liveInSession() const {
   if (!session::liveRunning(store)) return {};
-  auto [found, err] = store.findByUUID(activeUUID());
+  auto [found, err] = store.findByAccount(activeAccountId());
   if (!err && found.found) return found.name;
   // A live account without a profile of its own is still in use.
   return claude::readLogin(paths).value.accountInfo().email;
@@ -30,7 +30,7 @@ std::string App::liveInSession() const {
 std::vector<std::string> App::inUseNames() const {
   std::vector<std::string> names = session::runningNames(store);
   if (session::liveInUse(store)) {
-    auto [found, err] = store.findByUUID(activeUUID());
+    auto [found, err] = store.findByAccount(activeAccountId());
     if (!err && found.found) names.push_back(found.name);
   }
   return names;

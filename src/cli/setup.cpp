@@ -45,7 +45,7 @@ void App::offerToSaveCurrentAccount() {
   if (err) return;
   claude::Account account = live.accountInfo();
   // A store that cannot be read is reported by the save, if the person wants one.
-  if (store.findByUUID(account.uuid).value.found) return;
+  if (store.findByAccount(account).value.found) return;
   if (confirmDefaultYes(t(MsgConfirmSaveCurrent, {account.email}))) {
     // A failed save must not fail the installation that already happened.
     if (Error aerr = cmdAdd("")) writeln(t(MsgSaveFailed, {formatError(aerr)}));

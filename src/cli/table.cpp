@@ -84,7 +84,27 @@ std::string planOf(const profile::Profile& p) {
   return planText(p.account, p.token);
 }
 
-std::string App::activeUUID() const {
+namespace {
+
+// The address a profile is shown with: where another profile has the same
+// address, one person is saved in two organizations, and only the
+// organization tells the two apart.
+std::string addressOf(const std::vector<profile::Profile>& profiles, const profile::Profile& p) {
+  for (const profile::Profile& other : profiles) {
+    if (&other == &p || other.account.id() == p.account.id() ||
+        !text::equalFold(other.account.email, p.account.email)) {
+      continue;
+    }
+    if (!p.account.orgName.empty()) return p.account.email + " (" + p.account.orgName + ")";
+    if (!p.account.org.empty()) return p.account.email + " (" + p.account.org.substr(0, 8) + ")";
+    break;
+  }
+  return p.account.email;
+}
+
+}  // namespace
+
+std::string App::activeAccountId() const {
   // Any failure (no login, unreadable files, broken JSON) just means no star.
   if (!cutOff.empty()) return {};
   return claude::liveAccountId(paths);
@@ -107,7 +127,7 @@ std::string App::expiryOf(const timeutil::Time& expires, const timeutil::Time& n
 
 void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numbered) {
   // Claude Code's files are read once for the whole table.
-  const std::string active = activeUUID();
+  const std::string active = activeAccountId();
   const std::vector<std::string> running = inUseNames();
   bool anyRunning = false;
 
@@ -124,16 +144,16 @@ void App::printProfiles(const std::vector<profile::Profile>& profiles, bool numb
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const profile::Profile& p = profiles[i];
     // An account without an id can't be told apart from another one.
-    std::string marker = (!p.account.uuid.empty() && p.account.uuid == active) ? "*" : "";
+    std::string marker = (!p.account.uuid.empty() && p.account.id() == active) ? "*" : "";
     if (std::find(running.begin(), running.end(), p.name) != running.end()) {
       marker += "+";
       anyRunning = true;
     }
-    std::vector<std::string> row = {marker, p.name, p.account.email, planOf(p),
+    std::vector<std::string> row = {marker, p.name, addressOf(profiles, p), planOf(p),
                                     expiryOf(p.token.refreshExpires, now)};
     if (numbered) row.insert(row.begin(), std::to_string(i + 1));
     if (!figures.empty()) {
-      auto it = figures.find(p.account.uuid);
+      auto it = figures.find(p.account.id());
       row.push_back(it == figures.end() || p.account.uuid.empty() ? "-"
                                                                   : usageText(it->second, now));
     }

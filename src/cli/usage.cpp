@@ -104,7 +104,7 @@ App::SessionAccount App::accountOfSession() {
     who.email = email;
     auto [profiles, err] = store.list();
     for (const profile::Profile& p : profiles) {
-      if (!id.empty() && p.account.uuid == id) {
+      if (!id.empty() && p.account.id() == id) {
         who.name = p.name;
         who.plan = planOf(p);
         return;
@@ -117,7 +117,7 @@ App::SessionAccount App::accountOfSession() {
     const std::string holder = session::holdersOf(store, sessionName).front();
     auto [login, err] = store.load(holder);
     claude::Account account = login.accountInfo();
-    fill(account.uuid, account.email);
+    fill(account.id(), account.email);
     if (who.name.empty()) who.name = holder;
     return who;
   }
@@ -127,7 +127,7 @@ App::SessionAccount App::accountOfSession() {
   // no account's.
   if (!cutOff.empty()) return who;
   claude::Account live = claude::liveAccount(paths);
-  fill(live.uuid, live.email);
+  fill(live.id(), live.email);
   return who;
 }
 
@@ -200,7 +200,7 @@ Error App::cmdStatusline(const std::string& arg) {
 }
 
 Error App::installStatusline() {
-  if (Error err = exclusive()) return err;
+  if (Error err = exclusive(false)) return err;
   const std::string settings = fs::join({paths.folder, "settings.json"});
   auto [before, rerr] = fs::readFile(settings);
   bool existed = !rerr;
@@ -245,14 +245,14 @@ Result<App::NextChoice> App::chooseNext(const std::vector<profile::Profile>& pro
     timeutil::Time freeAt;  // when an account at its limit has room again
   };
   auto isCurrent = [&](const profile::Profile& p) {
-    return !current.empty() && p.account.uuid == current;
+    return !current.empty() && p.account.id() == current;
   };
   std::vector<Candidate> all;
   for (const profile::Profile& p : profiles) {
     // An account in a session cannot be switched to.
     if (!isCurrent(p) && std::find(busy.begin(), busy.end(), p.name) != busy.end()) continue;
     Candidate c{&p, {}, {}, true, {}};
-    if (auto it = figures.find(p.account.uuid); !p.account.uuid.empty() && it != figures.end()) {
+    if (auto it = figures.find(p.account.id()); !p.account.uuid.empty() && it != figures.end()) {
       c.five = usage::usedNow(it->second.limits.fiveHour, now);
       c.week = usage::usedNow(it->second.limits.sevenDay, now);
       for (const usage::Window* w : {&it->second.limits.fiveHour, &it->second.limits.sevenDay}) {

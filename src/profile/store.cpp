@@ -154,13 +154,13 @@ Error Store::remove(const std::string& name) const {
   return fs::removeAll(profileDir(name));
 }
 
-Result<Store::Found> Store::findByUUID(const std::string& id) const {
+Result<Store::Found> Store::findByAccount(const std::string& id) const {
   // An account without an id must not match the profiles that lack one too.
   if (id.empty()) return {};
   auto [profiles, err] = list();
   if (err) return {{}, err};
   for (const Profile& p : profiles) {
-    if (p.account.uuid == id) return {{p.name, true}, {}};
+    if (p.account.id() == id) return {{p.name, true}, {}};
   }
   return {};
 }

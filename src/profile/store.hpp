@@ -58,12 +58,16 @@ class Store {
   Result<claude::Login> load(const std::string& name) const;
   Error save(const std::string& name, const claude::Login& login) const;
   Error remove(const std::string& name) const;
-  // The name of the first listed profile with that account id; "" when none.
+  // The name of the first listed profile of that account (Account::id);
+  // "" when none.
   struct Found {
     std::string name;
     bool found = false;
   };
-  Result<Found> findByUUID(const std::string& id) const;
+  Result<Found> findByAccount(const std::string& id) const;
+  Result<Found> findByAccount(const claude::Account& account) const {
+    return findByAccount(account.id());
+  }
   // Whether a profile, or a copy kept by Keep or keepPrevious, holds exactly
   // these credentials.
   Result<bool> holds(const std::string& credentials) const;

@@ -506,8 +506,8 @@ std::vector<std::string> holdersOf(const profile::Store& store, const std::strin
       names.push_back(holder);
     }
   };
-  if (std::string id = claude::configAccount(paths).uuid; !id.empty()) {
-    auto [found, err] = store.findByUUID(id);
+  if (std::string id = claude::configAccount(paths).id(); !id.empty()) {
+    auto [found, err] = store.findByAccount(id);
     if (!err && found.found) add(found.name);
   }
   // A move cut off between its two writes left the new account's tokens
@@ -574,10 +574,10 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
   MainConfig main;
   readMain(files.paths, main);
   // The live account's newest tokens are in the live files already.
-  std::string id = login.accountInfo().uuid;
-  if (auto it = main.members.find("oauthAccount"); it != main.members.end() && !id.empty() &&
-                                                   claude::hasCredentials(files.paths) &&
-                                                   claude::parseAccount(it->second).uuid == id) {
+  const claude::Account account = login.accountInfo();
+  if (auto it = main.members.find("oauthAccount");
+      it != main.members.end() && claude::hasCredentials(files.paths) &&
+      claude::sameAccount(claude::parseAccount(it->second), account)) {
     member.live = true;
     if (Error err = fs::mkdirAll(root, 0700)) return {{}, makeError<FolderError>(root, err)};
     auto [holds, herr] = hold(livePlace(files.store));

@@ -58,6 +58,19 @@ std::string NeedsNameError::message() const {
       {email});
 }
 
+std::string SplitLoginError::message() const {
+  return text::format(
+      "the tokens in %s belong to another account than the one %s names; nothing was saved",
+      {credentials, config});
+}
+
+std::string SharedCredentialsError::message() const {
+  return text::format(
+      "%s is the credentials file of two configs that name different accounts, %s and %s, and "
+      "whose tokens it holds cannot be told; nothing was changed",
+      {credentials, config, other});
+}
+
 std::string switchRecord(const claude::Paths& paths) {
   return paths.credentials + ".yav-switch";
 }
@@ -146,6 +159,66 @@ Result<HeldIn> whereHeld(const Files& files, const std::string& name,
   return {held ? HeldIn::Elsewhere : HeldIn::Nowhere, err};
 }
 
+// Whose the live tokens are. The credentials say it themselves where Claude
+// Code wrote its ids into them; otherwise they are the config's account's,
+// unless another config shares the credentials file (CLAUDE_CONFIG_DIR set
+// to the usual claude folder reads that folder's .claude.json beside the
+// usual credentials) and names another account.
+struct Owner {
+  claude::Account account;
+  bool split = false;  // the credentials name another account than the config
+};
+
+Result<Owner> ownerOf(const Files& files, const claude::Login& live) {
+  Owner owner{live.accountInfo(), false};
+  const claude::Account named = claude::credentialsAccount(live.credentials);
+  if (!named.uuid.empty()) {
+    // A login written before Claude Code kept the organization there says
+    // only the person.
+    const bool same =
+        named.uuid == owner.account.uuid && (named.org.empty() || named.org == owner.account.org);
+    if (!same) owner = {named, true};
+    return {owner, {}};
+  }
+  auto [usual, perr] = claude::plainPaths();
+  if (perr || usual.config == files.paths.config ||
+      fs::sameFile(usual.config, files.paths.config)) {
+    return {owner, {}};
+  }
+  // In the Keychain one item is one place, named after the folder's text.
+  const bool shared = claude::inKeychain(files.paths)
+                          ? usual.keychain.service == files.paths.keychain.service &&
+                                usual.keychain.account == files.paths.keychain.account
+                          : fs::sameFile(usual.credentials, files.paths.credentials);
+  if (!shared) return {owner, {}};
+  const claude::Account other = claude::configAccount(usual);
+  if (!other.uuid.empty() && !claude::sameAccount(other, owner.account)) {
+    return {{},
+            makeError<SharedCredentialsError>(files.paths.credentials, files.paths.config,
+                                              usual.config)};
+  }
+  return {owner, {}};
+}
+
+// Files tokens that the credentials say are another account's than the
+// config's: into that account's profile, beside its own account, or, where
+// it has none, into a kept copy.
+Error fileSplit(const Files& files, const claude::Account& owner, const std::string& credentials) {
+  auto [found, ferr] = files.store.findByAccount(owner);
+  if (ferr) return ferr;
+  auto [held, herr] = whereHeld(files, found.name, credentials);
+  if (herr || held != HeldIn::Nowhere) return herr;
+  if (found.found) {
+    auto [saved, lerr] = files.store.load(found.name);
+    if (lerr) return lerr;
+    return saveInto(files, found.name, {credentials, saved.oauthAccount});
+  }
+  auto [kept, kerr] = files.store.keep(credentials);
+  if (kerr) return kerr;
+  files.tell({Notice::Kind::KeptUnknown, kept, {}});
+  return {};
+}
+
 // What the live credentials were before a switch, once they are safe.
 struct Outgoing {
   bool alreadyLive = false;  // they are the target's, saved
@@ -173,8 +246,15 @@ Result<Outgoing> secureLive(const Files& files, const std::string& target, const
                    : Notice{Notice::Kind::EmptyLive, files.paths.credentials, {}});
     return {out, {}};
   }
+  auto [owner, oerr] = ownerOf(files, session);
+  if (oerr) return {{}, oerr};
+  if (owner.split) {
+    // The config still has to be written, whichever profile they went to.
+    if (Error err = fileSplit(files, owner.account, session.credentials)) return {{}, err};
+    return {out, {}};
+  }
   claude::Account account = session.accountInfo();
-  auto [found, ferr] = files.store.findByUUID(account.uuid);
+  auto [found, ferr] = files.store.findByAccount(account);
   if (ferr) return {{}, ferr};
   // Bytes held already lose nothing when replaced.
   auto [held, herr] = whereHeld(files, found.name, session.credentials);
@@ -209,7 +289,12 @@ Result<std::string> saveLiveUnlocked(const Files& files, const NameCheck& check)
   }
   claude::Account account = live.accountInfo();
   if (account.uuid.empty()) return {{}, makeError<NoAccountIdError>(account.email)};
-  auto [found, ferr] = files.store.findByUUID(account.uuid);
+  auto [owner, oerr] = ownerOf(files, live);
+  if (oerr) return {{}, oerr};
+  if (owner.split) {
+    return {{}, makeError<SplitLoginError>(files.paths.credentials, files.paths.config)};
+  }
+  auto [found, ferr] = files.store.findByAccount(account);
   if (ferr) return {{}, ferr};
   if (found.found) {
     auto [held, herr] = whereHeld(files, found.name, live.credentials);
@@ -267,6 +352,21 @@ Error recover(const Files& files) {
     // Without that profile there is nothing to finish the switch with, and
     // the note is for the person to look at.
     if (!asKind<profile::NotFoundError>(lerr)) return lerr;
+    // The switch may have got as far as its first rename: the tokens
+    // beside the config's account may then be the noted account's, so no
+    // gate may file them under the account the config names. Once a copy
+    // holds them they are filed nowhere, and nothing can be lost.
+    auto [live, rerr] = claude::readLive(files.paths);
+    if (rerr) return rerr;
+    if (live.present && claude::shapeOf(live.login.credentials) != claude::Shape::Empty) {
+      auto [held, herr] = files.store.holds(live.login.credentials);
+      if (herr) return herr;
+      if (!held) {
+        auto [kept, kerr] = files.store.keep(live.login.credentials);
+        if (kerr) return kerr;
+        files.tell({Notice::Kind::KeptUnknown, kept, {}});
+      }
+    }
     files.tell({Notice::Kind::StrayNote, switchRecord(files.paths), name});
     return {};
   }
@@ -274,7 +374,7 @@ Error recover(const Files& files) {
   if (rerr) return rerr;
   const std::string& credentials = live.login.credentials;
   bool accountIsTarget =
-      claude::parseAccount(live.login.oauthAccount).uuid == to.accountInfo().uuid;
+      claude::sameAccount(claude::parseAccount(live.login.oauthAccount), to.accountInfo());
   if (live.present && credentials == to.credentials) {
     if (!accountIsTarget) {
       if (Error werr = claude::writeLogin(files.paths, to)) return werr;
@@ -324,6 +424,39 @@ Error backup(const Files& files) {
 
 namespace {
 
+// The switch itself, with the outgoing login safe: login replaces Claude
+// Code's files, noted as a switch to target for the next run to finish if
+// this one is killed between the renames.
+Error install(const Files& files, const std::string& target, const claude::Login& login,
+              const Outgoing& out) {
+  if (Error verr = json::validate(login.oauthAccount)) {
+    return makeError<DamagedProfileError>(
+        fs::join({files.store.profileDir(target), "account.json"}), verr);
+  }
+  // On a machine where Claude Code has not run yet, or with a
+  // CLAUDE_CONFIG_DIR that does not exist, its folder is made as Claude
+  // Code would make it.
+  for (const std::string& file : {files.paths.credentials, files.paths.config}) {
+    if (Error merr = fs::mkdirAll(fs::dir(file), 0700)) return merr;
+  }
+  auto [staged, terr] = claude::stageLogin(files.paths, login, out.config.get());
+  if (terr) return terr;
+  killpoint::at("staged");
+  const std::string record =
+      json::Writer().beginObject().key("to").string(target).endObject().text() + "\n";
+  if (Error rerr = atomicfile::write(switchRecord(files.paths), record, 0600)) {
+    claude::discardLogin(staged);
+    return rerr;
+  }
+  killpoint::at("noted");
+  Error cerr = claude::commitLogin(staged, out.credentials);
+  // A login left split stays noted, for the next run to finish.
+  if (asKind<claude::SplitError>(cerr)) return cerr;
+  killpoint::at("replaced");
+  if (Error rmerr = removeRecord(files); !cerr) cerr = rmerr;
+  return cerr;
+}
+
 Result<bool> switchFiles(const Files& files, const std::string& target, const claude::Login& login,
                          bool backup) {
   std::string targetFile = fs::join({files.store.profileDir(target), "credentials.json"});
@@ -351,33 +484,32 @@ Result<bool> switchFiles(const Files& files, const std::string& target, const cl
     }
     auto [out, serr] = secureLive(files, target, nullptr, true);
     if (serr || out.alreadyLive) return {out.alreadyLive, serr};
-    if (Error verr = json::validate(login.oauthAccount)) {
-      return {false, makeError<DamagedProfileError>(
-                         fs::join({files.store.profileDir(target), "account.json"}), verr)};
-    }
-    // On a machine where Claude Code has not run yet, or with a
-    // CLAUDE_CONFIG_DIR that does not exist, its folder is made as Claude
-    // Code would make it.
-    for (const std::string& file : {files.paths.credentials, files.paths.config}) {
-      if (Error merr = fs::mkdirAll(fs::dir(file), 0700)) return {false, merr};
-    }
-    auto [staged, terr] = claude::stageLogin(files.paths, login, out.config.get());
-    if (terr) return {false, terr};
-    killpoint::at("staged");
-    const std::string record =
-        json::Writer().beginObject().key("to").string(target).endObject().text() + "\n";
-    if (Error rerr = atomicfile::write(switchRecord(files.paths), record, 0600)) {
-      claude::discardLogin(staged);
-      return {false, rerr};
-    }
-    killpoint::at("noted");
-    Error cerr = claude::commitLogin(staged, out.credentials);
-    // A login left split stays noted, for the next run to finish.
-    if (asKind<claude::SplitError>(cerr)) return {false, cerr};
-    killpoint::at("replaced");
-    if (Error rmerr = removeRecord(files); !cerr) cerr = rmerr;
-    return {false, cerr};
+    return {false, install(files, target, login, out)};
   }
+}
+
+// Empties the folder of a login, keeping first what nothing else holds;
+// installed is what went live from it.
+Error clearLoginFolder(const Files& files, const std::string& folder,
+                       const std::string& installed = {}) {
+  const claude::Paths paths = claude::pathsIn(folder);
+  auto [credentials, rerr] = claude::readCredentials(paths);
+  if (rerr) return rerr;
+  if (credentials && claude::shapeOf(*credentials) != claude::Shape::Empty &&
+      *credentials != installed) {
+    auto [held, herr] = files.store.holds(*credentials);
+    if (herr) return herr;
+    if (!held) {
+      auto [kept, kerr] = files.store.keep(*credentials);
+      if (kerr) return kerr;
+      files.tell({Notice::Kind::KeptUnknown, kept, {}});
+    }
+  }
+  if (credentials) {
+    if (Error derr = claude::removeCredentials(paths)) return derr;
+  }
+  Error err = fs::removeAll(folder);
+  return isNotExist(err) ? Error{} : err;
 }
 
 }  // namespace
@@ -393,6 +525,55 @@ Result<bool> switchFolder(const Files& files, const std::string& target,
 
 Result<std::string> saveLive(const Files& files, const NameCheck& check) {
   return withLocks(files, [&] { return saveLiveUnlocked(files, check); });
+}
+
+Result<std::string> prepareLoginFolder(const Files& files) {
+  const std::string folder = fs::join({files.store.root(), "login"});
+  if (Error err = clearLoginFolder(files, folder)) return {{}, err};
+  if (Error err = fs::mkdirAll(folder, 0700)) return {{}, err};
+  return {folder, {}};
+}
+
+Result<std::string> installLogin(const Files& files, const std::string& folder,
+                                 const NameCheck& check) {
+  auto [incoming, err] = claude::readLogin(claude::pathsIn(folder));
+  if (err) return {{}, err};
+  if (claude::shapeOf(incoming.credentials) == claude::Shape::Empty) {
+    return {{}, makeError<EmptyLiveError>(claude::pathsIn(folder).credentials)};
+  }
+  const claude::Account account = incoming.accountInfo();
+  if (account.uuid.empty()) return {{}, makeError<NoAccountIdError>(account.email)};
+  auto [name, ierr] = withLocks(files, [&]() -> Result<std::string> {
+    auto [found, ferr] = files.store.findByAccount(account);
+    if (ferr) return {{}, ferr};
+    // A login whose address cannot be its profile's name still goes live,
+    // as Claude Code's own login would have; the person names it with add.
+    Error nameErr = found.found ? Error{} : checkNewName(files, check, account.email);
+    const std::string target = found.found ? found.name : account.email;
+    Outgoing out;
+    if (claude::hasCredentials(files.paths) &&
+        claude::sameAccount(claude::configAccount(files.paths), account)) {
+      // A new login of the live account: its old tokens are done with, as
+      // when Claude Code logs in over them.
+      auto [previous, rerr] = claude::readCredentials(files.paths);
+      if (rerr) return {{}, rerr};
+      out.credentials = previous;
+    } else {
+      auto [secured, serr] = secureLive(files, target, &check, true);
+      if (serr) return {{}, serr};
+      out = std::move(secured);
+    }
+    // The profile first, so that a switch cut off halfway is finished from it.
+    if (!nameErr) {
+      if (Error serr = saveInto(files, target, incoming)) return {{}, serr};
+    }
+    if (Error xerr = install(files, target, incoming, out)) return {{}, xerr};
+    return {target, nameErr};
+  });
+  if (ierr && name.empty()) return {{}, ierr};
+  // Its tokens are live now, and in the profile unless it needs a name.
+  if (Error cerr = clearLoginFolder(files, folder, incoming.credentials)) return {{}, cerr};
+  return {name, ierr};
 }
 
 Error saveOutgoing(const Files& files, const NameCheck& check) {
@@ -437,18 +618,31 @@ Result<Added> add(const Files& files, const std::string& name, const NameCheck& 
     if (claude::shapeOf(live.credentials) == claude::Shape::Empty) {
       return {{}, emptyLive(files)};
     }
+    auto [owner, oerr] = ownerOf(files, live);
+    if (oerr) return {{}, oerr};
+    if (owner.split) {
+      return {{}, makeError<SplitLoginError>(files.paths.credentials, files.paths.config)};
+    }
 
     // One account, one profile: a second copy would fall out of date at the
     // next switch, which refreshes only the first one found.
-    auto [found, ferr] = files.store.findByUUID(account.uuid);
+    auto [found, ferr] = files.store.findByAccount(account);
     if (ferr) return {{}, ferr};
     if (found.found && found.name != chosen) {
       return {{}, makeError<AlreadySavedError>(account.email, found.name)};
     }
     // Writing over another account's profile would lose that login for good.
     if (!found.found) {
+      // Tokens another profile holds byte for byte are that account's,
+      // beside this account's name after a switch cut off halfway or an old
+      // config put back: saved under this name they would be filed twice.
+      auto [held, herr] = whereHeld(files, "", live.credentials);
+      if (herr) return {{}, herr};
+      if (held == HeldIn::Elsewhere) {
+        return {{}, makeError<SplitLoginError>(files.paths.credentials, files.paths.config)};
+      }
       if (auto [other, lerr] = files.store.load(chosen);
-          !lerr && other.accountInfo().uuid != account.uuid) {
+          !lerr && !claude::sameAccount(other.accountInfo(), account)) {
         return {{}, makeError<NameTakenError>(chosen)};
       }
     }

@@ -95,6 +95,29 @@ struct AlreadySavedError : ErrorValue {
   std::string message() const override;
 };
 
+// The credentials name an account other than the one the config beside
+// them names: the login is split, and saving it would file one account's
+// tokens under the other's name.
+struct SplitLoginError : ErrorValue {
+  std::string credentials;
+  std::string config;
+  SplitLoginError(std::string credentials, std::string config)
+      : credentials(std::move(credentials)), config(std::move(config)) {}
+  std::string message() const override;
+};
+
+// Two configs share one credentials file (a CLAUDE_CONFIG_DIR that is the
+// usual claude folder) and name different accounts, and the credentials do
+// not say whose they are.
+struct SharedCredentialsError : ErrorValue {
+  std::string credentials;
+  std::string config;
+  std::string other;
+  SharedCredentialsError(std::string credentials, std::string config, std::string other)
+      : credentials(std::move(credentials)), config(std::move(config)), other(std::move(other)) {}
+  std::string message() const override;
+};
+
 // What yav did to keep a login it could not put where it belongs, or a
 // switch cut off by an earlier run that it put right; the caller tells the
 // person.
@@ -154,6 +177,22 @@ Result<std::string> saveLive(const Files& files, const NameCheck& check);
 // about to: saved like saveLive, or kept when its owner cannot be told.
 // Nothing to do when there is no login.
 Error saveOutgoing(const Files& files, const NameCheck& check);
+
+// The folder `claude auth login` writes a new login into, made empty for it,
+// so that the live files stay as they are while the browser step takes its
+// minutes: a Claude Code running meanwhile may refresh the outgoing
+// account's tokens there. What a killed login left in it and nothing holds
+// is kept first.
+Result<std::string> prepareLoginFolder(const Files& files);
+
+// Puts the login that `claude auth login` left in folder into Claude Code's
+// files, as a switch would: under the locks, after saving the outgoing
+// account's newest tokens again (unless it is the same account, whose new
+// login replaces its old one). The new login is saved as its account's
+// profile, under its e-mail address when it has none, and the folder is
+// emptied. Gives the profile's name.
+Result<std::string> installLogin(const Files& files, const std::string& folder,
+                                 const NameCheck& check);
 
 // Takes the login out of a folder that Claude Code no longer runs in (the
 // paths of files are that folder's): saved like saveOutgoing, then its

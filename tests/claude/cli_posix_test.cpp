@@ -67,8 +67,8 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
     const char* recorded;
   };
   const Case cases[] = {
-      {"login without address", [] { return authLogin(Context(), ""); }, "auth\nlogin\n"},
-      {"login with address", [] { return authLogin(Context(), "a.b%c+d@ex-ample.co"); },
+      {"login without address", [] { return authLogin(Context(), "", ""); }, "auth\nlogin\n"},
+      {"login with address", [] { return authLogin(Context(), "a.b%c+d@ex-ample.co", ""); },
        "auth\nlogin\n--email\na.b%c+d@ex-ample.co\n"},
       {"logout", [] { return authLogout(Context()); }, "auth\nlogout\n"},
   };
@@ -100,7 +100,7 @@ TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
     EXPECT_EQ(err.message(), c.text);
   }
   install("exit 3\n");
-  Error three = authLogin(Context(), "a@b.co");
+  Error three = authLogin(Context(), "a@b.co", "");
   const auto* exit = asKind<yav::process::ExitError>(three);
   ASSERT_NE(exit, nullptr);
   EXPECT_EQ(exit->code, 3u);
@@ -121,7 +121,7 @@ TEST_F(ClaudeRun, AProgramThatCannotStartGivesTheStartError) {
 TEST_F(ClaudeRun, AnInvalidAddressRunsNothing) {
   install("exit 0\n");
   for (const char* bad : {"a@b.c", " a@b.co", "a@b.co\n--help"}) {
-    Error err = authLogin(Context(), bad);
+    Error err = authLogin(Context(), bad, "");
     ASSERT_TRUE(err) << bad;
     EXPECT_EQ(err.message().rfind("invalid email ", 0), 0u) << err.message();
   }
@@ -159,7 +159,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   install("exit 0\n");
   Context cancelled;
   cancelled.cancel();
-  Error err = authLogin(cancelled, "");
+  Error err = authLogin(cancelled, "", "");
   ASSERT_NE(asKind<CommandError>(err), nullptr);
   EXPECT_TRUE(isError(err, yav::process::ErrInterrupted));
   EXPECT_EQ(err.message(), "'claude auth login' failed: interrupted");
@@ -230,7 +230,7 @@ TEST(ClaudeLookup, SearchesOnlyAbsoluteFoldersOfPathInOrder) {
     EXPECT_EQ(isCLIInstalled(), !c.found.empty()) << c.path;
     if (c.found.empty()) {
       EXPECT_TRUE(isNotExist(err)) << c.path;
-      EXPECT_EQ(authLogin(Context(), ""), ErrCLINotFound) << c.path;
+      EXPECT_EQ(authLogin(Context(), "", ""), ErrCLINotFound) << c.path;
       EXPECT_EQ(authLogout(Context()), ErrCLINotFound) << c.path;
     }
   }

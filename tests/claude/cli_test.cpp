@@ -70,7 +70,7 @@ TEST(ClaudeCommandError, TextJoinsArgumentsAndUnwrapsToItsCause) {
 }
 
 TEST(ClaudeLogin, RefusesAnInvalidAddressBeforeLookingForClaude) {
-  Error err = authLogin(Context(), "not an address");
+  Error err = authLogin(Context(), "not an address", "");
   ASSERT_TRUE(err);
   EXPECT_EQ(err.message(), "invalid email \"not an address\"");
   EXPECT_FALSE(isError(err, ErrCLINotFound));

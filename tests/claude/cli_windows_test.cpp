@@ -67,8 +67,8 @@ TEST_F(ClaudeRun, PassesExactlyTheArguments) {
     const char* recorded;
   };
   const Case cases[] = {
-      {"login without address", [] { return authLogin(Context(), ""); }, "auth login\r\n"},
-      {"login with address", [] { return authLogin(Context(), "a.b+c_d@ex-ample.co"); },
+      {"login without address", [] { return authLogin(Context(), "", ""); }, "auth login\r\n"},
+      {"login with address", [] { return authLogin(Context(), "a.b+c_d@ex-ample.co", ""); },
        "auth login --email a.b+c_d@ex-ample.co\r\n"},
       {"logout", [] { return authLogout(Context()); }, "auth logout\r\n"},
   };
@@ -91,7 +91,7 @@ TEST_F(ClaudeRun, KeepsArgumentBoundariesThroughCmd) {
 
 TEST_F(ClaudeRun, RefusesWhatCmdWouldInterpretBeforeStarting) {
   install({"exit /b 0"});
-  Error err = authLogin(Context(), "a%b@x.co");
+  Error err = authLogin(Context(), "a%b@x.co", "");
   ASSERT_NE(asKind<CommandError>(err), nullptr) << err.message();
   EXPECT_NE(err.message().find("cmd.exe would interpret the '%'"), std::string::npos)
       << err.message();
@@ -109,7 +109,7 @@ TEST_F(ClaudeRun, AFailedRunNamesItsArgumentsAndCause) {
   EXPECT_EQ(err.message(), "'claude auth logout' failed: exit status 1");
 
   install({"exit /b 3"});
-  Error three = authLogin(Context(), "a@b.co");
+  Error three = authLogin(Context(), "a@b.co", "");
   const auto* exit = asKind<yav::process::ExitError>(three);
   ASSERT_NE(exit, nullptr) << three.message();
   EXPECT_EQ(exit->code, 3u);
@@ -141,7 +141,7 @@ TEST_F(ClaudeRun, ACancelledContextEndsTheRun) {
   install({"exit /b 0"});
   Context cancelled;
   cancelled.cancel();
-  Error err = authLogin(cancelled, "");
+  Error err = authLogin(cancelled, "", "");
   ASSERT_NE(asKind<CommandError>(err), nullptr);
   EXPECT_TRUE(isError(err, yav::process::ErrInterrupted));
   EXPECT_EQ(err.message(), "'claude auth login' failed: interrupted");
@@ -205,7 +205,7 @@ TEST(ClaudeLookup, TriesEachExtensionOfPathextInEachAbsoluteFolder) {
     EXPECT_EQ(isCLIInstalled(), !c.found.empty()) << c.path;
     if (c.found.empty()) {
       EXPECT_TRUE(isNotExist(err)) << c.path;
-      EXPECT_EQ(authLogin(Context(), ""), ErrCLINotFound) << c.path;
+      EXPECT_EQ(authLogin(Context(), "", ""), ErrCLINotFound) << c.path;
       EXPECT_EQ(authLogout(Context()), ErrCLINotFound) << c.path;
     }
   }

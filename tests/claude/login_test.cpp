@@ -448,13 +448,17 @@ TEST(ParseAccount, ReadsExactStringMembersOnly) {
   };
   const Case cases[] = {
       {"{\"accountUuid\":\"u-1\",\"emailAddress\":\"a@b.c\",\"planDisplayName\":\"Pro\"}",
-       {"u-1", "a@b.c", "Pro"}},
+       {"u-1", "a@b.c", "Pro", "", ""}},
       {"{\"emailAddress\":\"a\\u0040b.c\",\"planDisplayName\":\"Caf\\u00e9 \\\"x\\\"\"}",
-       {"", "a@b.c", "Caf\xC3\xA9 \"x\""}},
+       {"", "a@b.c", "Caf\xC3\xA9 \"x\"", "", ""}},
+      {"{\"accountUuid\":\"u\",\"organizationUuid\":\"o-1\",\"organizationName\":\"Team\"}",
+       {"u", "", "", "o-1", "Team"}},
+      {"{\"accountUuid\":\"u\",\"organizationUuid\":7,\"OrganizationName\":\"Team\"}",
+       {"u", "", "", "", ""}},
       {"{\"AccountUuid\":\"u\",\"EMAILADDRESS\":\"e\",\"planDisplayname\":\"p\"}", {}},
       {"{\"accountUuid\":1,\"emailAddress\":42,\"planDisplayName\":true}", {}},
       {"{\"accountUuid\":null,\"emailAddress\":{\"a\":\"b\"},\"planDisplayName\":[\"p\"]}", {}},
-      {"{\"emailAddress\":\"first\",\"emailAddress\":\"last\"}", {"", "last", ""}},
+      {"{\"emailAddress\":\"first\",\"emailAddress\":\"last\"}", {"", "last", "", "", ""}},
       {"{\"emailAddress\":\"a@b.c\"", {}},
       {"null", {}},
       {"[{\"emailAddress\":\"a@b.c\"}]", {}},
@@ -466,6 +470,30 @@ TEST(ParseAccount, ReadsExactStringMembersOnly) {
     EXPECT_EQ(got.uuid, c.want.uuid) << c.text;
     EXPECT_EQ(got.email, c.want.email) << c.text;
     EXPECT_EQ(got.plan, c.want.plan) << c.text;
+    EXPECT_EQ(got.org, c.want.org) << c.text;
+    EXPECT_EQ(got.orgName, c.want.orgName) << c.text;
+  }
+}
+
+// One person in two organizations is two accounts; an account saved
+// without an organization is only ever the same as one without.
+TEST(SameAccount, IsThePersonInTheOrganization) {
+  struct Case {
+    Account a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {{"u", "", "", "o1", ""}, {"u", "x", "", "o1", "other name"}, true},
+      {{"u", "", "", "o1", ""}, {"u", "", "", "o2", ""}, false},
+      {{"u", "", "", "", ""}, {"u", "", "", "o1", ""}, false},
+      {{"u", "", "", "", ""}, {"u", "", "", "", ""}, true},
+      {{"u", "", "", "o1", ""}, {"v", "", "", "o1", ""}, false},
+      {{"", "", "", "o1", ""}, {"", "", "", "o1", ""}, false},
+      {{"", "", "", "", ""}, {"", "", "", "", ""}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sameAccount(c.a, c.b), c.same) << c.a.id() << " / " << c.b.id();
+    EXPECT_EQ(sameAccount(c.b, c.a), c.same) << c.b.id() << " / " << c.a.id();
   }
 }
 

@@ -297,6 +297,76 @@ TEST_F(AccountCommands, ListInVietnameseMarksTheLiveAccount) {
   EXPECT_TRUE(r.out == want(before) || r.out == want(after)) << r.out;
 }
 
+// One person with one address in a personal organization and in a Team
+// seat: Claude Code keeps two logins, with one account id and two
+// organization ids, and each must stay in its own profile through every
+// save.
+Login orgLogin(const std::string& org, int generation) {
+  Login l = makeLogin("alice", org == "team" ? "team" : "max", "0", generation);
+  l.credentials.insert(l.credentials.find("\"scopes\""),
+                       "\"organizationUuid\":\"org-" + org + "\",");
+  l.account.insert(l.account.size() - 1, ", \"organizationUuid\": \"org-" + org +
+                                             "\", \"organizationName\": \"" + org + " org\"");
+  return l;
+}
+
+TEST_F(AccountCommands, OnePersonInTwoOrganizationsIsTwoAccounts) {
+  setLive(orgLogin("personal", 1));
+  ASSERT_EQ(yav({"add", "me"}).status, 0);
+  // Logged in to the Team seat, the login is a new account.
+  setLive(orgLogin("team", 1));
+  RunResult r = yav({"add", "team"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Saved \"team\" (alice@example.com)\n");
+  expectProfile("me", orgLogin("personal", 1));
+  expectProfile("team", orgLogin("team", 1));
+
+  // Refreshed tokens go home to their own organization's profile, both ways.
+  setLive(orgLogin("team", 2));
+  r = yav({"me"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectProfile("team", orgLogin("team", 2));
+  expectProfile("me", orgLogin("personal", 1));
+  setLive(orgLogin("personal", 2));
+  r = yav({"team"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectProfile("me", orgLogin("personal", 2));
+  expectProfile("team", orgLogin("team", 2));
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), orgLogin("team", 2).credentials);
+
+  // The list tells the two apart by their organization.
+  r = yav({"ls"});
+  EXPECT_EQ(r.out,
+            "2 saved accounts:\n"
+            "┌───┬─────────┬──────────────────────────────────┬──────┬───────────────┐\n"
+            "│   │ Profile │ Email                            │ Plan │ Login expires │\n"
+            "├───┼─────────┼──────────────────────────────────┼──────┼───────────────┤\n"
+            "│   │ me      │ alice@example.com (personal org) │ Max  │ -             │\n"
+            "│ * │ team    │ alice@example.com (team org)     │ Team │ -             │\n"
+            "└───┴─────────┴──────────────────────────────────┴──────┴───────────────┘\n"
+            "(*) Active\n");
+  r = yav({"ls", "--json"});
+  auto [doc, err] = yav::json::decodeObject(r.out);
+  ASSERT_FALSE(err) << r.out;
+  EXPECT_NE(r.out.find("\"organization\": \"team org\""), std::string::npos) << r.out;
+  r = yav({"current", "--json"});
+  EXPECT_NE(r.out.find("\"name\": \"team\""), std::string::npos) << r.out;
+}
+
+// A profile saved from a config that named no organization may be either
+// organization's: a login of a known one is not filed under it.
+TEST_F(AccountCommands, AProfileWithoutAnOrganizationTakesNoOrganizationsTokens) {
+  Login plain = makeLogin("alice");
+  saveProfile("old", plain);
+  saveProfile("bob", makeLogin("bob"));
+  setLive(orgLogin("team", 3));
+  RunResult r = yav({"bob"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is not saved"), std::string::npos) << r.err;
+  expectProfile("old", plain);
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), orgLogin("team", 3).credentials);
+}
+
 TEST_F(AccountCommands, CurrentPrintsOneTabSeparatedLine) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include "base/fs.hpp"
 #include "support/background.hpp"
 #include "support/claude_home.hpp"
+#include "support/files.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -183,6 +184,85 @@ TEST_F(OlderConfig, InAConfigFolder) {
   EXPECT_FALSE(yav::fs::exists(dir + "/.claude.json"));
   EXPECT_FALSE(yav::fs::exists(configPath()));
   expectProfile("home", home1);
+}
+
+// CLAUDE_CONFIG_DIR set to the usual claude folder: Claude Code reads
+// ~/.claude/.claude.json beside the usual ~/.claude/.credentials.json, so
+// one credentials file stands beside two configs. Whose tokens it holds is
+// told by the credentials where Claude Code wrote its ids into them, and
+// nothing is filed where the two configs disagree and nothing tells.
+class SharedCredentials : public yavtest::ClaudeHome {
+ protected:
+  // l's login as Claude Code writes it at a login: with the ids inside.
+  static Login withIds(Login l) {
+    const std::string at = "\"scopes\"";
+    l.credentials.insert(l.credentials.find(at), "\"accountUuid\": \"uuid-" + l.name + "\",\n    ");
+    return l;
+  }
+  RunResult fromClaudeFolder(const std::vector<std::string>& args) {
+    yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, args);
+    opts.env["CLAUDE_CONFIG_DIR"] = home.at(".claude");
+    return yavtest::runYav(opts);
+  }
+};
+
+TEST_F(SharedCredentials, TheTokensGoToTheAccountTheyNameOrNowhere) {
+  struct Case {
+    const char* name;
+    bool ids;
+  };
+  for (const Case c : {Case{"the credentials name a", true}, Case{"nothing tells", false}}) {
+    SCOPED_TRACE(c.name);
+    yavtest::removeAll(home.at(".yavhome"));
+    Login a = makeLogin("a", 1), b = makeLogin("b"), cc = makeLogin("c");
+    if (c.ids) a = withIds(a);
+    for (const Login& l : {a, b, cc}) saveProfile(l);
+    // a is live in the usual layout, refreshed since it was saved; the
+    // folder's own config names c.
+    Login refreshed = c.ids ? withIds(makeLogin("a", 2)) : makeLogin("a", 2);
+    writeFile(credentialsPath(), refreshed.credentials);
+    writeFile(configPath(), configOf(a));
+    writeFile(home.at(".claude/.claude.json"), configOf(cc));
+
+    RunResult r = fromClaudeFolder({"b"});
+    expectProfile("c", cc);
+    expectProfile("b", b);
+    if (c.ids) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      expectProfile("a", refreshed);
+      EXPECT_EQ(readFile(credentialsPath()), b.credentials);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "yav: " + credentialsPath() +
+                           " is the credentials file of two configs that name different accounts "
+                           "(" +
+                           home.at(".claude/.claude.json") + " and " + configPath() +
+                           "), and whose tokens it holds cannot be told; nothing was changed. Use "
+                           "one claude folder per account: unset CLAUDE_CONFIG_DIR, or point it at "
+                           "a folder of its own\n");
+      expectProfile("a", a);
+      EXPECT_EQ(readFile(credentialsPath()), refreshed.credentials);
+      // Nor is it saved under the config's account by add.
+      r = fromClaudeFolder({"add", "c2"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_FALSE(yavtest::fileExists(profileFile("c2", "credentials.json")));
+    }
+  }
+}
+
+// A login split by hand or by a switch cut off in another layout: the
+// credentials name a, the config names c. add never files a's tokens as c.
+TEST_F(SharedCredentials, AddRefusesTokensThatNameAnotherAccount) {
+  Login a = withIds(makeLogin("a")), cc = makeLogin("c");
+  writeFile(credentialsPath(), a.credentials);
+  writeFile(configPath(), configOf(cc));
+  RunResult r = yav({"add", "c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "yav: The tokens in " + credentialsPath() +
+                       " belong to another account than the one " + configPath() +
+                       " names, so they were not saved under it; log in again with 'yav login' "
+                       "to make the two agree\n");
+  EXPECT_FALSE(yavtest::fileExists(profileFile("c", "credentials.json")));
 }
 
 }  // namespace

@@ -249,4 +249,82 @@ TEST_F(CutOff, CommandsThatLookNeverNameTheAccountBesideAnothersTokens) {
   EXPECT_EQ(figures.find("uuid-home"), std::string::npos) << figures;
 }
 
+// A command that changes logins puts a switch cut off halfway right
+// before it reads them, waiting for Claude Code's locks as a switch does:
+// it then acts on the account whose tokens are live, never on the one a
+// config names beside another's tokens.
+TEST_F(CutOff, CommandsThatChangeLoginsFinishTheSwitchFirst) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"rm", "work"}, "y\n", "Delete profile \"work\"?"},
+      {{"logout"}, "y\n", "work@example.com"},
+      {{"run", "work", "--version"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    for (const char* left : {".yavhome", ".claude", ".claude.lock", ".claude.json.lock"}) {
+      yavtest::removeAll(home.at(left));
+    }
+    gen = {{"home", 1}, {"work", 1}};
+    SetUp();
+    killedSwitch("work", "between-renames");
+    for (const char* lock : {".claude/.oauth_refresh.lock", ".claude.lock",
+                             ".claude/.storage-write.lock", ".claude.json.lock"}) {
+      yavtest::removeAll(home.at(lock));
+    }
+    refresh();
+    // Claude Code holds its config lock for a moment: too long for the quick
+    // finish of a look, not for a command that changes logins.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    yavtest::makeDirs(home.at(".claude.json.lock"));
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      yavtest::removeAll(home.at(".claude.json.lock"));
+    });
+    yavtest::RunResult r = yav(c.args, c.input);
+    release.join();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Finished a switch to work that was cut off"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("home@example.com"), std::string::npos) << r.out;
+    EXPECT_FALSE(yavtest::fileExists(credentialsPath() + ".yav-switch"));
+    // home's only copy is its profile, untouched; work was the live one.
+    EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), newest("home"));
+    EXPECT_FALSE(yavtest::fileExists(home.at(".yavhome/sessions/work/claude/.credentials.json")));
+    if (c.args[0] == "run") {
+      EXPECT_EQ(liveAccount(), "work");
+      expectNothingLost();
+    }
+  }
+}
+
+// A note whose profile is gone cannot finish its switch, and the tokens
+// beside the config's account may be the noted account's: they are kept
+// before anything could file them under the account the config names.
+TEST_F(CutOff, TokensBesideANoteOfAGoneProfileAreKeptNotFiled) {
+  killedSwitch("work", "between-renames");
+  for (const char* lock : {".claude/.oauth_refresh.lock", ".claude.lock",
+                           ".claude/.storage-write.lock", ".claude.json.lock"}) {
+    yavtest::removeAll(home.at(lock));
+  }
+  yavtest::removeAll(home.at(".yavhome/profiles/work"));
+  refresh();
+  const std::string refreshed = yavtest::readFile(credentialsPath());
+  yavtest::RunResult r = yav({"home"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("was kept in"), std::string::npos) << r.out;
+  EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), newest("home"));
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), newest("home"));
+  bool kept = false;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(home.at(".yavhome/kept"), ec)) {
+    kept = kept || yavtest::readFile(e.path().string()) == refreshed;
+  }
+  EXPECT_TRUE(kept) << "the refreshed tokens beside the note are lost";
+}
+
 }  // namespace

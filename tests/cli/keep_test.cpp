@@ -274,7 +274,11 @@ TEST_F(Keeping, AnEmailThatCannotBeANameAsksForOne) {
   EXPECT_EQ(r.err, needsName);
   r = yav({"add", "odd"});
   EXPECT_EQ(r.status, 0) << r.err;
-  expectProfile("odd", odd);
+  // The login went live through a switch, which lays out the account.
+  EXPECT_EQ(yavtest::readFile(profileFile("odd", "credentials.json")), odd.credentials);
+  EXPECT_EQ(
+      yavtest::readFile(profileFile("odd", "account.json")),
+      "{\n    \"accountUuid\": \"uuid-odd\",\n    \"emailAddress\": \"al%ice@example.com\"\n  }");
   r = yav({"bob"});
   EXPECT_EQ(r.status, 0) << r.err;
 }

@@ -254,6 +254,8 @@ TEST_F(InKeychain, TheItemIsTheOneClaudeCodeNames) {
     const Login l = makeLogin("acct" + std::to_string(++n));
     yavtest::removeAll(home.at("keychain/items"));
     yavtest::makeDirs(home.at("keychain/items"));
+    // An earlier case's config would be a second one beside the same item.
+    yavtest::removeAll(configPath());
     const std::string config =
         c.configDir.empty() ? configPath() : yav::fs::join({c.configDir, ".claude.json"});
     yavtest::makeDirs(yav::fs::dir(config));

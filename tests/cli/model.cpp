@@ -45,8 +45,14 @@ std::vector<std::string> listDir(const std::string& dir) {
 }
 const std::vector<std::string> kCustomNames = {"home", "work", "Work2", "personal"};
 
+// Accounts 0 and 2 are one person in two organizations, and so are 1 and
+// 3: one account id and one address each, two organization ids.
+int person(int id) {
+  return id % 2;
+}
+
 std::string email(int id) {
-  return "acc" + std::to_string(id) + "@example.com";
+  return "acc" + std::to_string(person(id)) + "@example.com";
 }
 
 // long: with the tokens of MCP servers besides, too many for one Keychain
@@ -66,8 +72,9 @@ std::string credentials(int id, int gen, bool long_ = false) {
 }
 
 std::string accountText(int id) {
-  return "{\"accountUuid\":\"uuid-" + std::to_string(id) + "\",\"emailAddress\":\"" + email(id) +
-         "\",\"planDisplayName\":\"Pro\"}";
+  return "{\"accountUuid\":\"uuid-" + std::to_string(person(id)) + "\",\"emailAddress\":\"" +
+         email(id) + "\",\"planDisplayName\":\"Pro\",\"organizationUuid\":\"org-" +
+         std::to_string(id) + "\"}";
 }
 
 // Claude Code's config: the members yav must keep, and the account.
@@ -1080,18 +1087,21 @@ class ModelRun {
   }
 
   void login() {
-    // The fake `claude auth login` writes ~/.claude/.credentials.json and
-    // ~/.claude.json, wherever Claude Code would.
-    if (!layout_.configDir.empty() || oldConfig_) {
-      last_ = "(no login: the fake claude knows only the usual files)";
-      return;
-    }
+    // The fake `claude auth login` writes into the folder yav gives it,
+    // and yav puts the login into the live files as a switch does, in
+    // every layout.
     int next = randomInt(0, kAccounts - 1);
     auto saved = model_.findByUUID(next);
     bool held = saved && model_.inSession(*saved);
     // yav can only refuse a login to an account in a session when the
     // address tells it which account the browser will log in to.
     bool withEmail = held || coin();
+    // An address tells the person, not the organization: a session of the
+    // same address in the other organization is refused too.
+    for (int other = 0; other < kAccounts && withEmail; ++other) {
+      auto same = model_.findByUUID(other);
+      held = held || (person(other) == person(next) && same && model_.inSession(*same));
+    }
     // Fresh tokens for the account the browser logs in to.
     std::string fresh = model_.text(next, model_.gen[next] + 1);
     claude_.loginGives(fresh, configWith(next));
@@ -1104,9 +1114,8 @@ class ModelRun {
     model_.newest[next] = model_.liveCreds;
     model_.ownerKnown = true;
     misnamed_.reset();
-    // The stand-in writes a whole config of its own.
-    membersGone_ = false;
-    originalMembers_ = otherMembers(configWith(next));
+    // Only the account of the live config changes, as in a switch.
+    if (membersGone_) originalMembers_ = otherMembers("{}");
     expectStatus(r, saveLive() ? 0 : 1);
   }
 
@@ -1250,11 +1259,10 @@ class ModelRun {
       }
     }
     if (model_.live && model_.ownerKnown) {
-      bool named =
-          config.find("\"uuid-" + std::to_string(*model_.live) + "\"") != std::string::npos;
+      bool named = config.find("\"org-" + std::to_string(*model_.live) + "\"") != std::string::npos;
       // Until a command of yav's puts the tokens' own account back.
       if (misnamed_ && !named) {
-        named = config.find("\"uuid-" + std::to_string(*misnamed_) + "\"") != std::string::npos;
+        named = config.find("\"org-" + std::to_string(*misnamed_) + "\"") != std::string::npos;
       } else {
         misnamed_.reset();
       }

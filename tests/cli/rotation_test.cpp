@@ -176,7 +176,8 @@ TEST_F(Rotation, NextInASessionMovesItsFolderAloneAndSavesTheAccountItLeaves) {
   EXPECT_FALSE(fileExists(home.at(".yavhome/sessions/spare")));
   RunResult listed = yav({"ls", "--json"});
   EXPECT_NE(listed.out.find("\"name\": \"spare\",\n      \"email\": \"spare@example.com\",\n"
-                            "      \"plan\": \"Pro\",\n      \"live\": false,"),
+                            "      \"organization\": null,\n      \"plan\": \"Pro\",\n"
+                            "      \"live\": false,"),
             std::string::npos)
       << listed.out;
 

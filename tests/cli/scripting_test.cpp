@@ -90,6 +90,7 @@ TEST_F(Scripting, LsJsonHasTheDocumentedShapeInEveryLanguage) {
   yav::json::Object first = decode(profiles[0]);
   EXPECT_EQ(first, (yav::json::Object{{"name", "\"home\""},
                                       {"email", "\"home@example.com\""},
+                                      {"organization", "null"},
                                       {"plan", "\"Pro\""},
                                       {"live", "true"},
                                       {"loginExpires", "\"2100-01-01T00:00:00Z\""},
@@ -164,6 +165,7 @@ TEST_F(Scripting, CurrentJsonAndItsLoggedOutForm) {
   EXPECT_EQ(decode(r.out), (yav::json::Object{{"loggedIn", "true"},
                                               {"name", "\"home\""},
                                               {"email", "\"home@example.com\""},
+                                              {"organization", "null"},
                                               {"plan", "\"Pro\""},
                                               {"loginExpires", "\"2100-01-01T00:00:00Z\""},
                                               {"session", "null"},

@@ -169,6 +169,31 @@ TEST_F(LoginLogout, LoginKeepsTheOutgoingAccountAndNamesTheIncomingOneByItsProfi
   EXPECT_FALSE(yavtest::fileExists(profileFile("work@example.com", "credentials.json")));
 }
 
+// The browser step takes minutes; a Claude Code running on the live files
+// meanwhile refreshes the outgoing account's tokens. Those are saved into
+// its profile before the new login replaces them, and the new login never
+// touches the live files before that.
+TEST_F(LoginLogout, TokensRefreshedDuringTheBrowserStepAreSaved) {
+  Login work = makeLogin("work"), spare = makeLogin("spare");
+  setLive(work);
+  saveProfile(work);
+  const Login refreshed = makeLogin("work", 2);
+  claude.refreshDuringLogin(refreshed.credentials);
+  claude.loginGives(spare.credentials, configOf(spare));
+
+  RunResult r = yav({"login", "spare@example.com"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Logged in and saved profile \"spare@example.com\"\n");
+  expectProfile("work", refreshed);
+  expectProfile("spare@example.com", spare);
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), spare.credentials);
+  EXPECT_NE(yavtest::readFile(configPath()).find("uuid-spare"), std::string::npos);
+  // claude logged in into a folder of yav's own, emptied afterwards.
+  ASSERT_EQ(claude.configDirs().size(), 1u);
+  EXPECT_EQ(claude.configDirs()[0], home.at(".yavhome/login"));
+  EXPECT_FALSE(yavtest::fileExists(home.at(".yavhome/login")));
+}
+
 TEST_F(LoginLogout, RefusalsBeforeClaudeRuns) {
   struct Case {
     std::string what;

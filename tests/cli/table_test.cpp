@@ -30,7 +30,7 @@ timeutil::Time at(std::int64_t sec, std::int64_t plusNanos = 0) {
 profile::Profile prof(std::string name, std::string uuid, std::string email, std::string plan,
                       std::string subscription = "", timeutil::Time expires = {}) {
   return {std::move(name),
-          {std::move(uuid), std::move(email), std::move(plan)},
+          {std::move(uuid), std::move(email), std::move(plan), "", ""},
           {std::move(subscription), expires}};
 }
 

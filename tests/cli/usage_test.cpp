@@ -323,6 +323,41 @@ TEST_F(Usage, NextPicksTheAccountWithTheMostRoom) {
   EXPECT_EQ(readFile(credentialsPath()), work.credentials);
 }
 
+// Limits belong to an organization's subscription: the same person's two
+// organizations have their own figures, and one is another's way on.
+TEST_F(Usage, EachOrganizationOfOnePersonHasItsOwnFigures) {
+  auto inOrg = [](const std::string& name, const std::string& org) {
+    Login l = makeLogin("alice", org == "team" ? 2 : 1);
+    l.name = name;
+    l.account.insert(l.account.size() - 1, ",\"organizationUuid\":\"org-" + org + "\"");
+    return l;
+  };
+  const Login personal = inOrg("me", "personal");
+  const Login team = inOrg("team", "team");
+  saveProfile(personal);
+  saveProfile(team);
+  setLive(team);
+  RunResult r = statusline(input("s", limits("97", "4102444800", "20")));
+  EXPECT_EQ(r.out, "team \u00b7 Pro \u00b7 5h 97% (resets 2100-01-01 00:00) \u00b7 week 20%\n");
+  auto [all, err] = yav::json::decodeObject(readFile(figures()));
+  ASSERT_FALSE(err);
+  EXPECT_EQ(all.count("uuid-alice:org-team"), 1u) << readFile(figures());
+  EXPECT_EQ(all.size(), 1u) << readFile(figures());
+
+  // The personal organization, never seen, is the way on; home and work
+  // are at their limits.
+  keepFigures(
+      "{\"uuid-alice:org-team\": {\"fiveHour\": {\"used\": 97, \"resetsAt\": 4102444800}, "
+      "\"seen\": 1}, \"uuid-home\": {\"fiveHour\": {\"used\": 100, \"resetsAt\": "
+      "4102444800}, \"seen\": 1}, \"uuid-work\": {\"fiveHour\": {\"used\": 100, "
+      "\"resetsAt\": 4102444800}, \"seen\": 1}}");
+  r = yav({"next"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Switched to \"me\""), std::string::npos) << r.out;
+  EXPECT_EQ(readFile(credentialsPath()), personal.credentials);
+  EXPECT_EQ(readFile(profileFile("team", "credentials.json")), team.credentials);
+}
+
 TEST_F(Usage, InstallAddsTheStatusLineAndKeepsEveryOtherByte) {
   const std::string settings = home.at(".claude/settings.json");
   const std::string before = "{\"model\":\"opus\", \"n\": 1.0e+2, \"s\": \"\\u00e9\"}";

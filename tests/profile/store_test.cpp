@@ -175,7 +175,7 @@ TEST_F(ThreeProfiles, FindByUUIDGivesTheFirstNameInListOrder) {
       {"", {"", false}},
   };
   for (const Case& c : cases) {
-    auto [got, err] = store.findByUUID(c.id);
+    auto [got, err] = store.findByAccount(c.id);
     EXPECT_FALSE(err) << err.message();
     EXPECT_EQ(got.name, c.want.name) << c.id;
     EXPECT_EQ(got.found, c.want.found) << c.id;
@@ -188,7 +188,7 @@ TEST(Store, EmptyStoreWithoutProfilesFolder) {
   auto [profiles, err] = store.list();
   EXPECT_FALSE(err) << err.message();
   EXPECT_TRUE(profiles.empty());
-  EXPECT_FALSE(store.findByUUID("id").value.found);
+  EXPECT_FALSE(store.findByAccount("id").value.found);
   auto [name, rerr] = store.resolve("work");
   const NotFoundError* nf = asKind<NotFoundError>(rerr);
   ASSERT_NE(nf, nullptr) << rerr.message();

@@ -10,6 +10,10 @@ void FakeClaude::loginGives(const std::string& credentials, const std::string& c
   writeFile(controlDir_ + "/next-config", config);
 }
 
+void FakeClaude::refreshDuringLogin(const std::string& credentials) {
+  writeFile(controlDir_ + "/during-login", credentials);
+}
+
 void FakeClaude::failWith(int status) {
   writeFile(controlDir_ + "/exit", std::to_string(status) + "\n");
 }

@@ -19,8 +19,13 @@ class FakeClaude {
   // <scratch>/fakeclaude.
   explicit FakeClaude(const TempDir& scratch);
 
-  // What `auth login` writes into Claude Code's two files.
+  // What `auth login` writes into Claude Code's two files (those of
+  // $CLAUDE_CONFIG_DIR where it is set).
   void loginGives(const std::string& credentials, const std::string& config);
+  // What another Claude Code, running on the usual files, writes into the
+  // usual credentials file while `auth login` waits for the browser: a
+  // token refresh of the account being left.
+  void refreshDuringLogin(const std::string& credentials);
   // Makes every run exit at once with this status, changing nothing.
   void failWith(int status);
   // The recorded argument lists, one line per run ("" when never run).

@@ -32,9 +32,14 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
+if [ "$1" = auth ] && [ "$2" = login ] && [ -f "$d/during-login" ]; then
+  cp "$d/during-login" "$HOME/.claude/.credentials.json"
+fi
 if [ "$1" = auth ] && [ "$2" = login ] && [ -f "$d/next-credentials" ]; then
-  store "$d/next-credentials" "$HOME/.claude/.credentials.json"
-  cp "$d/next-config" "$HOME/.claude.json"
+  mkdir -p "$cfg"
+  store "$d/next-credentials" "$cfg/.credentials.json"
+  if [ -n "${CLAUDE_CONFIG_DIR-}" ]; then conf="$CLAUDE_CONFIG_DIR/.claude.json"; else conf="$HOME/.claude.json"; fi
+  cp "$d/next-config" "$conf"
 fi
 if [ "$1" = auth ] && [ "$2" = logout ]; then
   if [ "${YAV_TEST_KEYCHAIN-}" = 1 ]; then
