@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "base/text.hpp"
 #include "claude/credentials.hpp"
 #include "claude/login.hpp"
+#include "claude/process.hpp"
 #include "session/platform.hpp"
 
 namespace yav::session {
@@ -97,6 +99,22 @@ bool busy(const std::string& folder) {
   return busy(placeOf(folder));
 }
 
+// The Claude Code processes that run now, walked over once, when first
+// asked about: a launcher that does not hand the locks on (a batch file's
+// `start`, a wrapper that starts the program and exits) leaves Claude Code
+// running in a session's folder without them, known only by the
+// CLAUDE_CONFIG_DIR it was started with.
+class Claudes {
+ public:
+  bool runIn(const std::string& folder) {
+    if (!seen_) seen_ = claude::process::claudeProcesses(Context());
+    return claude::process::anyStartedFor(*seen_, folder);
+  }
+
+ private:
+  std::optional<std::vector<claude::process::Seen>> seen_;
+};
+
 // Without a lock: the same look, at the other file. Another look holds that
 // alone for a moment; a holder keeps it through a few tries.
 bool seen(const Place& place) {
@@ -161,21 +179,24 @@ Error refuseLinks(const profile::Store& store, const std::string& name, const st
   return link.empty() ? Error{} : makeError<LinkError>(link);
 }
 
-// A session of the earlier layout held its lock in the session's folder
-// itself.
-bool inUse(const profile::Store& store, const std::string& name) {
-  return busy(folderOf(store, name)) || busy(homeOf(store, name));
+// The Claude Code folder a session of profile name has now.
+std::string claudeFolder(const profile::Store& store, const std::string& name) {
+  return olderLayout(store, name) ? homeOf(store, name) : folderOf(store, name);
+}
+
+// Under the run lock: whether the session of profile name runs, by its
+// locks or by a Claude Code in its folder. A session of the earlier layout
+// held its lock in the session's folder itself.
+bool inUse(const profile::Store& store, const std::string& name, Claudes& claudes) {
+  return busy(folderOf(store, name)) || busy(homeOf(store, name)) ||
+         claudes.runIn(claudeFolder(store, name));
 }
 
 // The same, without the run lock. A session of the earlier layout is only
 // ever one that an earlier yav runs, which knows no look file.
-bool seenInUse(const profile::Store& store, const std::string& name) {
-  return seen(placeOf(folderOf(store, name))) || busy(homeOf(store, name));
-}
-
-// The Claude Code folder a session of profile name has now.
-std::string claudeFolder(const profile::Store& store, const std::string& name) {
-  return olderLayout(store, name) ? homeOf(store, name) : folderOf(store, name);
+bool seenInUse(const profile::Store& store, const std::string& name, Claudes& claudes) {
+  return seen(placeOf(folderOf(store, name))) || busy(homeOf(store, name)) ||
+         claudes.runIn(claudeFolder(store, name));
 }
 
 // Whether the session folder of profile name may hold profile holder's
@@ -209,7 +230,10 @@ Error moveDown(const sync::Files& files, const std::string& name, const sync::Na
   const std::string home = homeOf(files.store, name);
   const std::string moving = home + std::string(kMoving);
   if (!fs::exists(moving)) {
-    if (!olderLayout(files.store, name) || busy(home) || fs::isLink(home)) return {};
+    if (!olderLayout(files.store, name) || busy(home) || Claudes().runIn(home) ||
+        fs::isLink(home)) {
+      return {};
+    }
     if (!linkIn(files.store, name, home).empty()) return {};
     if (claude::inKeychain(claude::pathsIn(home))) {
       if (Error err = sync::retire(filesIn(files, home), name, check)) return err;
@@ -518,9 +542,10 @@ std::vector<std::string> holdersOf(const profile::Store& store, const std::strin
 }
 
 bool running(const profile::Store& store, const std::string& name) {
-  if (inUse(store, name) && holds(store, name, name)) return true;
+  Claudes claudes;
+  if (inUse(store, name, claudes) && holds(store, name, name)) return true;
   for (const std::string& other : folderNames(store)) {
-    if (other != name && inUse(store, other) && holds(store, other, name)) return true;
+    if (other != name && holds(store, other, name) && inUse(store, other, claudes)) return true;
   }
   return false;
 }
@@ -531,8 +556,9 @@ bool liveRunning(const profile::Store& store) {
 
 std::vector<std::string> runningNames(const profile::Store& store) {
   std::vector<std::string> running;
+  Claudes claudes;
   for (const std::string& name : folderNames(store)) {
-    if (!seenInUse(store, name)) continue;
+    if (!seenInUse(store, name, claudes)) continue;
     for (const std::string& holder : holdersOf(store, name)) {
       if (std::find(running.begin(), running.end(), holder) == running.end()) {
         running.push_back(holder);
@@ -547,12 +573,14 @@ bool liveInUse(const profile::Store& store) {
 }
 
 bool needsRecovery(const profile::Store& store) {
+  Claudes claudes;
   for (const std::string& name : folderNames(store)) {
     std::string folder = claudeFolder(store, name);
-    if (!linkIn(store, name, folder).empty() || seenInUse(store, name)) continue;
-    if (folder != folderOf(store, name) || claude::hasCredentials(claude::pathsIn(folder))) {
-      return true;
+    // Every command asks, so the look at the processes comes last.
+    if (folder == folderOf(store, name) && !claude::hasCredentials(claude::pathsIn(folder))) {
+      continue;
     }
+    if (linkIn(store, name, folder).empty() && !seenInUse(store, name, claudes)) return true;
   }
   return false;
 }
@@ -587,8 +615,11 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
   }
   // yav next may have moved another session to this account: more
   // terminals share it there, as they share any session of the account.
+  Claudes claudes;
   for (const std::string& other : folderNames(files.store)) {
-    if (other == name || !inUse(files.store, other) || !holds(files.store, other, name)) continue;
+    if (other == name || !holds(files.store, other, name) || !inUse(files.store, other, claudes)) {
+      continue;
+    }
     // A move of it cut off halfway leaves whose the folder is unsure.
     if (holdersOf(files.store, other).size() != 1 || olderLayout(files.store, other)) {
       return {{}, makeError<RunningError>(name)};
@@ -629,7 +660,7 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
     if (Error err = fs::tighten(dir, 0700)) return {{}, makeError<FolderError>(dir, err)};
   }
   const Place place = placeOf(member.folder);
-  member.joined = busy(place);
+  member.joined = busy(place) || claudes.runIn(member.folder);
   // yav next may have moved the folder's session to another account.
   if (member.joined && !holds(files.store, name, name)) {
     return {{}, makeError<MovedError>(name, holdersOf(files.store, name).front())};
@@ -673,7 +704,7 @@ Error leave(Member member, const sync::Files& files, const sync::NameCheck& chec
   member.holds.clear();
   if (member.live) return {};
   // What the program started may take a moment longer to end.
-  for (int tries = 25; busy(member.folder); --tries) {
+  for (int tries = 25; busy(member.folder) || Claudes().runIn(member.folder); --tries) {
     if (tries == 0) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -684,11 +715,12 @@ Error leave(Member member, const sync::Files& files, const sync::NameCheck& chec
 Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check) {
   moveAll(files, check);
   Recovered done;
+  Claudes claudes;
   for (const std::string& name : folderNames(files.store)) {
     std::string folder = claudeFolder(files.store, name);
     // A planted link would have the live login, or another account's,
     // saved as this one's; the session's own start refuses it.
-    if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name)) continue;
+    if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name, claudes)) continue;
     if (!claude::hasCredentials(claude::pathsIn(folder))) continue;
     Error err = sync::retire(filesIn(files, folder), name, check);
     if (!err) {
