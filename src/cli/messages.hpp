@@ -170,6 +170,7 @@ enum MsgKey : int {
   MsgFinishedSwitch,
   MsgKeptCutOff,
   MsgStrayNote,
+  MsgKeptInUse,
   MsgCutOffPending,
   MsgPathTypeLeftAlone,
   MsgPathTooLong,

@@ -209,6 +209,53 @@ sync::Files filesIn(const sync::Files& main, const std::string& folder) {
   return files;
 }
 
+// Whether two logins are of one account.
+bool sameAccount(const claude::Account& a, const claude::Account& b) {
+  return !a.uuid.empty() && a.uuid == b.uuid;
+}
+
+// The profile of the account whose tokens the idle session folder of
+// profile name holds, when that account is in use elsewhere with other
+// tokens (the live files, another session folder); "" when it is not. The
+// profile then stands for those other tokens: the next switch away from
+// the live files, or the end of that other session, saves them into it,
+// and the folder's would be in no place at all.
+std::string usedElsewhere(const sync::Files& files, const std::string& name,
+                          const std::string& folder) {
+  const claude::Paths paths = claude::pathsIn(folder);
+  // A move of the folder cut off halfway is put right as a switch is.
+  if (!sync::cutOffSwitch(filesIn(files, folder)).empty()) return {};
+  const claude::Account account = claude::configAccount(paths);
+  auto [mine, err] = claude::readCredentials(paths);
+  if (account.uuid.empty() || err || !mine) return {};
+  auto othersIn = [&](const claude::Paths& there) {
+    if (!sameAccount(claude::configAccount(there), account)) return false;
+    auto [theirs, terr] = claude::readCredentials(there);
+    return !terr && theirs && *theirs != *mine && claude::shapeOf(*theirs) != claude::Shape::Empty;
+  };
+  bool elsewhere = othersIn(files.paths);
+  for (const std::string& other : folderNames(files.store)) {
+    if (elsewhere) break;
+    if (other != name) elsewhere = othersIn(claude::pathsIn(claudeFolder(files.store, other)));
+  }
+  if (!elsewhere) return {};
+  auto [found, ferr] = files.store.findByUUID(account.uuid);
+  return !ferr && found.found ? found.name : name;
+}
+
+// Takes the tokens out of an idle session folder of profile name: into
+// the profile of their account, or, while that account is in use
+// elsewhere with other tokens, into a kept copy named for it. True when
+// they were kept so.
+Result<bool> putAway(const sync::Files& files, const std::string& name, const std::string& folder,
+                     const sync::NameCheck& check) {
+  const sync::Files here = filesIn(files, folder);
+  if (std::string owner = usedElsewhere(files, name, folder); !owner.empty()) {
+    return {true, sync::keepAside(here, owner)};
+  }
+  return {false, sync::retire(here, name, check)};
+}
+
 // A name beside path, with suffix and a number if need be, that nothing
 // has; "" when there is none.
 std::string freeName(const std::string& path, std::string_view suffix) {
@@ -236,7 +283,7 @@ Error moveDown(const sync::Files& files, const std::string& name, const sync::Na
     }
     if (!linkIn(files.store, name, home).empty()) return {};
     if (claude::inKeychain(claude::pathsIn(home))) {
-      if (Error err = sync::retire(filesIn(files, home), name, check)) return err;
+      if (Error err = putAway(files, name, home, check).err) return err;
     }
     if (Error err = fs::rename(home, moving)) return err;
   }
@@ -453,7 +500,7 @@ Error prepare(const sync::Files& files, const std::string& name, const std::stri
   claude::Paths paths = claude::pathsIn(folder);
   // Tokens left by a session that was cut off go home before any others
   // come in.
-  if (Error err = sync::retire(filesIn(files, folder), name, check)) return err;
+  if (Error err = putAway(files, name, folder, check).err) return err;
   if (Error err = shareSettings(files.paths.folder, folder)) {
     return makeError<FolderError>(folder, err);
   }
@@ -709,7 +756,7 @@ Error leave(Member member, const sync::Files& files, const sync::NameCheck& chec
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (Error err = refuseLinks(files.store, member.name, member.folder)) return err;
-  return sync::retire(filesIn(files, member.folder), member.name, check);
+  return putAway(files, member.name, member.folder, check).err;
 }
 
 Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check) {
@@ -722,9 +769,9 @@ Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check
     // saved as this one's; the session's own start refuses it.
     if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name, claudes)) continue;
     if (!claude::hasCredentials(claude::pathsIn(folder))) continue;
-    Error err = sync::retire(filesIn(files, folder), name, check);
+    auto [keptAside, err] = putAway(files, name, folder, check);
     if (!err) {
-      done.names.push_back(name);
+      if (!keptAside) done.names.push_back(name);
       continue;
     }
     if (isError(err, lock::ErrCanceled)) return {done, err};
