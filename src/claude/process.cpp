@@ -96,24 +96,56 @@ std::vector<std::string> procEnv(std::string_view raw) {
   return env;
 }
 
+namespace {
+
+// Whether path names the same place from any working folder: on Windows
+// "X:\..." or a UNC path, not "X:dir" or "\dir".
+bool rooted(std::string_view path) {
+  if (fs::nativeStyle() == fs::PathStyle::Posix) return path.starts_with('/');
+  std::size_t volume = fs::volumeNameLen(path, fs::PathStyle::Windows);
+  return volume > 2 || (volume == 2 && path.size() > 2 && (path[2] == '\\' || path[2] == '/'));
+}
+
+// A relative path made whole against the process's working folder.
+std::string whole(const std::string& path, std::string_view cwd) {
+  return rooted(path) ? path : fs::join({cwd, path});
+}
+
+// The same folder can go by several names (a linked home, a relative
+// path); one that does not exist yet can only be told by its name.
+bool sameFolder(const std::string& theirs, const std::string& folder) {
+  return fs::sameFile(theirs, folder) || fs::clean(theirs) == fs::clean(folder);
+}
+
+}  // namespace
+
+bool anyUses(const std::vector<Seen>& seen, const std::string& folder) {
+  return std::any_of(seen.begin(), seen.end(),
+                     [&](const Seen& p) { return usesFolder(p.env, p.cwd, folder); });
+}
+
+bool anyStartedFor(const std::vector<Seen>& seen, const std::string& folder) {
+  return std::any_of(seen.begin(), seen.end(), [&](const Seen& p) {
+    std::string theirs(valueOf(p.env, "CLAUDE_CONFIG_DIR"));
+    if (theirs.empty() || (!rooted(theirs) && p.cwd.empty())) return false;
+    return sameFolder(whole(theirs, p.cwd), folder);
+  });
+}
+
 bool usesFolder(const std::vector<std::string>& vars, std::string_view cwd,
                 const std::string& folder) {
   if (vars.empty()) return false;
   std::string theirs(valueOf(vars, "CLAUDE_CONFIG_DIR"));
   if (!theirs.empty()) {
-    // Only the POSIX layers read other processes' environments.
-    if (theirs.front() != '/') {
-      if (cwd.empty()) return true;
-      theirs = fs::join({cwd, theirs});
-    }
+    // Relative to a folder that could not be read: it may be this one.
+    if (!rooted(theirs) && cwd.empty()) return true;
+    theirs = whole(theirs, cwd);
   } else if (std::string_view home = valueOf(vars, "HOME"); !home.empty()) {
     theirs = fs::join({home, ".claude"});
   } else {
     return true;
   }
-  // The same folder can go by several names (a linked home, a relative
-  // path); one that does not exist yet can only be told by its name.
-  return fs::sameFile(theirs, folder) || fs::clean(theirs) == fs::clean(folder);
+  return sameFolder(theirs, folder);
 }
 
 }  // namespace yav::claude::process

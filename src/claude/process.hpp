@@ -17,11 +17,35 @@ namespace yav::claude::process {
 // Windows every Claude Code does. Every failure answers false.
 bool claudeRunning(const Context& ctx, const std::string& folder);
 
-// The Linux layer's check, over a folder laid out like /proc: a numbered
+// A running Claude Code process as far as yav may look at it: its
+// environment (NAME=value each; empty when it could not be read, as for
+// another user's process) and its working folder ("" when unknown).
+struct Seen {
+  std::vector<std::string> env;
+  std::string cwd;
+};
+
+// Every Claude Code process that runs now, yav's own process aside. Each
+// system's layer enumerates them and reads what it can of each; where it
+// can read nothing, there are none. On Windows only claude.exe counts.
+std::vector<Seen> claudeProcesses(const Context& ctx);
+
+// The Linux layer's look, over a folder laid out like /proc: a numbered
 // folder per process with its comm, cmdline and environ files and its cwd
 // link. The process self is never counted. Only the Linux build defines it.
-bool scanProcesses(const Context& ctx, const std::string& procRoot, long self,
-                   const std::string& folder);
+std::vector<Seen> scanProcesses(const Context& ctx, const std::string& procRoot, long self);
+
+// Whether one of the processes uses the claude folder `folder`, by
+// usesFolder.
+bool anyUses(const std::vector<Seen>& seen, const std::string& folder);
+
+// Whether one of the processes was started for the claude folder `folder`:
+// its CLAUDE_CONFIG_DIR (read from its working folder when relative) is
+// that folder, by identity. Stricter than usesFolder: a process that names
+// no CLAUDE_CONFIG_DIR, or whose environment could not be read, does not
+// count. How a session's Claude Code is known however it was started,
+// without ever counting a Claude Code of the person's own.
+bool anyStartedFor(const std::vector<Seen>& seen, const std::string& folder);
 
 // Whether a process with this environment (NAME=value each) and working
 // folder uses the claude folder `folder`: its CLAUDE_CONFIG_DIR (read from

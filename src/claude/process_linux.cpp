@@ -63,12 +63,11 @@ std::string linkTarget(const std::string& path) {
 
 }  // namespace
 
-bool scanProcesses(const Context& ctx, const std::string& procRoot, long self,
-                   const std::string& folder) {
+std::vector<Seen> scanProcesses(const Context& ctx, const std::string& procRoot, long self) {
+  std::vector<Seen> seen;
   DIR* d = ::opendir(procRoot.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  while (!found && !ctx.cancelled()) {
+  if (d == nullptr) return seen;
+  while (!ctx.cancelled()) {
     dirent* e = ::readdir(d);
     if (e == nullptr) break;
     if (!allDigits(e->d_name) || std::strtol(e->d_name, nullptr, 10) == self) continue;
@@ -77,15 +76,20 @@ bool scanProcesses(const Context& ctx, const std::string& procRoot, long self,
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
     // A process that ended meanwhile or that we may not look at reads as
     // empty and simply does not match.
-    found = looksLikeClaude(comm, splitNul(readSmallFile(dir + "/cmdline"))) &&
-            usesFolder(splitNul(readSmallFile(dir + "/environ")), linkTarget(dir + "/cwd"), folder);
+    if (!looksLikeClaude(comm, splitNul(readSmallFile(dir + "/cmdline")))) continue;
+    seen.push_back({splitNul(readSmallFile(dir + "/environ")), linkTarget(dir + "/cwd")});
   }
   ::closedir(d);
-  return found && !ctx.cancelled();
+  if (ctx.cancelled()) seen.clear();
+  return seen;
+}
+
+std::vector<Seen> claudeProcesses(const Context& ctx) {
+  return scanProcesses(ctx, "/proc", ::getpid());
 }
 
 bool claudeRunning(const Context& ctx, const std::string& folder) {
-  return scanProcesses(ctx, "/proc", ::getpid(), folder);
+  return anyUses(claudeProcesses(ctx), folder);
 }
 
 }  // namespace yav::claude::process

@@ -268,6 +268,9 @@ void App::tellNotice(const sync::Notice& n) const {
     case Kind::StrayNote:
       writeln(t(MsgStrayNote, {n.path, n.name}));
       return;
+    case Kind::KeptInUse:
+      writeln(t(MsgKeptInUse, {n.name, n.path}));
+      return;
   }
 }
 

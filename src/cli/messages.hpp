@@ -172,6 +172,7 @@ enum MsgKey : int {
   MsgFinishedSwitch,
   MsgKeptCutOff,
   MsgStrayNote,
+  MsgKeptInUse,
   MsgCutOffPending,
   MsgPathTypeLeftAlone,
   MsgPathTooLong,

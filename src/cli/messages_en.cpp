@@ -242,6 +242,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgKeptCutOff,
      "Finished a switch to %s that was cut off; Claude Code had changed its login since, so that "
      "login was kept in %s"},
+    {MsgKeptInUse,
+     "A session folder held tokens of %q, which is in use elsewhere with others; the profile was "
+     "left as it was, and those tokens were kept in %s"},
     {MsgStrayNote,
      "The note of a switch at %s names no saved account (%q); nothing was installed from it, and "
      "it was left for you to look at"},

@@ -242,6 +242,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgKeptCutOff,
      "Đã hoàn tất việc chuyển sang %s bị ngắt giữa chừng; Claude Code đã đổi đăng nhập sau đó, nên "
      "đăng nhập ấy được giữ lại trong %s"},
+    {MsgKeptInUse,
+     "Một thư mục phiên chứa token của %q, tài khoản đang được dùng ở nơi khác với token khác; "
+     "profile được giữ nguyên, còn các token ấy được giữ lại trong %s"},
     {MsgStrayNote,
      "Ghi chú chuyển tài khoản tại %s không chỉ tới tài khoản đã lưu nào (%q); không có gì được "
      "cài "

@@ -231,6 +231,10 @@ Result<std::string> Store::keep(const std::string& credentials) const {
   return keepIn(keptDir(), "credentials", credentials);
 }
 
+Result<std::string> Store::keepFor(const std::string& name, const std::string& credentials) const {
+  return keepIn(keptDir(), "credentials." + name, credentials);
+}
+
 Result<std::string> Store::keepPrevious(const std::string& name,
                                         const std::string& replacement) const {
   std::string dir = profileDir(name);

@@ -74,6 +74,10 @@ class Store {
   // Keeps credentials whose owner cannot be told in a file of their own in
   // the kept folder; gives its path.
   Result<std::string> keep(const std::string& credentials) const;
+  // Keeps credentials of profile name's account that may not go into the
+  // profile in a file of their own in the kept folder, whose name names
+  // the profile; gives its path.
+  Result<std::string> keepFor(const std::string& name, const std::string& credentials) const;
   // Keeps the profile's credentials in a file of their own beside them,
   // before they are replaced by replacement, text that is not a login yav
   // understands; gives its path, or "" when there was nothing to keep.

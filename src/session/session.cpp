@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "base/text.hpp"
 #include "claude/credentials.hpp"
 #include "claude/login.hpp"
+#include "claude/process.hpp"
 #include "session/platform.hpp"
 
 namespace yav::session {
@@ -97,6 +99,22 @@ bool busy(const std::string& folder) {
   return busy(placeOf(folder));
 }
 
+// The Claude Code processes that run now, walked over once, when first
+// asked about: a launcher that does not hand the locks on (a batch file's
+// `start`, a wrapper that starts the program and exits) leaves Claude Code
+// running in a session's folder without them, known only by the
+// CLAUDE_CONFIG_DIR it was started with.
+class Claudes {
+ public:
+  bool runIn(const std::string& folder) {
+    if (!seen_) seen_ = claude::process::claudeProcesses(Context());
+    return claude::process::anyStartedFor(*seen_, folder);
+  }
+
+ private:
+  std::optional<std::vector<claude::process::Seen>> seen_;
+};
+
 // Without a lock: the same look, at the other file. Another look holds that
 // alone for a moment; a holder keeps it through a few tries.
 bool seen(const Place& place) {
@@ -161,21 +179,24 @@ Error refuseLinks(const profile::Store& store, const std::string& name, const st
   return link.empty() ? Error{} : makeError<LinkError>(link);
 }
 
-// A session of the earlier layout held its lock in the session's folder
-// itself.
-bool inUse(const profile::Store& store, const std::string& name) {
-  return busy(folderOf(store, name)) || busy(homeOf(store, name));
+// The Claude Code folder a session of profile name has now.
+std::string claudeFolder(const profile::Store& store, const std::string& name) {
+  return olderLayout(store, name) ? homeOf(store, name) : folderOf(store, name);
+}
+
+// Under the run lock: whether the session of profile name runs, by its
+// locks or by a Claude Code in its folder. A session of the earlier layout
+// held its lock in the session's folder itself.
+bool inUse(const profile::Store& store, const std::string& name, Claudes& claudes) {
+  return busy(folderOf(store, name)) || busy(homeOf(store, name)) ||
+         claudes.runIn(claudeFolder(store, name));
 }
 
 // The same, without the run lock. A session of the earlier layout is only
 // ever one that an earlier yav runs, which knows no look file.
-bool seenInUse(const profile::Store& store, const std::string& name) {
-  return seen(placeOf(folderOf(store, name))) || busy(homeOf(store, name));
-}
-
-// The Claude Code folder a session of profile name has now.
-std::string claudeFolder(const profile::Store& store, const std::string& name) {
-  return olderLayout(store, name) ? homeOf(store, name) : folderOf(store, name);
+bool seenInUse(const profile::Store& store, const std::string& name, Claudes& claudes) {
+  return seen(placeOf(folderOf(store, name))) || busy(homeOf(store, name)) ||
+         claudes.runIn(claudeFolder(store, name));
 }
 
 // Whether the session folder of profile name may hold profile holder's
@@ -186,6 +207,53 @@ sync::Files filesIn(const sync::Files& main, const std::string& folder) {
   sync::Files files = main;
   files.paths = claude::pathsIn(folder);
   return files;
+}
+
+// Whether two logins are of one account.
+bool sameAccount(const claude::Account& a, const claude::Account& b) {
+  return !a.uuid.empty() && a.uuid == b.uuid;
+}
+
+// The profile of the account whose tokens the idle session folder of
+// profile name holds, when that account is in use elsewhere with other
+// tokens (the live files, another session folder); "" when it is not. The
+// profile then stands for those other tokens: the next switch away from
+// the live files, or the end of that other session, saves them into it,
+// and the folder's would be in no place at all.
+std::string usedElsewhere(const sync::Files& files, const std::string& name,
+                          const std::string& folder) {
+  const claude::Paths paths = claude::pathsIn(folder);
+  // A move of the folder cut off halfway is put right as a switch is.
+  if (!sync::cutOffSwitch(filesIn(files, folder)).empty()) return {};
+  const claude::Account account = claude::configAccount(paths);
+  auto [mine, err] = claude::readCredentials(paths);
+  if (account.uuid.empty() || err || !mine) return {};
+  auto othersIn = [&](const claude::Paths& there) {
+    if (!sameAccount(claude::configAccount(there), account)) return false;
+    auto [theirs, terr] = claude::readCredentials(there);
+    return !terr && theirs && *theirs != *mine && claude::shapeOf(*theirs) != claude::Shape::Empty;
+  };
+  bool elsewhere = othersIn(files.paths);
+  for (const std::string& other : folderNames(files.store)) {
+    if (elsewhere) break;
+    if (other != name) elsewhere = othersIn(claude::pathsIn(claudeFolder(files.store, other)));
+  }
+  if (!elsewhere) return {};
+  auto [found, ferr] = files.store.findByUUID(account.uuid);
+  return !ferr && found.found ? found.name : name;
+}
+
+// Takes the tokens out of an idle session folder of profile name: into
+// the profile of their account, or, while that account is in use
+// elsewhere with other tokens, into a kept copy named for it. True when
+// they were kept so.
+Result<bool> putAway(const sync::Files& files, const std::string& name, const std::string& folder,
+                     const sync::NameCheck& check) {
+  const sync::Files here = filesIn(files, folder);
+  if (std::string owner = usedElsewhere(files, name, folder); !owner.empty()) {
+    return {true, sync::keepAside(here, owner)};
+  }
+  return {false, sync::retire(here, name, check)};
 }
 
 // A name beside path, with suffix and a number if need be, that nothing
@@ -209,10 +277,13 @@ Error moveDown(const sync::Files& files, const std::string& name, const sync::Na
   const std::string home = homeOf(files.store, name);
   const std::string moving = home + std::string(kMoving);
   if (!fs::exists(moving)) {
-    if (!olderLayout(files.store, name) || busy(home) || fs::isLink(home)) return {};
+    if (!olderLayout(files.store, name) || busy(home) || Claudes().runIn(home) ||
+        fs::isLink(home)) {
+      return {};
+    }
     if (!linkIn(files.store, name, home).empty()) return {};
     if (claude::inKeychain(claude::pathsIn(home))) {
-      if (Error err = sync::retire(filesIn(files, home), name, check)) return err;
+      if (Error err = putAway(files, name, home, check).err) return err;
     }
     if (Error err = fs::rename(home, moving)) return err;
   }
@@ -429,7 +500,7 @@ Error prepare(const sync::Files& files, const std::string& name, const std::stri
   claude::Paths paths = claude::pathsIn(folder);
   // Tokens left by a session that was cut off go home before any others
   // come in.
-  if (Error err = sync::retire(filesIn(files, folder), name, check)) return err;
+  if (Error err = putAway(files, name, folder, check).err) return err;
   if (Error err = shareSettings(files.paths.folder, folder)) {
     return makeError<FolderError>(folder, err);
   }
@@ -518,9 +589,10 @@ std::vector<std::string> holdersOf(const profile::Store& store, const std::strin
 }
 
 bool running(const profile::Store& store, const std::string& name) {
-  if (inUse(store, name) && holds(store, name, name)) return true;
+  Claudes claudes;
+  if (inUse(store, name, claudes) && holds(store, name, name)) return true;
   for (const std::string& other : folderNames(store)) {
-    if (other != name && inUse(store, other) && holds(store, other, name)) return true;
+    if (other != name && holds(store, other, name) && inUse(store, other, claudes)) return true;
   }
   return false;
 }
@@ -531,8 +603,9 @@ bool liveRunning(const profile::Store& store) {
 
 std::vector<std::string> runningNames(const profile::Store& store) {
   std::vector<std::string> running;
+  Claudes claudes;
   for (const std::string& name : folderNames(store)) {
-    if (!seenInUse(store, name)) continue;
+    if (!seenInUse(store, name, claudes)) continue;
     for (const std::string& holder : holdersOf(store, name)) {
       if (std::find(running.begin(), running.end(), holder) == running.end()) {
         running.push_back(holder);
@@ -547,12 +620,14 @@ bool liveInUse(const profile::Store& store) {
 }
 
 bool needsRecovery(const profile::Store& store) {
+  Claudes claudes;
   for (const std::string& name : folderNames(store)) {
     std::string folder = claudeFolder(store, name);
-    if (!linkIn(store, name, folder).empty() || seenInUse(store, name)) continue;
-    if (folder != folderOf(store, name) || claude::hasCredentials(claude::pathsIn(folder))) {
-      return true;
+    // Every command asks, so the look at the processes comes last.
+    if (folder == folderOf(store, name) && !claude::hasCredentials(claude::pathsIn(folder))) {
+      continue;
     }
+    if (linkIn(store, name, folder).empty() && !seenInUse(store, name, claudes)) return true;
   }
   return false;
 }
@@ -587,8 +662,11 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
   }
   // yav next may have moved another session to this account: more
   // terminals share it there, as they share any session of the account.
+  Claudes claudes;
   for (const std::string& other : folderNames(files.store)) {
-    if (other == name || !inUse(files.store, other) || !holds(files.store, other, name)) continue;
+    if (other == name || !holds(files.store, other, name) || !inUse(files.store, other, claudes)) {
+      continue;
+    }
     // A move of it cut off halfway leaves whose the folder is unsure.
     if (holdersOf(files.store, other).size() != 1 || olderLayout(files.store, other)) {
       return {{}, makeError<RunningError>(name)};
@@ -629,7 +707,7 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
     if (Error err = fs::tighten(dir, 0700)) return {{}, makeError<FolderError>(dir, err)};
   }
   const Place place = placeOf(member.folder);
-  member.joined = busy(place);
+  member.joined = busy(place) || claudes.runIn(member.folder);
   // yav next may have moved the folder's session to another account.
   if (member.joined && !holds(files.store, name, name)) {
     return {{}, makeError<MovedError>(name, holdersOf(files.store, name).front())};
@@ -673,26 +751,27 @@ Error leave(Member member, const sync::Files& files, const sync::NameCheck& chec
   member.holds.clear();
   if (member.live) return {};
   // What the program started may take a moment longer to end.
-  for (int tries = 25; busy(member.folder); --tries) {
+  for (int tries = 25; busy(member.folder) || Claudes().runIn(member.folder); --tries) {
     if (tries == 0) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (Error err = refuseLinks(files.store, member.name, member.folder)) return err;
-  return sync::retire(filesIn(files, member.folder), member.name, check);
+  return putAway(files, member.name, member.folder, check).err;
 }
 
 Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check) {
   moveAll(files, check);
   Recovered done;
+  Claudes claudes;
   for (const std::string& name : folderNames(files.store)) {
     std::string folder = claudeFolder(files.store, name);
     // A planted link would have the live login, or another account's,
     // saved as this one's; the session's own start refuses it.
-    if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name)) continue;
+    if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name, claudes)) continue;
     if (!claude::hasCredentials(claude::pathsIn(folder))) continue;
-    Error err = sync::retire(filesIn(files, folder), name, check);
+    auto [keptAside, err] = putAway(files, name, folder, check);
     if (!err) {
-      done.names.push_back(name);
+      if (!keptAside) done.names.push_back(name);
       continue;
     }
     if (isError(err, lock::ErrCanceled)) return {done, err};

@@ -582,29 +582,47 @@ Error saveOutgoing(const Files& files, const NameCheck& check) {
   return secureLive(files, "", &check).err;
 }
 
-Error retire(const Files& files, const std::string& likely, const NameCheck& check) {
+namespace {
+
+// Takes the credentials out of a folder that Claude Code no longer runs
+// in, each time once secure(credentials) has made their bytes safe.
+template <class Secure>
+Error takeOut(const Files& files, Secure secure) {
   // The usual case, an empty folder, needs no locks.
   if (!claude::hasCredentials(files.paths)) return {};
   auto [held, err] = takeLocks(files);
   if (err) return err;
   // A plaintext file that a Keychain login stood in front of is what Claude
-  // Code reads once the item is gone, and goes home the same way.
+  // Code reads once the item is gone, and goes the same way.
   for (int round = 0; round < 2; ++round) {
     auto [credentials, rerr] = claude::readCredentials(files.paths);
     if (rerr) return rerr;
     if (!credentials) return {};
-    // Tokens that were never refreshed are in that profile already.
-    bool saved = false;
-    if (!likely.empty()) {
-      auto [login, lerr] = files.store.load(likely);
-      saved = !lerr && login.credentials == *credentials;
-    }
-    if (!saved) {
-      if (Error serr = secureLive(files, "", &check).err) return serr;
-    }
+    if (Error serr = secure(*credentials)) return serr;
     if (Error derr = claude::removeCredentials(files.paths)) return derr;
   }
   return {};
+}
+
+}  // namespace
+
+Error retire(const Files& files, const std::string& likely, const NameCheck& check) {
+  return takeOut(files, [&](const std::string& credentials) {
+    // Tokens that were never refreshed are in that profile already.
+    if (!likely.empty()) {
+      auto [login, lerr] = files.store.load(likely);
+      if (!lerr && login.credentials == credentials) return Error{};
+    }
+    return secureLive(files, "", &check).err;
+  });
+}
+
+Error keepAside(const Files& files, const std::string& name) {
+  return takeOut(files, [&](const std::string& credentials) {
+    auto [kept, err] = files.store.keepFor(name, credentials);
+    if (!err) files.tell({Notice::Kind::KeptInUse, kept, name});
+    return err;
+  });
 }
 
 Result<Added> add(const Files& files, const std::string& name, const NameCheck& check) {

@@ -132,6 +132,9 @@ struct Notice {
                      // Claude Code had since refreshed, owner unknown
     StrayNote,       // path: a note of a switch that names no profile of
                      // yav's, left as it is; name: what it names
+    KeptInUse,       // path: the copy of tokens taken out of a folder, of
+                     // profile name's account, which was in use elsewhere
+                     // with other tokens; the profile was left as it was
   };
   Kind kind;
   std::string path;
@@ -200,6 +203,11 @@ Result<std::string> installLogin(const Files& files, const std::string& folder,
 // its profile alone. likely names the profile they most likely belong to,
 // looked at first. Nothing to do when the folder holds no credentials.
 Error retire(const Files& files, const std::string& likely, const NameCheck& check);
+
+// Takes the login out of such a folder as retire does, but into a kept
+// copy named for profile name, never into a profile: its account is in
+// use elsewhere with other tokens, whose place the profile is.
+Error keepAside(const Files& files, const std::string& name);
 
 // Saves the live login as a profile called name (its e-mail address when
 // name is empty), after backing up once. Gives the name and the e-mail.

@@ -28,6 +28,8 @@ TEST(ClaudeIsRunning, ScansProcessFolders) {
     const char* name;
     std::vector<Proc> procs;
     bool running;
+    // Whether it was started for the folder: a session's Claude Code.
+    bool startedFor = false;
   };
   using namespace std::string_literals;
   const Case cases[] = {
@@ -48,9 +50,14 @@ TEST(ClaudeIsRunning, ScansProcessFolders) {
        false},
       {"a config folder that is ours",
        {{"16", "claude\n", "claude\0"s, "CLAUDE_CONFIG_DIR=/home/me/.claude\0HOME=/x\0"s}},
+       true,
        true},
       {"a relative config folder",
        {{"17", "claude\n", "claude\0"s, "CLAUDE_CONFIG_DIR=me/.claude\0"s, "/home"}},
+       true,
+       true},
+      {"relative to a folder it can't tell",
+       {{"21", "claude\n", "claude\0"s, "CLAUDE_CONFIG_DIR=me/.claude\0"s, ""}},
        true},
       {"an empty config folder is none",
        {{"18", "claude\n", "claude\0"s, "CLAUDE_CONFIG_DIR=\0HOME=/home/me/\0"s}},
@@ -65,13 +72,16 @@ TEST(ClaudeIsRunning, ScansProcessFolders) {
       if (!p.comm.empty()) writeFile(root.at(p.pid + "/comm"), p.comm);
       if (!p.cmdline.empty()) writeFile(root.at(p.pid + "/cmdline"), p.cmdline);
       if (!p.environ.empty()) writeFile(root.at(p.pid + "/environ"), p.environ);
-      ASSERT_EQ(::symlink(p.cwd.c_str(), root.at(p.pid + "/cwd").c_str()), 0);
+      if (!p.cwd.empty()) {
+        ASSERT_EQ(::symlink(p.cwd.c_str(), root.at(p.pid + "/cwd").c_str()), 0);
+      }
     }
-    EXPECT_EQ(process::scanProcesses(Context(), root.path(), 99, "/home/me/.claude"), c.running)
-        << c.name;
+    const std::vector<process::Seen> seen = process::scanProcesses(Context(), root.path(), 99);
+    EXPECT_EQ(process::anyUses(seen, "/home/me/.claude"), c.running) << c.name;
+    EXPECT_EQ(process::anyStartedFor(seen, "/home/me/.claude"), c.startedFor) << c.name;
   }
   TempDir empty;
-  EXPECT_FALSE(process::scanProcesses(Context(), empty.at("missing"), 99, "/home/me/.claude"));
+  EXPECT_TRUE(process::scanProcesses(Context(), empty.at("missing"), 99).empty());
 }
 
 // The same folder reached through a link is the same folder.
@@ -84,6 +94,8 @@ TEST(ClaudeIsRunning, KnowsAFolderByWhatItIs) {
   EXPECT_FALSE(process::usesFolder(viaLink, "/", tmp.at("real")));
   EXPECT_TRUE(
       process::usesFolder({"CLAUDE_CONFIG_DIR=.claude"}, tmp.at("linked"), tmp.at("real/.claude")));
+  EXPECT_TRUE(process::anyStartedFor({{{"CLAUDE_CONFIG_DIR=" + tmp.at("linked/.claude")}, "/"}},
+                                     tmp.at("real/.claude")));
 }
 
 }  // namespace

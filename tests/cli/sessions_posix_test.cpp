@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "base/fs.hpp"
 
+#include "support/background.hpp"
 #include "support/claude_home.hpp"
 
 namespace {
@@ -75,6 +77,18 @@ class SessionSignals : public yavtest::ClaudeHome {
     ADD_FAILURE() << "the session is still in use";
   }
 
+  // The next command finds the idle folder with the refreshed tokens, says
+  // so, and saves them into the profile.
+  void expectPutAwayByTheNextCommand() {
+    RunResult r = yav({"current"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "The session of \"work\" ended without yav; its login is saved back into the "
+              "profile\nhome\thome@example.com\tPro\n");
+    EXPECT_EQ(readFile(profileFile("work", "credentials.json")), work2.credentials);
+    EXPECT_FALSE(fileExists(sessionCredentials()));
+  }
+
   static int waitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -100,13 +114,7 @@ TEST_F(SessionSignals, AKilledRunsTokensAreSavedByTheNextCommand) {
   EXPECT_EQ(names.out, "home\nwork\n");
   EXPECT_EQ(readFile(sessionCredentials()), work2.credentials);
 
-  RunResult r = yav({"current"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "The session of \"work\" ended without yav; its login is saved back into the "
-            "profile\nhome\thome@example.com\tPro\n");
-  EXPECT_EQ(readFile(profileFile("work", "credentials.json")), work2.credentials);
-  EXPECT_FALSE(fileExists(sessionCredentials()));
+  expectPutAwayByTheNextCommand();
   EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
   // Once is enough.
   EXPECT_EQ(yav({"current"}).out, "home\thome@example.com\tPro\n");
@@ -246,3 +254,59 @@ TEST_F(SessionLinks, ASettingsLinkThatLeadsNowhereIsMadeAgain) {
 }
 
 }  // namespace
+
+// `claude` reached through a launcher that hands no descriptor on and
+// exits at once, as some wrappers do: the session's locks end with the
+// launcher, while the Claude Code it started runs on in the folder.
+class LaunchedClaude : public SessionSignals {
+ protected:
+  std::string launcher = home.at("launcher");
+
+  void SetUp() override {
+    SessionSignals::SetUp();
+    yavtest::makeDirs(launcher);
+    writeFile(launcher + "/claude", "#!/bin/sh\nexec '" + yavtest::builtProgram("yav_launcher") +
+                                        "' '" + claude.binDir() + "/claude' \"$@\"\n");
+    ASSERT_EQ(::chmod((launcher + "/claude").c_str(), 0755), 0);
+  }
+
+  // A Claude Code still waiting must not outlive the scratch folder.
+  void TearDown() override {
+    claude.release("held");
+    waitForIdle();
+  }
+
+  RunResult launched(const std::vector<std::string>& args) {
+    yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, args);
+    opts.env["PATH"] = yavtest::pathWith(launcher);
+    return yavtest::runYav(opts);
+  }
+};
+
+TEST_F(LaunchedClaude, TheSessionLastsWhileItsClaudeRuns) {
+  RunResult run = launched({"run", "work", "refresh", "work2", "wait", "held"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(claude.started("held"));
+  const std::string refused =
+      "yav: \"work\" is in use by 'yav run' or 'yav shell' in another terminal; end that "
+      "first\n";
+  RunResult ls = yav({"ls"});
+  EXPECT_NE(ls.out.find("\u2502 + \u2502 work"), std::string::npos) << ls.out;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"work"}, {"rm", "work"}}) {
+    RunResult r = yav(args, "y\n");
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, refused) << args[0];
+  }
+  // Another terminal joins the session, and leaves the folder's tokens
+  // where its Claude Code refreshes them.
+  RunResult joined = launched({"run", "work", "exit", "0"});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(readFile(sessionCredentials()), work2.credentials);
+  EXPECT_EQ(readFile(profileFile("work", "credentials.json")), work.credentials);
+  EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+
+  claude.release("held");
+  waitForIdle();
+  expectPutAwayByTheNextCommand();
+}

@@ -596,6 +596,73 @@ TEST_F(SessionFolders, ADamagedFolderKeepsItsTokensAndStopsNothing) {
   }
 }
 
+// An idle folder's tokens never go into the profile of an account that is
+// in use elsewhere with other tokens: the profile stands for those, and
+// would be written over by them at the next switch or session end. The
+// folder's are kept under a name that says whose they are.
+TEST_F(SessionFolders, TokensOfAnAccountInUseElsewhereAreKeptForIt) {
+  const Login work3 = makeLogin("work", 3);
+  const std::string saved =
+      "The session of \"work\" ended without yav; its login is saved back into the profile\n";
+  auto keptLine = [](const std::string& path) {
+    return "A session folder held tokens of \"work\", which is in use elsewhere with others; "
+           "the profile was left as it was, and those tokens were kept in " +
+           path + "\n";
+  };
+  struct Case {
+    const char* name;
+    const Login& live;
+  };
+  const Case cases[] = {
+      {"the live files hold other tokens", work3},
+      {"the live files hold the same tokens", work2},
+      {"the account is not live", mine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/sessions")));
+    ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/kept")));
+    saveProfile(work);
+    setLive(c.live);
+    writeFile(sessions("work/claude/.claude.json"), configOf(work));
+    writeFile(sessions("work/claude/.credentials.json"), work2.credentials);
+
+    RunResult r = yav({"current"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fileExists(sessionCredentials("work")));
+    EXPECT_EQ(readFile(credentialsPath()), c.live.credentials);
+    if (&c.live == &work3) {
+      ASSERT_EQ(keptHolding(work2.credentials).size(), 1u);
+      const std::string kept = keptHolding(work2.credentials).at(0);
+      EXPECT_EQ(kept.rfind(home.at(".yavhome/kept/credentials.work."), 0), 0u) << kept;
+      EXPECT_EQ(r.out.rfind(keptLine(kept), 0), 0u) << r.out;
+      expectTokens("work", work);
+    } else {
+      EXPECT_EQ(r.out.rfind(saved, 0), 0u) << r.out;
+      expectTokens("work", work2);
+    }
+  }
+
+  // Two idle folders of one account with other tokens: one goes into the
+  // profile, the other is kept for it, whichever is put away first.
+  ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/sessions")));
+  ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/kept")));
+  saveProfile(work);
+  setLive(mine);
+  for (const auto& [name, login] : std::map<std::string, Login>{{"home", work3}, {"work", work2}}) {
+    writeFile(sessions(name + "/claude/.claude.json"), configOf(work));
+    writeFile(sessions(name + "/claude/.credentials.json"), login.credentials);
+  }
+  RunResult r = yav({"current"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string inProfile = readFile(profileFile("work", "credentials.json"));
+  ASSERT_TRUE(inProfile == work2.credentials || inProfile == work3.credentials) << inProfile;
+  const std::string other = inProfile == work2.credentials ? work3.credentials : work2.credentials;
+  ASSERT_EQ(keptHolding(other).size(), 1u);
+  EXPECT_NE(r.out.find(keptLine(keptHolding(other).at(0))), std::string::npos) << r.out;
+  EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+}
+
 // A yav inside a session knows it is there however the folder is named:
 // a relative path, or (on Windows) other letter case.
 TEST_F(SessionFolders, ASessionIsKnownByItsFolderWhateverNamesIt) {
