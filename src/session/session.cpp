@@ -209,11 +209,6 @@ sync::Files filesIn(const sync::Files& main, const std::string& folder) {
   return files;
 }
 
-// Whether two logins are of one account.
-bool sameAccount(const claude::Account& a, const claude::Account& b) {
-  return !a.uuid.empty() && a.uuid == b.uuid;
-}
-
 // The profile of the account whose tokens the idle session folder of
 // profile name holds, when that account is in use elsewhere with other
 // tokens (the live files, another session folder); "" when it is not. The
@@ -229,7 +224,7 @@ std::string usedElsewhere(const sync::Files& files, const std::string& name,
   auto [mine, err] = claude::readCredentials(paths);
   if (account.uuid.empty() || err || !mine) return {};
   auto othersIn = [&](const claude::Paths& there) {
-    if (!sameAccount(claude::configAccount(there), account)) return false;
+    if (!claude::sameAccount(claude::configAccount(there), account)) return false;
     auto [theirs, terr] = claude::readCredentials(there);
     return !terr && theirs && *theirs != *mine && claude::shapeOf(*theirs) != claude::Shape::Empty;
   };
@@ -239,7 +234,7 @@ std::string usedElsewhere(const sync::Files& files, const std::string& name,
     if (other != name) elsewhere = othersIn(claude::pathsIn(claudeFolder(files.store, other)));
   }
   if (!elsewhere) return {};
-  auto [found, ferr] = files.store.findByUUID(account.uuid);
+  auto [found, ferr] = files.store.findByAccount(account);
   return !ferr && found.found ? found.name : name;
 }
 
