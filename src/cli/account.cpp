@@ -7,7 +7,9 @@ namespace yav::cli {
 
 Error App::checkProfileName(const std::string& name) const {
   if (Error err = profile::validateName(name)) return err;
-  if (profile::isDeviceName(name)) return makeError<profile::InvalidNameError>(name, true);
+  if (auto why = profile::unportableName(name); why != profile::InvalidNameError::Why::Rules) {
+    return makeError<profile::InvalidNameError>(name, why);
+  }
   // A profile named like a command could never be reached as `yav <name>`.
   if (isCommandName(name)) return fail(MsgErrReservedName, {name});
   return {};

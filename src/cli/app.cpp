@@ -90,7 +90,12 @@ std::string App::formatError(const Error& err) const {
   if (isError(err, claude::ErrCLINotFound)) return t(MsgErrCLINotFound);
   if (auto e = asKind<profile::NotFoundError>(err)) return t(MsgErrNoProfile, {e->name});
   if (auto e = asKind<profile::InvalidNameError>(err)) {
-    return t(e->device ? MsgErrDeviceName : MsgErrInvalidName, {e->name});
+    using Why = profile::InvalidNameError::Why;
+    MsgKey msg = e->why == Why::Device        ? MsgErrDeviceName
+                 : e->why == Why::OwnFile     ? MsgErrOwnFileName
+                 : e->why == Why::TrailingDot ? MsgErrTrailingDotName
+                                              : MsgErrInvalidName;
+    return t(msg, {e->name});
   }
   if (auto e = asKind<profile::AmbiguousNameError>(err)) {
     return t(MsgErrAmbiguous, {e->input, text::join(e->matches, ", ")});

@@ -122,6 +122,8 @@ enum MsgKey : int {
   MsgErrNotLoggedIn,
   MsgErrNoProfile,
   MsgErrDeviceName,
+  MsgErrOwnFileName,
+  MsgErrTrailingDotName,
   MsgErrInvalidName,
   MsgErrAmbiguous,
   MsgErrCLINotFound,

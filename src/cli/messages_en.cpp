@@ -156,6 +156,11 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgErrNotLoggedIn, "Not logged in to Claude Code; run 'yav login [email]' or 'yav <name>'"},
     {MsgErrNoProfile, "No such profile %q; see 'yav ls'"},
     {MsgErrDeviceName, "Invalid name %q: Windows keeps it for a device; choose another"},
+    {MsgErrOwnFileName,
+     "Invalid name %q: yav keeps files of its own by names starting with .yav; choose another"},
+    {MsgErrTrailingDotName,
+     "Invalid name %q: Windows drops the dot at its end and would read another name; choose "
+     "another"},
     {MsgErrInvalidName,
      "Invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -"},
     {MsgErrAmbiguous, "%q matches several profiles (%s); type more characters"},

@@ -152,6 +152,12 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgErrNotLoggedIn, "Chưa đăng nhập Claude Code; chạy 'yav login [email]' hoặc 'yav <tên>'"},
     {MsgErrNoProfile, "Không có profile %q; xem danh sách bằng 'yav ls'"},
     {MsgErrDeviceName, "Tên %q không hợp lệ: Windows dành tên này cho thiết bị; hãy chọn tên khác"},
+    {MsgErrOwnFileName,
+     "Tên %q không hợp lệ: yav dùng các tên bắt đầu bằng .yav cho tệp riêng của mình; hãy chọn "
+     "tên khác"},
+    {MsgErrTrailingDotName,
+     "Tên %q không hợp lệ: Windows bỏ dấu chấm ở cuối tên và sẽ hiểu thành tên khác; hãy chọn tên "
+     "khác"},
     {MsgErrInvalidName,
      "Tên %q không hợp lệ: tối đa 64 ký tự gồm chữ, số hoặc . _ - @ +, không bắt đầu bằng -"},
     {MsgErrAmbiguous, "%q khớp nhiều profile (%s); hãy gõ dài hơn"},

@@ -79,7 +79,18 @@ Place placeOf(const std::string& folder) {
   return {lockPath(folder), fs::join({folder, ".yav-session.look"})};
 }
 
+// The live account's place lies in yav's data folder itself, where no
+// profile's folder can be: one named like a file beside the session folders
+// would be a folder where the lock must be a file, and the live account
+// would be in use for good.
 Place livePlace(const profile::Store& store) {
+  return {fs::join({store.root(), "live.lock"}), fs::join({store.root(), "live.look"})};
+}
+
+// Where yav kept it before, beside the session folders: a yav of then that
+// still runs Claude Code as the live account holds it there. A folder by
+// that name is the session folder of a profile made then.
+Place earlierLivePlace(const profile::Store& store) {
   return {fs::join({sessionsFolder(store), ".yav-live.lock"}),
           fs::join({sessionsFolder(store), ".yav-live.look"})};
 }
@@ -526,7 +537,8 @@ bool running(const profile::Store& store, const std::string& name) {
 }
 
 bool liveRunning(const profile::Store& store) {
-  return busy(livePlace(store));
+  const Place earlier = earlierLivePlace(store);
+  return busy(livePlace(store)) || (!fs::isDir(earlier.lock) && busy(earlier));
 }
 
 std::vector<std::string> runningNames(const profile::Store& store) {
@@ -543,7 +555,8 @@ std::vector<std::string> runningNames(const profile::Store& store) {
 }
 
 bool liveInUse(const profile::Store& store) {
-  return seen(livePlace(store));
+  const Place earlier = earlierLivePlace(store);
+  return seen(livePlace(store)) || (!fs::isDir(earlier.look) && seen(earlier));
 }
 
 bool needsRecovery(const profile::Store& store) {
@@ -579,9 +592,10 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
                                                    claude::hasCredentials(files.paths) &&
                                                    claude::parseAccount(it->second).uuid == id) {
     member.live = true;
-    if (Error err = fs::mkdirAll(root, 0700)) return {{}, makeError<FolderError>(root, err)};
+    const std::string& data = files.store.root();
+    if (Error err = fs::mkdirAll(data, 0700)) return {{}, makeError<FolderError>(data, err)};
     auto [holds, herr] = hold(livePlace(files.store));
-    if (herr) return {{}, makeError<FolderError>(root, herr)};
+    if (herr) return {{}, makeError<FolderError>(data, herr)};
     member.holds = std::move(holds);
     return {std::move(member), {}};
   }

@@ -19,8 +19,8 @@
 // from starting, and only another look ever finds it held alone.
 //
 // Claude Code run as the live account through yav holds a pair of such
-// files of its own, beside the session folders: while it runs, the live
-// files are in use like a session's folder.
+// files of its own, in yav's data folder: while it runs, the live files are
+// in use like a session's folder.
 #pragma once
 
 #include <string>

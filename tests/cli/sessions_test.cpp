@@ -17,6 +17,7 @@
 #include "claude/login.hpp"
 #include "support/background.hpp"
 #include "support/claude_home.hpp"
+#include "support/hold.hpp"
 
 namespace {
 
@@ -347,6 +348,44 @@ TEST_F(Sessions, TheLiveAccountRunThroughYavIsInUseLikeASession) {
   RunResult r = yav({"work"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(credentialsPath()), work2.credentials);
+}
+
+// Earlier versions let a profile be named like the live account's lock
+// beside the session folders; its session folder then stood where the lock
+// must be a file. Such a profile still runs and is removed, and the live
+// account stays free to switch; a yav of then that holds the lock there
+// still counts.
+TEST_F(Sessions, AProfileNamedLikeYavsOwnFilesLeavesTheLiveLockWhole) {
+  for (const std::string name : {".yav-live.lock", ".yav-live.look"}) {
+    SCOPED_TRACE(name);
+    saveProfile(makeLogin(name));
+    RunResult run = yav({"run", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(yav::fs::isDir(home.at(".yavhome/sessions/" + name)));
+    EXPECT_EQ(yav({"ls"}).out.find("(+)"), std::string::npos);
+    for (const std::string to : {"work", "home"}) {
+      RunResult r = yav({to});
+      EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(yav({"rm", name}, "y\n").status, 0);
+    EXPECT_FALSE(fileExists(profileFile(name, "account.json")));
+  }
+
+  std::filesystem::remove_all(home.at(".yavhome/sessions/.yav-live.lock"));
+  const std::string earlier = home.at(".yavhome/sessions/.yav-live.lock");
+  writeFile(earlier, "");
+  {
+    yavtest::HeldFile held(earlier, 3000);
+    ASSERT_TRUE(held.began()) << held.report();
+    RunResult r = yav({"work"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "yav: \"home\", the live account, is in use by 'yav run' or 'yav shell' in "
+              "another terminal; end that first, or use 'yav run work'\n");
+    held.wait();
+  }
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // ls and current only look: however many of them run, a session starts and
