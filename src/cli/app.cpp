@@ -311,7 +311,7 @@ yav::Result<std::string> App::checkArgs(const Command& cmd,
                                         const std::vector<std::string>& rest) const {
   std::size_t least = cmd.arg.required ? 1 : 0;
   std::size_t most = (cmd.arg.required || cmd.arg.label != MsgNone) ? 1 : 0;
-  if (rest.size() < least || (rest.size() > most && cmd.passes == MsgNone)) {
+  if (rest.size() < least || (rest.size() > most && cmd.passes == MsgNone && !cmd.ignoresOthers)) {
     return {{}, fail(MsgErrArgCount, {usageLine(cmd), cmd.name})};
   }
   return {rest.empty() ? std::string() : rest[0], {}};
@@ -392,7 +392,9 @@ int main(const std::vector<std::string>& args, const std::string& version) {
   // answer: a file another program holds is taken as not there, and a
   // write that cannot be made at once is left to the next run.
   std::optional<fs::Impatient> impatient;
-  if (args.size() == 1 && args[0] == "statusline") impatient.emplace();
+  if (!args.empty() && args[0] == "statusline" && (args.size() == 1 || args[1] != "--install")) {
+    impatient.emplace();
+  }
 
   auto [app, startErr] = newDefaultApp(version, ctx);
   bool doubleClick = args.empty() && startedByDoubleClick();

@@ -79,6 +79,10 @@ struct Command {
   // Whether it only looks, and so tells of a switch left cut off rather than
   // finishing it.
   bool onlyLooks = false;
+  // Whether arguments it does not know are passed over rather than
+  // refused: the status line runs with whatever command the person set up,
+  // and a line must come of it whatever that holds.
+  bool ignoresOthers = false;
 };
 
 // The sample addresses of the examples, and where Claude Code is installed from.
@@ -207,6 +211,9 @@ class App {
 
   // Switching.
   Error cmdUse(const Context& ctx, const std::string& name);
+  // Under the run lock: the login of profile full, read whole, when a
+  // switch to it may go ahead; what would refuse it, else.
+  Result<claude::Login> switchable(const std::string& full) const;
   Error cmdMenu(const Context& ctx);
   void printRunningNote(const Context& ctx);
 

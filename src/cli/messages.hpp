@@ -219,6 +219,7 @@ enum MsgKey : int {
   MsgNextReasonUnknown,
   MsgNextChose,
   MsgNextStay,
+  MsgNextStayAlone,
   MsgErrNextNone,
   MsgErrAllAtLimit,
   MsgErrAllAtLimitUntil,

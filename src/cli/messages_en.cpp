@@ -341,6 +341,8 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgNextReasonUnknown, "its usage was never seen, and no account seen has room"},
     {MsgNextChose, "Chose %q: %s"},
     {MsgNextStay, "Staying on %q: no other account has room"},
+    {MsgNextStayAlone,
+     "Staying on %q: no other account is saved; add one with 'yav login <email>'"},
     {MsgErrNextNone, "No saved account to switch to; add one with 'yav login <email>'"},
     {MsgErrAllAtLimit, "Every account is at its limit"},
     {MsgErrAllAtLimitUntil,

@@ -344,6 +344,7 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgNextReasonUnknown, "chưa từng thấy số liệu, và không tài khoản nào đã thấy còn hạn mức"},
     {MsgNextChose, "Chọn %q: %s"},
     {MsgNextStay, "Giữ %q: không tài khoản nào khác còn hạn mức"},
+    {MsgNextStayAlone, "Giữ %q: chưa lưu tài khoản nào khác; thêm bằng 'yav login <email>'"},
     {MsgErrNextNone, "Chưa có tài khoản nào để chuyển; thêm bằng 'yav login <email>'"},
     {MsgErrAllAtLimit, "Mọi tài khoản đều đã hết hạn mức"},
     {MsgErrAllAtLimitUntil, "Mọi tài khoản đều đã hết hạn mức; %q có lại hạn mức sớm nhất, lúc %s"},

@@ -133,9 +133,9 @@ App::SessionAccount App::accountOfSession() {
 
 Error App::cmdStatusline(const std::string& arg) {
   if (arg == "--install") return installStatusline();
-  if (!arg.empty()) return badFlag("statusline", arg);
   // The status line must never break: whatever goes wrong below, the best
-  // line there is gets printed, and the run ends well.
+  // line there is gets printed, and the run ends well. An argument it does
+  // not know is no exception.
   std::string input;
   for (int lines = 0; lines < 4096; ++lines) {
     std::optional<std::string> line = in->readLine();

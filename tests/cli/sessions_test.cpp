@@ -336,6 +336,8 @@ TEST_F(Sessions, TheLiveAccountRunThroughYavIsInUseLikeASession) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(logins(), before);
   }
+  // next weighs what the switch would refuse before it names a choice.
+  EXPECT_EQ(yav({"next"}).out, "");
   // The live account itself, and the way out: the other one in a session.
   EXPECT_EQ(yav({"home"}).status, 0);
   RunResult other = yav({"run", "work", "refresh", "work2"});
