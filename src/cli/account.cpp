@@ -57,7 +57,7 @@ Error App::cmdList(const std::string& format) {
 Error App::cmdCurrent(const std::string& format) {
   if (format == "--json") return printCurrentJSON();
   if (!format.empty()) return badFlag("current", format);
-  if (!cutOff.empty()) return fail(MsgCutOffPending, {cutOff});
+  if (!cutOff.empty()) return newError(cutOffText());
   auto [live, err] = claude::readUsableLogin(paths);
   if (err) return err;
   claude::Account account = live.accountInfo();

@@ -220,12 +220,29 @@ Error App::recoverSessions(bool inside) {
 
 void App::settleCutOff(bool finish) {
   cutOff = sync::cutOffSwitch(files());
-  // A session's folder is never switched.
-  if (cutOff.empty() || !finish || !sessionName.empty()) return;
+  if (cutOff.empty()) return;
+  // Every switch is made under the run lock: a note that another yav holds
+  // it over is most likely that yav's switch, under way, and it, or the
+  // next command, finishes whatever is left of it. Only tries, for a look
+  // must not wait; one that only looks tries it shared, as other looks do,
+  // so that looks never take each other for a switch.
   if (!runLock.held()) {
-    auto [run, err] = lock::tryRun(runLockPath(), lock::Share::Exclusive);
-    if (!err && run.held()) runLock = std::move(run);
+    // A session's folder is never switched.
+    const bool take = finish && sessionName.empty();
+    auto [run, err] =
+        lock::tryRun(runLockPath(), take ? lock::Share::Exclusive : lock::Share::Shared);
+    const bool free = !err && run.held();
+    if (free && take) runLock = std::move(run);
+    if (!err && !free) {
+      switching = true;
+      if (take) {
+        // Held by looks alone, it is no switch.
+        auto [look, lerr] = lock::tryRun(runLockPath(), lock::Share::Shared);
+        switching = !lerr && !look.held();
+      }
+    }
   }
+  if (!finish || !sessionName.empty()) return;
   if (runLock.held()) {
     // A run that only looks must not wait for Claude Code either.
     sync::Files now = files();
@@ -233,6 +250,10 @@ void App::settleCutOff(bool finish) {
     now.wait.notice = nullptr;
     if (!sync::finishCutOff(now)) cutOff = sync::cutOffSwitch(now);
   }
+}
+
+std::string App::cutOffText() const {
+  return t(switching ? MsgSwitchUnderWay : MsgCutOffPending, {cutOff});
 }
 
 void App::tellNotice(const sync::Notice& n) const {
@@ -286,7 +307,7 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
     // What changes the login finishes the switch itself, waiting as long as
     // it must; `current` says it in its error, programs' output its own way.
     const bool onlyLooks = args.empty() || (cmd != nullptr && cmd->onlyLooks);
-    if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(t(MsgCutOffPending, {cutOff}));
+    if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(cutOffText());
   }
   // Claude Code names both files on every run while both are there; what
   // shows or changes the login says which one it means.

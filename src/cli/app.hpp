@@ -145,6 +145,9 @@ class App {
   // stands unfinished: until then the account the config names may not be
   // the one whose tokens are live, so no account is named as logged in.
   std::string cutOff;
+  // The switch noted in cutOff is under way: another yav holds yav's run
+  // lock, and finishes it, or has it in hand.
+  bool switching = false;
   // The exit status of a run without error: a child's, for run and shell.
   int exitStatus = 0;
 
@@ -178,8 +181,10 @@ class App {
   // session's own folder, which is in use.
   Error recoverSessions(bool inside = false);
   // Notes a switch cut off by an earlier run in cutOff, after finishing it
-  // when asked to and that needs no waiting.
+  // when asked to and that needs no waiting; or one under way in switching.
   void settleCutOff(bool finish);
+  // What a look says of the switch noted in cutOff.
+  std::string cutOffText() const;
   sync::Files files() const;
   sync::NameCheck nameCheck() const;
   void tellNotice(const sync::Notice& n) const;

@@ -246,6 +246,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgCutOffPending,
      "A switch to %s was cut off halfway and Claude Code's files are busy; the next yav command "
      "will finish it, and until then the logged-in account cannot be told"},
+    {MsgSwitchUnderWay,
+     "A switch to %s is under way in another yav command; until it ends the logged-in account "
+     "cannot be told"},
     {MsgPathTypeLeftAlone,
      "  Your Path setting has a type yav does not change (%s); add %s to it yourself"},
     {MsgPathTooLong,
@@ -326,6 +329,7 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgAgeDays, "%d days ago"},
     {MsgStatusNoAccount, "not logged in"},
     {MsgStatusCutOff, "switch to %s cut off: run yav"},
+    {MsgStatusSwitching, "switching to %s"},
     {MsgStatusResets, "(resets %s)"},
     {MsgErrStatusLineTaken,
      "%s already has a status line of yours, so yav leaves it; to see yav's line too, run 'yav "

@@ -248,6 +248,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgCutOffPending,
      "Việc chuyển sang %s bị ngắt giữa chừng và các tệp của Claude Code đang bận; lệnh yav tiếp "
      "theo sẽ hoàn tất nó, cho đến lúc đó không thể biết tài khoản nào đang đăng nhập"},
+    {MsgSwitchUnderWay,
+     "Một lệnh yav khác đang chuyển sang %s; cho đến khi xong không thể biết tài khoản nào đang "
+     "đăng nhập"},
     {MsgPathTypeLeftAlone,
      "  Thiết lập Path của bạn có kiểu mà yav không thay đổi (%s); hãy tự thêm %s vào đó"},
     {MsgPathTooLong,
@@ -329,6 +332,7 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgAgeDays, "%d ngày trước"},
     {MsgStatusNoAccount, "chưa đăng nhập"},
     {MsgStatusCutOff, "chuyển sang %s bị ngắt: hãy chạy yav"},
+    {MsgStatusSwitching, "đang chuyển sang %s"},
     {MsgStatusResets, "(đặt lại lúc %s)"},
     {MsgErrStatusLineTaken,
      "%s đã có status line riêng của bạn nên yav không đụng tới; muốn thấy cả dòng của yav, hãy "

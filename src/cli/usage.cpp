@@ -172,7 +172,10 @@ Error App::cmdStatusline(const std::string& arg) {
 
   std::vector<std::string> parts;
   std::string label = !who.name.empty() ? who.name : who.email;
-  if (label.empty()) label = cutOff.empty() ? t(MsgStatusNoAccount) : t(MsgStatusCutOff, {cutOff});
+  if (label.empty()) {
+    label = cutOff.empty() ? t(MsgStatusNoAccount)
+                           : t(switching ? MsgStatusSwitching : MsgStatusCutOff, {cutOff});
+  }
   // Until the first answer on the account a session moved to brings its
   // own figures, the line says where it came from.
   std::string noRoom;
