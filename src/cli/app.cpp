@@ -162,6 +162,7 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<session::LinkError>(err)) return t(MsgErrSessionLink, {e->path});
   if (auto e = asKind<session::DamagedError>(err)) {
     const std::string why = formatError(e->err);
+    if (e->stayed) return t(MsgSessionDamagedStayed, {e->folder, e->name, why});
     if (e->kept.empty()) {
       return t(MsgSessionDamagedNothingKept, {e->folder, e->name, why, e->name, e->name, e->name});
     }

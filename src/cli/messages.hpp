@@ -194,6 +194,7 @@ enum MsgKey : int {
   MsgErrSessionLink,
   MsgSessionDamaged,
   MsgSessionDamagedNothingKept,
+  MsgSessionDamagedStayed,
   MsgSessionLoggedOut,
   MsgNextShort,
   MsgNextLong,

@@ -295,6 +295,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgSessionDamagedNothingKept,
      "The session folder %s of %q could not be put right (%s), and it held no tokens to keep. If "
      "%q no longer works, run 'yav login %s' to log in again, or 'yav rm %s'"},
+    {MsgSessionDamagedStayed,
+     "The session folder %s of %q could not be put right (%s); its tokens stay in it, untouched, "
+     "and the next yav command tries again"},
     {MsgSessionLoggedOut,
      "The session of %q ended logged out. The profile still holds its tokens from before, which "
      "the logout may have revoked: run 'yav login %s' to log in again, or 'yav rm %s'"},

@@ -299,6 +299,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgSessionDamagedNothingKept,
      "Không sửa được thư mục phiên %s của %q (%s), và trong đó không có token nào để giữ lại. Nếu "
      "%q không còn dùng được, hãy chạy 'yav login %s' để đăng nhập lại, hoặc 'yav rm %s'"},
+    {MsgSessionDamagedStayed,
+     "Không sửa được thư mục phiên %s của %q (%s); token của nó vẫn nằm nguyên trong đó, và lệnh "
+     "yav tiếp theo sẽ thử lại"},
     {MsgSessionLoggedOut,
      "Phiên của %q đã kết thúc ở trạng thái đăng xuất. Profile vẫn giữ token cũ, có thể đã bị "
      "thu hồi khi đăng xuất: hãy chạy 'yav login %s' để đăng nhập lại, hoặc 'yav rm %s'"},

@@ -258,19 +258,27 @@ void moveAll(const sync::Files& files, const sync::NameCheck& check) {
 // Keeps what can be kept of the tokens of an idle folder whose login could
 // not go home: a copy of their bytes beside the other kept logins, or,
 // where they can't be read, the file moved aside in the folder, so that
-// later runs don't trip over it again.
-std::string setAside(const sync::Files& files, const std::string& folder) {
+// later runs don't trip over it again. Where neither can be made (a full
+// disk), they stay as they are, and the next run tries again.
+struct SetAside {
+  std::string kept;
+  bool stayed = false;
+};
+
+SetAside setAside(const sync::Files& files, const std::string& folder) {
   const claude::Paths paths = claude::pathsIn(folder);
   if (auto [credentials, rerr] = claude::readCredentials(paths); !rerr && credentials) {
     auto [kept, kerr] = files.store.keep(*credentials);
-    if (kerr) return {};
+    if (kerr) return {{}, true};
     // Their bytes are in the kept copy now.
     (void)claude::removeCredentials(paths);
-    return kept;
+    return {kept, false};
   }
-  if (claude::inKeychain(paths) || !fs::exists(paths.credentials)) return {};
+  if (claude::inKeychain(paths)) return {{}, true};
+  if (!fs::exists(paths.credentials)) return {};
   std::string aside = freeName(paths.credentials, ".damaged");
-  return aside.empty() || fs::rename(paths.credentials, aside) ? std::string() : aside;
+  if (aside.empty() || fs::rename(paths.credentials, aside)) return {{}, true};
+  return {aside, false};
 }
 
 // Adds to the session config's member (an object) each entry of the main
@@ -711,8 +719,9 @@ Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check
     }
     if (isError(err, lock::ErrCanceled)) return {done, err};
     // Claude Code's lock held: the tokens may be in use yet.
-    std::string kept = asKind<lock::BusyError>(err) ? std::string() : setAside(files, folder);
-    done.damaged.push_back(makeError<DamagedError>(name, folder, kept, err));
+    const SetAside aside =
+        asKind<lock::BusyError>(err) ? SetAside{{}, true} : setAside(files, folder);
+    done.damaged.push_back(makeError<DamagedError>(name, folder, aside.kept, aside.stayed, err));
   }
   return {done, {}};
 }

@@ -637,6 +637,44 @@ TEST_F(SessionFolders, ADamagedFolderKeepsItsTokensAndStopsNothing) {
   }
 }
 
+// Tokens that can be written nowhere (a full disk, here folders in the way
+// of the profile's file and of the kept copies) stay in the folder: every
+// command says so, not that it held none, until one can save them.
+TEST_F(SessionFolders, TokensThatCanBeWrittenNowhereStayInTheFolder) {
+  writeFile(sessions("work/claude/.claude.json"), configOf(work));
+  const std::string credentials = sessions("work/claude/.credentials.json");
+  writeFile(credentials, work2.credentials);
+  const std::string blocked = profileFile("work", "credentials.json") + ".yav.tmp";
+  yavtest::makeDirs(blocked);
+  writeFile(home.at(".yavhome/kept"), "a file where the kept folder belongs");
+
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"ls"}, {"current"}}) {
+    SCOPED_TRACE(args[0]);
+    RunResult r = yav(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string line = r.out.substr(0, r.out.find('\n') + 1);
+    EXPECT_EQ(line.rfind("The session folder " + sessions("work/claude") +
+                             " of \"work\" could not be put right (",
+                         0),
+              0u)
+        << r.out;
+    EXPECT_TRUE(line.ends_with(
+        "); its tokens stay in it, untouched, and the next yav command tries again\n"))
+        << r.out;
+    EXPECT_EQ(readFile(credentials), work2.credentials);
+    expectProfile("work", work);
+  }
+
+  ASSERT_FALSE(yav::fs::removeAll(blocked));
+  ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/kept")));
+  RunResult r = yav({"ls"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("could not be put right"), std::string::npos) << r.out;
+  expectTokens("work", work2);
+  EXPECT_FALSE(fileExists(credentials));
+}
+
 // A yav inside a session knows it is there however the folder is named:
 // a relative path, or (on Windows) other letter case.
 TEST_F(SessionFolders, ASessionIsKnownByItsFolderWhateverNamesIt) {
