@@ -237,6 +237,10 @@ class App {
   Error cmdShell(const std::string& name);
   Error runInSession(const std::string& name, const std::string& program,
                      const std::vector<std::string>& args);
+  // The profile whose account the session folder of profile place held
+  // last, for a member that came in at since holding that of entered.
+  std::string heldLast(const std::string& place, const std::string& entered,
+                       const timeutil::Time& since) const;
   Error refuseIfInSession(const std::string& name) const;
   // Under the run lock: refuses to change the live account's files (of
   // profile name; "" for whichever it is) while Claude Code runs as it
