@@ -7,7 +7,9 @@ namespace yav::cli {
 
 Error App::checkProfileName(const std::string& name) const {
   if (Error err = profile::validateName(name)) return err;
-  if (profile::isDeviceName(name)) return makeError<profile::InvalidNameError>(name, true);
+  if (auto why = profile::unportableName(name); why != profile::InvalidNameError::Why::Rules) {
+    return makeError<profile::InvalidNameError>(name, why);
+  }
   // A profile named like a command could never be reached as `yav <name>`.
   if (isCommandName(name)) return fail(MsgErrReservedName, {name});
   return {};
@@ -55,7 +57,7 @@ Error App::cmdList(const std::string& format) {
 Error App::cmdCurrent(const std::string& format) {
   if (format == "--json") return printCurrentJSON();
   if (!format.empty()) return badFlag("current", format);
-  if (!cutOff.empty()) return fail(MsgCutOffPending, {cutOff});
+  if (!cutOff.empty()) return newError(cutOffText());
   auto [live, err] = claude::readUsableLogin(paths);
   if (err) return err;
   claude::Account account = live.accountInfo();

@@ -12,14 +12,8 @@ Error App::cmdUse(const Context& ctx, const std::string& name) {
   if (Error err = exclusive()) return err;
   auto [full, rerr] = store.resolve(name);
   if (rerr) return rerr;
-  if (Error err = refuseIfInSession(full)) return err;
-  // The target is read completely before anything is written.
-  auto [target, lerr] = store.load(full);
+  auto [target, lerr] = switchable(full);
   if (lerr) return lerr;
-  if (std::string live = liveInSession();
-      !live.empty() && target.accountInfo().id() != activeAccountId()) {
-    return makeError<session::LiveRunningError>(live, full);
-  }
   auto [alreadyLive, serr] = sync::switchTo(files(), full, target);
   if (serr) return serr;
   std::string email = target.accountInfo().email;
@@ -30,6 +24,18 @@ Error App::cmdUse(const Context& ctx, const std::string& name) {
   writeln(t(MsgSwitched, {full, email}));
   printRunningNote(ctx);
   return {};
+}
+
+Result<claude::Login> App::switchable(const std::string& full) const {
+  if (Error err = refuseIfInSession(full)) return {{}, err};
+  // The target is read completely before anything is written.
+  auto [target, lerr] = store.load(full);
+  if (lerr) return {{}, lerr};
+  if (std::string live = liveInSession();
+      !live.empty() && target.accountInfo().id() != activeAccountId()) {
+    return {{}, makeError<session::LiveRunningError>(live, full)};
+  }
+  return {std::move(target), {}};
 }
 
 namespace {

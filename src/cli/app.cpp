@@ -90,7 +90,12 @@ std::string App::formatError(const Error& err) const {
   if (isError(err, claude::ErrCLINotFound)) return t(MsgErrCLINotFound);
   if (auto e = asKind<profile::NotFoundError>(err)) return t(MsgErrNoProfile, {e->name});
   if (auto e = asKind<profile::InvalidNameError>(err)) {
-    return t(e->device ? MsgErrDeviceName : MsgErrInvalidName, {e->name});
+    using Why = profile::InvalidNameError::Why;
+    MsgKey msg = e->why == Why::Device        ? MsgErrDeviceName
+                 : e->why == Why::OwnFile     ? MsgErrOwnFileName
+                 : e->why == Why::TrailingDot ? MsgErrTrailingDotName
+                                              : MsgErrInvalidName;
+    return t(msg, {e->name});
   }
   if (auto e = asKind<profile::AmbiguousNameError>(err)) {
     return t(MsgErrAmbiguous, {e->input, text::join(e->matches, ", ")});
@@ -163,6 +168,7 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<session::LinkError>(err)) return t(MsgErrSessionLink, {e->path});
   if (auto e = asKind<session::DamagedError>(err)) {
     const std::string why = formatError(e->err);
+    if (e->stayed) return t(MsgSessionDamagedStayed, {e->folder, e->name, why});
     if (e->kept.empty()) {
       return t(MsgSessionDamagedNothingKept, {e->folder, e->name, why, e->name, e->name, e->name});
     }
@@ -229,12 +235,29 @@ Error App::recoverSessions(bool inside) {
 
 void App::settleCutOff(bool finish) {
   cutOff = sync::cutOffSwitch(files());
-  // A session's folder is never switched.
-  if (cutOff.empty() || !finish || !sessionName.empty()) return;
+  if (cutOff.empty()) return;
+  // Every switch is made under the run lock: a note that another yav holds
+  // it over is most likely that yav's switch, under way, and it, or the
+  // next command, finishes whatever is left of it. Only tries, for a look
+  // must not wait; one that only looks tries it shared, as other looks do,
+  // so that looks never take each other for a switch.
   if (!runLock.held()) {
-    auto [run, err] = lock::tryRun(runLockPath(), lock::Share::Exclusive);
-    if (!err && run.held()) runLock = std::move(run);
+    // A session's folder is never switched.
+    const bool take = finish && sessionName.empty();
+    auto [run, err] =
+        lock::tryRun(runLockPath(), take ? lock::Share::Exclusive : lock::Share::Shared);
+    const bool free = !err && run.held();
+    if (free && take) runLock = std::move(run);
+    if (!err && !free) {
+      switching = true;
+      if (take) {
+        // Held by looks alone, it is no switch.
+        auto [look, lerr] = lock::tryRun(runLockPath(), lock::Share::Shared);
+        switching = !lerr && !look.held();
+      }
+    }
   }
+  if (!finish || !sessionName.empty()) return;
   if (runLock.held()) {
     // A run that only looks must not wait for Claude Code either.
     sync::Files now = files();
@@ -242,6 +265,10 @@ void App::settleCutOff(bool finish) {
     now.wait.notice = nullptr;
     if (!sync::finishCutOff(now)) cutOff = sync::cutOffSwitch(now);
   }
+}
+
+std::string App::cutOffText() const {
+  return t(switching ? MsgSwitchUnderWay : MsgCutOffPending, {cutOff});
 }
 
 void App::tellNotice(const sync::Notice& n) const {
@@ -298,7 +325,7 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
     // What changes the login finishes the switch itself, waiting as long as
     // it must; `current` says it in its error, programs' output its own way.
     const bool onlyLooks = args.empty() || (cmd != nullptr && cmd->onlyLooks);
-    if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(t(MsgCutOffPending, {cutOff}));
+    if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(cutOffText());
   }
   // Claude Code names both files on every run while both are there; what
   // shows or changes the login says which one it means.
@@ -323,7 +350,7 @@ yav::Result<std::string> App::checkArgs(const Command& cmd,
                                         const std::vector<std::string>& rest) const {
   std::size_t least = cmd.arg.required ? 1 : 0;
   std::size_t most = (cmd.arg.required || cmd.arg.label != MsgNone) ? 1 : 0;
-  if (rest.size() < least || (rest.size() > most && cmd.passes == MsgNone)) {
+  if (rest.size() < least || (rest.size() > most && cmd.passes == MsgNone && !cmd.ignoresOthers)) {
     return {{}, fail(MsgErrArgCount, {usageLine(cmd), cmd.name})};
   }
   return {rest.empty() ? std::string() : rest[0], {}};
@@ -404,7 +431,9 @@ int main(const std::vector<std::string>& args, const std::string& version) {
   // answer: a file another program holds is taken as not there, and a
   // write that cannot be made at once is left to the next run.
   std::optional<fs::Impatient> impatient;
-  if (args.size() == 1 && args[0] == "statusline") impatient.emplace();
+  if (!args.empty() && args[0] == "statusline" && (args.size() == 1 || args[1] != "--install")) {
+    impatient.emplace();
+  }
 
   auto [app, startErr] = newDefaultApp(version, ctx);
   bool doubleClick = args.empty() && startedByDoubleClick();

@@ -79,6 +79,10 @@ struct Command {
   // Whether it only looks, and so tells of a switch left cut off rather than
   // finishing it.
   bool onlyLooks = false;
+  // Whether arguments it does not know are passed over rather than
+  // refused: the status line runs with whatever command the person set up,
+  // and a line must come of it whatever that holds.
+  bool ignoresOthers = false;
 };
 
 // The sample addresses of the examples, and where Claude Code is installed from.
@@ -141,6 +145,9 @@ class App {
   // stands unfinished: until then the account the config names may not be
   // the one whose tokens are live, so no account is named as logged in.
   std::string cutOff;
+  // The switch noted in cutOff is under way: another yav holds yav's run
+  // lock, and finishes it, or has it in hand.
+  bool switching = false;
   // The exit status of a run without error: a child's, for run and shell.
   int exitStatus = 0;
 
@@ -176,8 +183,10 @@ class App {
   // session's own folder, which is in use.
   Error recoverSessions(bool inside = false);
   // Notes a switch cut off by an earlier run in cutOff, after finishing it
-  // when asked to and that needs no waiting.
+  // when asked to and that needs no waiting; or one under way in switching.
   void settleCutOff(bool finish);
+  // What a look says of the switch noted in cutOff.
+  std::string cutOffText() const;
   sync::Files files() const;
   sync::NameCheck nameCheck() const;
   void tellNotice(const sync::Notice& n) const;
@@ -209,6 +218,9 @@ class App {
 
   // Switching.
   Error cmdUse(const Context& ctx, const std::string& name);
+  // Under the run lock: the login of profile full, read whole, when a
+  // switch to it may go ahead; what would refuse it, else.
+  Result<claude::Login> switchable(const std::string& full) const;
   Error cmdMenu(const Context& ctx);
   void printRunningNote(const Context& ctx);
 
@@ -227,6 +239,10 @@ class App {
   Error cmdShell(const std::string& name);
   Error runInSession(const std::string& name, const std::string& program,
                      const std::vector<std::string>& args);
+  // The profile whose account the session folder of profile place held
+  // last, for a member that came in at since holding that of entered.
+  std::string heldLast(const std::string& place, const std::string& entered,
+                       const timeutil::Time& since) const;
   Error refuseIfInSession(const std::string& name) const;
   // Under the run lock: refuses to change the live account's files (of
   // profile name; "" for whichever it is) while Claude Code runs as it

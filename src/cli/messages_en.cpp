@@ -156,6 +156,11 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgErrNotLoggedIn, "Not logged in to Claude Code; run 'yav login [email]' or 'yav <name>'"},
     {MsgErrNoProfile, "No such profile %q; see 'yav ls'"},
     {MsgErrDeviceName, "Invalid name %q: Windows keeps it for a device; choose another"},
+    {MsgErrOwnFileName,
+     "Invalid name %q: yav keeps files of its own by names starting with .yav; choose another"},
+    {MsgErrTrailingDotName,
+     "Invalid name %q: Windows drops the dot at its end and would read another name; choose "
+     "another"},
     {MsgErrInvalidName,
      "Invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -"},
     {MsgErrAmbiguous, "%q matches several profiles (%s); type more characters"},
@@ -251,6 +256,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgCutOffPending,
      "A switch to %s was cut off halfway and Claude Code's files are busy; the next yav command "
      "will finish it, and until then the logged-in account cannot be told"},
+    {MsgSwitchUnderWay,
+     "A switch to %s is under way in another yav command; until it ends the logged-in account "
+     "cannot be told"},
     {MsgPathTypeLeftAlone,
      "  Your Path setting has a type yav does not change (%s); add %s to it yourself"},
     {MsgPathTooLong,
@@ -297,6 +305,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgSessionDamagedNothingKept,
      "The session folder %s of %q could not be put right (%s), and it held no tokens to keep. If "
      "%q no longer works, run 'yav login %s' to log in again, or 'yav rm %s'"},
+    {MsgSessionDamagedStayed,
+     "The session folder %s of %q could not be put right (%s); its tokens stay in it, untouched, "
+     "and the next yav command tries again"},
     {MsgSessionLoggedOut,
      "The session of %q ended logged out. The profile still holds its tokens from before, which "
      "the logout may have revoked: run 'yav login %s' to log in again, or 'yav rm %s'"},
@@ -331,6 +342,7 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgAgeDays, "%d days ago"},
     {MsgStatusNoAccount, "not logged in"},
     {MsgStatusCutOff, "switch to %s cut off: run yav"},
+    {MsgStatusSwitching, "switching to %s"},
     {MsgStatusResets, "(resets %s)"},
     {MsgErrStatusLineTaken,
      "%s already has a status line of yours, so yav leaves it; to see yav's line too, run 'yav "
@@ -346,6 +358,8 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgNextReasonUnknown, "its usage was never seen, and no account seen has room"},
     {MsgNextChose, "Chose %q: %s"},
     {MsgNextStay, "Staying on %q: no other account has room"},
+    {MsgNextStayAlone,
+     "Staying on %q: no other account is saved; add one with 'yav login <email>'"},
     {MsgErrNextNone, "No saved account to switch to; add one with 'yav login <email>'"},
     {MsgErrAllAtLimit, "Every account is at its limit"},
     {MsgErrAllAtLimitUntil,

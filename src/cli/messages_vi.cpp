@@ -152,6 +152,12 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgErrNotLoggedIn, "Chưa đăng nhập Claude Code; chạy 'yav login [email]' hoặc 'yav <tên>'"},
     {MsgErrNoProfile, "Không có profile %q; xem danh sách bằng 'yav ls'"},
     {MsgErrDeviceName, "Tên %q không hợp lệ: Windows dành tên này cho thiết bị; hãy chọn tên khác"},
+    {MsgErrOwnFileName,
+     "Tên %q không hợp lệ: yav dùng các tên bắt đầu bằng .yav cho tệp riêng của mình; hãy chọn "
+     "tên khác"},
+    {MsgErrTrailingDotName,
+     "Tên %q không hợp lệ: Windows bỏ dấu chấm ở cuối tên và sẽ hiểu thành tên khác; hãy chọn tên "
+     "khác"},
     {MsgErrInvalidName,
      "Tên %q không hợp lệ: tối đa 64 ký tự gồm chữ, số hoặc . _ - @ +, không bắt đầu bằng -"},
     {MsgErrAmbiguous, "%q khớp nhiều profile (%s); hãy gõ dài hơn"},
@@ -252,6 +258,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgCutOffPending,
      "Việc chuyển sang %s bị ngắt giữa chừng và các tệp của Claude Code đang bận; lệnh yav tiếp "
      "theo sẽ hoàn tất nó, cho đến lúc đó không thể biết tài khoản nào đang đăng nhập"},
+    {MsgSwitchUnderWay,
+     "Một lệnh yav khác đang chuyển sang %s; cho đến khi xong không thể biết tài khoản nào đang "
+     "đăng nhập"},
     {MsgPathTypeLeftAlone,
      "  Thiết lập Path của bạn có kiểu mà yav không thay đổi (%s); hãy tự thêm %s vào đó"},
     {MsgPathTooLong,
@@ -300,6 +309,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgSessionDamagedNothingKept,
      "Không sửa được thư mục phiên %s của %q (%s), và trong đó không có token nào để giữ lại. Nếu "
      "%q không còn dùng được, hãy chạy 'yav login %s' để đăng nhập lại, hoặc 'yav rm %s'"},
+    {MsgSessionDamagedStayed,
+     "Không sửa được thư mục phiên %s của %q (%s); token của nó vẫn nằm nguyên trong đó, và lệnh "
+     "yav tiếp theo sẽ thử lại"},
     {MsgSessionLoggedOut,
      "Phiên của %q đã kết thúc ở trạng thái đăng xuất. Profile vẫn giữ token cũ, có thể đã bị "
      "thu hồi khi đăng xuất: hãy chạy 'yav login %s' để đăng nhập lại, hoặc 'yav rm %s'"},
@@ -333,6 +345,7 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgAgeDays, "%d ngày trước"},
     {MsgStatusNoAccount, "chưa đăng nhập"},
     {MsgStatusCutOff, "chuyển sang %s bị ngắt: hãy chạy yav"},
+    {MsgStatusSwitching, "đang chuyển sang %s"},
     {MsgStatusResets, "(đặt lại lúc %s)"},
     {MsgErrStatusLineTaken,
      "%s đã có status line riêng của bạn nên yav không đụng tới; muốn thấy cả dòng của yav, hãy "
@@ -348,6 +361,7 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgNextReasonUnknown, "chưa từng thấy số liệu, và không tài khoản nào đã thấy còn hạn mức"},
     {MsgNextChose, "Chọn %q: %s"},
     {MsgNextStay, "Giữ %q: không tài khoản nào khác còn hạn mức"},
+    {MsgNextStayAlone, "Giữ %q: chưa lưu tài khoản nào khác; thêm bằng 'yav login <email>'"},
     {MsgErrNextNone, "Chưa có tài khoản nào để chuyển; thêm bằng 'yav login <email>'"},
     {MsgErrAllAtLimit, "Mọi tài khoản đều đã hết hạn mức"},
     {MsgErrAllAtLimitUntil, "Mọi tài khoản đều đã hết hạn mức; %q có lại hạn mức sớm nhất, lúc %s"},

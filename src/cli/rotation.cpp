@@ -93,6 +93,8 @@ Error App::rotate(const Context& ctx, std::string_view why, std::optional<double
     }
     busy = busyForSession(profiles, from);
   } else {
+    // What the switch would refuse is known before a choice is announced.
+    if (Error err = exclusive()) return err;
     current = activeAccountId();
     busy = inUseNames();
     for (const profile::Profile& p : profiles) {
@@ -106,8 +108,15 @@ Error App::rotate(const Context& ctx, std::string_view why, std::optional<double
     // The status line says once that there was nowhere to go.
     if (automatic) (void)rotation::append(rotationLogPath(), entry);
     if (cerr) return cerr;
-    writeln(t(MsgNextStay, {choice.to->name}));
+    const bool alone =
+        std::all_of(profiles.begin(), profiles.end(), [&](const profile::Profile& p) {
+          return p.name == choice.to->name || (!current.empty() && p.account.id() == current);
+        });
+    writeln(t(alone ? MsgNextStayAlone : MsgNextStay, {choice.to->name}));
     return {};
+  }
+  if (!inSession) {
+    if (Error serr = switchable(choice.to->name).err) return serr;
   }
   writeln(t(MsgNextChose, {choice.to->name, choice.why}));
   if (inSession) {

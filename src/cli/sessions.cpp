@@ -2,6 +2,7 @@
 #include "claude/cli.hpp"
 #include "cli/app.hpp"
 #include "process/process.hpp"
+#include "rotation/rotation.hpp"
 #include "session/session.hpp"
 
 namespace yav::cli {
@@ -48,6 +49,22 @@ Error App::cmdShell(const std::string& name) {
   return runInSession(name, shell, {});
 }
 
+std::string App::heldLast(const std::string& place, const std::string& entered,
+                          const timeutil::Time& since) const {
+  // What the folder's config names, while Claude Code's logout has not
+  // taken it away.
+  const claude::Paths paths = claude::pathsIn(session::folderOf(store, place));
+  if (auto [found, err] = store.findByAccount(claude::configAccount(paths)); !err && found.found) {
+    return found.name;
+  }
+  // Else where yav next moved it since, or what it held then.
+  std::string last = entered;
+  for (const rotation::Entry& e : rotation::load(rotationLogPath())) {
+    if (e.place == place && !e.to.empty() && e.at.sec >= since.sec) last = e.to;
+  }
+  return last;
+}
+
 Error App::runInSession(const std::string& name, const std::string& program,
                         const std::vector<std::string>& args) {
   if (Error err = exclusive()) return err;
@@ -56,6 +73,8 @@ Error App::runInSession(const std::string& name, const std::string& program,
   auto [member, eerr] = session::enter(files(), full, nameCheck());
   if (eerr) return eerr;
   if (!member.live) session::noteLiveDir(store, member.name, getenv("CLAUDE_CONFIG_DIR"));
+  const std::string place = member.name;
+  const timeutil::Time entered = timeutil::now();
   // Other yav runs go on while the session lasts.
   runLock = {};
   std::vector<process::EnvChange> env;
@@ -79,9 +98,13 @@ Error App::runInSession(const std::string& name, const std::string& program,
   if (Error xerr = takeRunLock()) return xerr;
   const bool loggedOut = session::loggedOut(member);
   Error leaveErr = session::leave(std::move(member), files(), nameCheck());
-  // The tokens the profile holds may have been revoked with the logout.
-  if (!leaveErr && loggedOut && !session::running(store, full)) {
-    writeln(t(MsgSessionLoggedOut, {full, full, full}));
+  // The tokens the profile holds may have been revoked with the logout:
+  // those of the account the folder held then, which yav next may have
+  // moved it to. The account it moved away from has its newest tokens,
+  // whole, in its profile.
+  if (const std::string held = heldLast(place, full, entered);
+      !leaveErr && loggedOut && !session::running(store, held)) {
+    writeln(t(MsgSessionLoggedOut, {held, held, held}));
   }
   return serr ? serr : leaveErr;
 }

@@ -133,9 +133,9 @@ App::SessionAccount App::accountOfSession() {
 
 Error App::cmdStatusline(const std::string& arg) {
   if (arg == "--install") return installStatusline();
-  if (!arg.empty()) return badFlag("statusline", arg);
   // The status line must never break: whatever goes wrong below, the best
-  // line there is gets printed, and the run ends well.
+  // line there is gets printed, and the run ends well. An argument it does
+  // not know is no exception.
   std::string input;
   for (int lines = 0; lines < 4096; ++lines) {
     std::optional<std::string> line = in->readLine();
@@ -172,7 +172,10 @@ Error App::cmdStatusline(const std::string& arg) {
 
   std::vector<std::string> parts;
   std::string label = !who.name.empty() ? who.name : who.email;
-  if (label.empty()) label = cutOff.empty() ? t(MsgStatusNoAccount) : t(MsgStatusCutOff, {cutOff});
+  if (label.empty()) {
+    label = cutOff.empty() ? t(MsgStatusNoAccount)
+                           : t(switching ? MsgStatusSwitching : MsgStatusCutOff, {cutOff});
+  }
   // Until the first answer on the account a session moved to brings its
   // own figures, the line says where it came from.
   std::string noRoom;

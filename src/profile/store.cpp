@@ -39,13 +39,29 @@ bool isDeviceName(std::string_view name) {
          stem[3] >= '0' && stem[3] <= '9';
 }
 
+InvalidNameError::Why unportableName(std::string_view name) {
+  using Why = InvalidNameError::Why;
+  if (isDeviceName(name)) return Why::Device;
+  if (text::toLower(name).starts_with(".yav")) return Why::OwnFile;
+  if (name.ends_with('.')) return Why::TrailingDot;
+  return Why::Rules;
+}
+
 std::string NotFoundError::message() const {
   return text::format("no such profile %q", {name});
 }
 
 std::string InvalidNameError::message() const {
-  if (device) {
-    return text::format("invalid name %q: Windows keeps it for a device; choose another", {name});
+  switch (why) {
+    case Why::Device:
+      return text::format("invalid name %q: Windows keeps it for a device; choose another", {name});
+    case Why::OwnFile:
+      return text::format("invalid name %q: yav keeps files of its own by names starting with .yav",
+                          {name});
+    case Why::TrailingDot:
+      return text::format("invalid name %q: Windows drops the dot at its end", {name});
+    case Why::Rules:
+      break;
   }
   return text::format(
       "invalid name %q: use up to 64 letters, digits or . _ - @ +, not starting with -", {name});

@@ -18,10 +18,18 @@ struct NotFoundError : ErrorValue {
 };
 
 struct InvalidNameError : ErrorValue {
+  // Why a name no new profile may have is refused, beyond the characters
+  // and length every name keeps to.
+  enum class Why {
+    Rules,
+    Device,       // Windows keeps it for a device, such as nul
+    OwnFile,      // it reaches a file of yav's own beside the profiles
+    TrailingDot,  // Windows reads it without its final dot
+  };
   std::string name;
-  bool device = false;  // a name Windows keeps for a device, such as nul
-  explicit InvalidNameError(std::string name, bool device = false)
-      : name(std::move(name)), device(device) {}
+  Why why = Why::Rules;
+  explicit InvalidNameError(std::string name, Why why = Why::Rules)
+      : name(std::move(name)), why(why) {}
   std::string message() const override;
 };
 
@@ -45,6 +53,14 @@ Error validateName(const std::string& name);
 // gets such a name on any build, so that profiles stay portable; one made
 // before is still used.
 bool isDeviceName(std::string_view name);
+// Why no new profile may get name, on any build, though it keeps to the
+// rules validateName checks: Rules when nothing is wrong with it. Windows
+// and macOS read a name in any letter case, and Windows drops dots at its
+// end, so a name that differs from a file yav keeps beside the profile and
+// session folders (sessions/.yav-live.lock of earlier versions, and any
+// .yav- file to come) only there would name that file. A profile made
+// before with such a name is still used and removed as any other.
+InvalidNameError::Why unportableName(std::string_view name);
 
 class Store {
  public:

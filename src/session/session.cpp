@@ -81,7 +81,18 @@ Place placeOf(const std::string& folder) {
   return {lockPath(folder), fs::join({folder, ".yav-session.look"})};
 }
 
+// The live account's place lies in yav's data folder itself, where no
+// profile's folder can be: one named like a file beside the session folders
+// would be a folder where the lock must be a file, and the live account
+// would be in use for good.
 Place livePlace(const profile::Store& store) {
+  return {fs::join({store.root(), "live.lock"}), fs::join({store.root(), "live.look"})};
+}
+
+// Where yav kept it before, beside the session folders: a yav of then that
+// still runs Claude Code as the live account holds it there. A folder by
+// that name is the session folder of a profile made then.
+Place earlierLivePlace(const profile::Store& store) {
   return {fs::join({sessionsFolder(store), ".yav-live.lock"}),
           fs::join({sessionsFolder(store), ".yav-live.look"})};
 }
@@ -313,19 +324,27 @@ void moveAll(const sync::Files& files, const sync::NameCheck& check) {
 // Keeps what can be kept of the tokens of an idle folder whose login could
 // not go home: a copy of their bytes beside the other kept logins, or,
 // where they can't be read, the file moved aside in the folder, so that
-// later runs don't trip over it again.
-std::string setAside(const sync::Files& files, const std::string& folder) {
+// later runs don't trip over it again. Where neither can be made (a full
+// disk), they stay as they are, and the next run tries again.
+struct SetAside {
+  std::string kept;
+  bool stayed = false;
+};
+
+SetAside setAside(const sync::Files& files, const std::string& folder) {
   const claude::Paths paths = claude::pathsIn(folder);
   if (auto [credentials, rerr] = claude::readCredentials(paths); !rerr && credentials) {
     auto [kept, kerr] = files.store.keep(*credentials);
-    if (kerr) return {};
+    if (kerr) return {{}, true};
     // Their bytes are in the kept copy now.
     (void)claude::removeCredentials(paths);
-    return kept;
+    return {kept, false};
   }
-  if (claude::inKeychain(paths) || !fs::exists(paths.credentials)) return {};
+  if (claude::inKeychain(paths)) return {{}, true};
+  if (!fs::exists(paths.credentials)) return {};
   std::string aside = freeName(paths.credentials, ".damaged");
-  return aside.empty() || fs::rename(paths.credentials, aside) ? std::string() : aside;
+  if (aside.empty() || fs::rename(paths.credentials, aside)) return {{}, true};
+  return {aside, false};
 }
 
 // Adds to the session config's member (an object) each entry of the main
@@ -593,7 +612,8 @@ bool running(const profile::Store& store, const std::string& name) {
 }
 
 bool liveRunning(const profile::Store& store) {
-  return busy(livePlace(store));
+  const Place earlier = earlierLivePlace(store);
+  return busy(livePlace(store)) || (!fs::isDir(earlier.lock) && busy(earlier));
 }
 
 std::vector<std::string> runningNames(const profile::Store& store) {
@@ -611,7 +631,8 @@ std::vector<std::string> runningNames(const profile::Store& store) {
 }
 
 bool liveInUse(const profile::Store& store) {
-  return seen(livePlace(store));
+  const Place earlier = earlierLivePlace(store);
+  return seen(livePlace(store)) || (!fs::isDir(earlier.look) && seen(earlier));
 }
 
 bool needsRecovery(const profile::Store& store) {
@@ -649,9 +670,10 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
       it != main.members.end() && claude::hasCredentials(files.paths) &&
       claude::sameAccount(claude::parseAccount(it->second), account)) {
     member.live = true;
-    if (Error err = fs::mkdirAll(root, 0700)) return {{}, makeError<FolderError>(root, err)};
+    const std::string& data = files.store.root();
+    if (Error err = fs::mkdirAll(data, 0700)) return {{}, makeError<FolderError>(data, err)};
     auto [holds, herr] = hold(livePlace(files.store));
-    if (herr) return {{}, makeError<FolderError>(root, herr)};
+    if (herr) return {{}, makeError<FolderError>(data, herr)};
     member.holds = std::move(holds);
     return {std::move(member), {}};
   }
@@ -771,8 +793,9 @@ Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check
     }
     if (isError(err, lock::ErrCanceled)) return {done, err};
     // Claude Code's lock held: the tokens may be in use yet.
-    std::string kept = asKind<lock::BusyError>(err) ? std::string() : setAside(files, folder);
-    done.damaged.push_back(makeError<DamagedError>(name, folder, kept, err));
+    const SetAside aside =
+        asKind<lock::BusyError>(err) ? SetAside{{}, true} : setAside(files, folder);
+    done.damaged.push_back(makeError<DamagedError>(name, folder, aside.kept, aside.stayed, err));
   }
   return {done, {}};
 }

@@ -19,8 +19,8 @@
 // from starting, and only another look ever finds it held alone.
 //
 // Claude Code run as the live account through yav holds a pair of such
-// files of its own, beside the session folders: while it runs, the live
-// files are in use like a session's folder.
+// files of its own, in yav's data folder: while it runs, the live files are
+// in use like a session's folder.
 #pragma once
 
 #include <string>
@@ -60,17 +60,21 @@ struct LinkError : ErrorValue {
 };
 
 // An idle session folder's login could not be saved into its profile; what
-// yav could keep of its tokens is in Kept (a copy of their bytes, or the
-// damaged file moved aside in the folder), "" when nothing was there to keep.
+// yav could keep of its tokens is in kept (a copy of their bytes, or the
+// damaged file moved aside in the folder). With stayed, they are where they
+// were, untouched (a full disk, Claude Code's lock held, the Keychain);
+// without either, nothing was there to keep.
 struct DamagedError : ErrorValue {
   std::string name;
   std::string folder;
   std::string kept;
+  bool stayed = false;
   Error err;
-  DamagedError(std::string name, std::string folder, std::string kept, Error cause)
+  DamagedError(std::string name, std::string folder, std::string kept, bool stayed, Error cause)
       : name(std::move(name)),
         folder(std::move(folder)),
         kept(std::move(kept)),
+        stayed(stayed),
         err(std::move(cause)) {}
   std::string message() const override;
   Error cause() const override { return err; }

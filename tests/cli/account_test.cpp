@@ -175,6 +175,18 @@ TEST_F(AccountCommands, AddRefusesAndWritesNothing) {
        {"add", "Com1"},
        "yav: Invalid name \"Com1\": Windows keeps it for a device; choose another\n",
        "Com1"},
+      {"a name of yav's own files in any case",
+       [&](Home& t) { t.setLive(alice); },
+       {"add", ".YAV-live.lock"},
+       "yav: Invalid name \".YAV-live.lock\": yav keeps files of its own by names starting "
+       "with .yav; choose another\n",
+       ".YAV-live.lock"},
+      {"a name Windows reads without its final dot",
+       [&](Home& t) { t.setLive(alice); },
+       {"add", "work."},
+       "yav: Invalid name \"work.\": Windows drops the dot at its end and would read another "
+       "name; choose another\n",
+       "work."},
       {"e-mail that is no valid name",
        [&](Home& t) { t.setLive(oddEmail); },
        {"add"},

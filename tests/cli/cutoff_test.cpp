@@ -12,6 +12,7 @@
 
 #include "support/claude_home.hpp"
 #include "support/files.hpp"
+#include "support/hold.hpp"
 
 namespace {
 
@@ -325,6 +326,52 @@ TEST_F(CutOff, TokensBesideANoteOfAGoneProfileAreKeptNotFiled) {
     kept = kept || yavtest::readFile(e.path().string()) == refreshed;
   }
   EXPECT_TRUE(kept) << "the refreshed tokens beside the note are lost";
+}
+
+// While another yav holds the run lock, a noted switch is that yav's, under
+// way: a look says so rather than call it cut off, and still names no
+// account. Looks that run at once never take each other for a switch.
+TEST_F(CutOff, ASwitchUnderWayIsToldFromOneCutOff) {
+  killedSwitch("work", "between-renames");
+  const std::string statusInput = R"({"rate_limits": {"five_hour": {"used_percentage": 42}}})";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case underWay[] = {
+      {{"current"},
+       1,
+       "",
+       "yav: A switch to work is under way in another yav command; until it ends the logged-in "
+       "account cannot be told\n"},
+      {{"statusline"}, 0, "switching to work \u00b7 5h 42%\n", ""},
+  };
+  {
+    yavtest::HeldFile held(home.at(".yavhome/yav.lock"), 3000);
+    ASSERT_TRUE(held.began()) << held.report();
+    for (const Case& c : underWay) {
+      SCOPED_TRACE(c.args[0]);
+      yavtest::RunResult r = yav(c.args, c.args[0] == "statusline" ? statusInput : "");
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+    }
+    yavtest::RunResult ls = yav({"ls"});
+    EXPECT_EQ(ls.out.rfind("A switch to work is under way in another yav command", 0), 0u)
+        << ls.out;
+    EXPECT_EQ(ls.out.find("\u2502 * \u2502"), std::string::npos) << ls.out;
+    held.wait();
+  }
+  // With nobody at work on it, it is cut off; the status line does not
+  // finish it, however many ask at once.
+  for (const yavtest::RunResult& r : statusLines(statusInput)) {
+    EXPECT_EQ(r.out, "switch to work cut off: run yav \u00b7 5h 42%\n");
+  }
+  yavtest::RunResult r = yav({"current"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Finished a switch to work that was cut off"), std::string::npos) << r.out;
 }
 
 }  // namespace

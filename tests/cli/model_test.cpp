@@ -33,6 +33,20 @@ TEST(ModelBased, NoTokenIsEverLostAsSessionsMove) {
 #endif
 }
 
+// CLAUDE_CONFIG_DIR naming the usual claude folder itself: the live
+// credentials are the usual file, the config is the folder's own
+// .claude.json, and every rule holds as in the usual layout.
+TEST(ModelBased, NoTokenIsEverLostWithTheUsualFolderNamed) {
+  ModelOptions options;
+  options.rotations = true;
+  options.layout.configDir = ".claude";
+#ifdef _WIN32
+  runModel(options, {13}, 40);
+#else
+  runModel(options, {3, 20270104}, 150);
+#endif
+}
+
 // The same where the Keychain holds the live and session tokens, as on
 // macOS: only the test build of the Linux program can be told to.
 TEST(ModelBased, NoTokenIsEverLostInTheKeychain) {

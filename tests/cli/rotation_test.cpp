@@ -17,6 +17,7 @@
 #include "claude/login.hpp"
 #include "support/background.hpp"
 #include "support/claude_home.hpp"
+#include "support/files.hpp"
 #include "support/hold.hpp"
 
 namespace {
@@ -196,6 +197,33 @@ TEST_F(Rotation, NextInASessionMovesItsFolderAloneAndSavesTheAccountItLeaves) {
   EXPECT_EQ(accountIn("work"), "uuid-work");
   claude.release("extra");
   EXPECT_EQ(extraSession->wait().status, 0);
+}
+
+// A logout after a move ends the session logged out as the account it was
+// moved to, whose tokens it took; the account it left has its newest
+// tokens, whole, in its profile, and is neither blamed nor offered for
+// removal. Claude Code's logout takes the account out of the config too.
+TEST_F(Rotation, ALogoutAfterAMoveNamesTheAccountItTook) {
+  keepFigures({{"home", 1}, {"work", 96}, {"spare", 30}, {"extra", 50}});
+  auto session = start({"run", "work", "refresh", "work2", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  RunResult moved = yavWith({"next"}, inside("work"));
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  ASSERT_EQ(accountIn("work"), "uuid-spare");
+  yavtest::removeAll(inFolder("work", ".credentials.json"));
+  writeFile(inFolder("work", ".claude.json"), "{\"hasCompletedOnboarding\": true}");
+
+  claude.release("held");
+  const RunResult& ended = session->wait();
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  const std::string told =
+      "The session of \"spare\" ended logged out. The profile still holds its tokens from "
+      "before, which the logout may have revoked: run 'yav login spare' to log in again, or "
+      "'yav rm spare'\n";
+  EXPECT_TRUE(ended.out.ends_with(told)) << ended.out;
+  EXPECT_EQ(ended.out.find("'yav rm work'"), std::string::npos) << ended.out;
+  expectTokens("work", makeLogin("work", 2));
+  expectTokens("spare", spare);
 }
 
 TEST_F(Rotation, ASessionWithNowhereToGoStaysAsItIs) {

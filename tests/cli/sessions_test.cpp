@@ -17,6 +17,7 @@
 #include "claude/login.hpp"
 #include "support/background.hpp"
 #include "support/claude_home.hpp"
+#include "support/hold.hpp"
 
 namespace {
 
@@ -335,6 +336,8 @@ TEST_F(Sessions, TheLiveAccountRunThroughYavIsInUseLikeASession) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(logins(), before);
   }
+  // next weighs what the switch would refuse before it names a choice.
+  EXPECT_EQ(yav({"next"}).out, "");
   // The live account itself, and the way out: the other one in a session.
   EXPECT_EQ(yav({"home"}).status, 0);
   RunResult other = yav({"run", "work", "refresh", "work2"});
@@ -347,6 +350,44 @@ TEST_F(Sessions, TheLiveAccountRunThroughYavIsInUseLikeASession) {
   RunResult r = yav({"work"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(credentialsPath()), work2.credentials);
+}
+
+// Earlier versions let a profile be named like the live account's lock
+// beside the session folders; its session folder then stood where the lock
+// must be a file. Such a profile still runs and is removed, and the live
+// account stays free to switch; a yav of then that holds the lock there
+// still counts.
+TEST_F(Sessions, AProfileNamedLikeYavsOwnFilesLeavesTheLiveLockWhole) {
+  for (const std::string name : {".yav-live.lock", ".yav-live.look"}) {
+    SCOPED_TRACE(name);
+    saveProfile(makeLogin(name));
+    RunResult run = yav({"run", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(yav::fs::isDir(home.at(".yavhome/sessions/" + name)));
+    EXPECT_EQ(yav({"ls"}).out.find("(+)"), std::string::npos);
+    for (const std::string to : {"work", "home"}) {
+      RunResult r = yav({to});
+      EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(yav({"rm", name}, "y\n").status, 0);
+    EXPECT_FALSE(fileExists(profileFile(name, "account.json")));
+  }
+
+  std::filesystem::remove_all(home.at(".yavhome/sessions/.yav-live.lock"));
+  const std::string earlier = home.at(".yavhome/sessions/.yav-live.lock");
+  writeFile(earlier, "");
+  {
+    yavtest::HeldFile held(earlier, 3000);
+    ASSERT_TRUE(held.began()) << held.report();
+    RunResult r = yav({"work"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "yav: \"home\", the live account, is in use by 'yav run' or 'yav shell' in "
+              "another terminal; end that first, or use 'yav run work'\n");
+    held.wait();
+  }
+  RunResult r = yav({"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // ls and current only look: however many of them run, a session starts and
@@ -661,6 +702,44 @@ TEST_F(SessionFolders, TokensOfAnAccountInUseElsewhereAreKeptForIt) {
   ASSERT_EQ(keptHolding(other).size(), 1u);
   EXPECT_NE(r.out.find(keptLine(keptHolding(other).at(0))), std::string::npos) << r.out;
   EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+}
+
+// Tokens that can be written nowhere (a full disk, here folders in the way
+// of the profile's file and of the kept copies) stay in the folder: every
+// command says so, not that it held none, until one can save them.
+TEST_F(SessionFolders, TokensThatCanBeWrittenNowhereStayInTheFolder) {
+  writeFile(sessions("work/claude/.claude.json"), configOf(work));
+  const std::string credentials = sessions("work/claude/.credentials.json");
+  writeFile(credentials, work2.credentials);
+  const std::string blocked = profileFile("work", "credentials.json") + ".yav.tmp";
+  yavtest::makeDirs(blocked);
+  writeFile(home.at(".yavhome/kept"), "a file where the kept folder belongs");
+
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"ls"}, {"current"}}) {
+    SCOPED_TRACE(args[0]);
+    RunResult r = yav(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string line = r.out.substr(0, r.out.find('\n') + 1);
+    EXPECT_EQ(line.rfind("The session folder " + sessions("work/claude") +
+                             " of \"work\" could not be put right (",
+                         0),
+              0u)
+        << r.out;
+    EXPECT_TRUE(line.ends_with(
+        "); its tokens stay in it, untouched, and the next yav command tries again\n"))
+        << r.out;
+    EXPECT_EQ(readFile(credentials), work2.credentials);
+    expectProfile("work", work);
+  }
+
+  ASSERT_FALSE(yav::fs::removeAll(blocked));
+  ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/kept")));
+  RunResult r = yav({"ls"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("could not be put right"), std::string::npos) << r.out;
+  expectTokens("work", work2);
+  EXPECT_FALSE(fileExists(credentials));
 }
 
 // A yav inside a session knows it is there however the folder is named:

@@ -169,9 +169,19 @@ TEST_F(Usage, UsageAndResetTimesInEitherFormOrNotAtAll) {
 TEST_F(Usage, TheLineIsPrintedWhateverCannotBeWritten) {
   writeFile(home.at(".yavhome/statusline-sessions.json"), "{\"s\": [");
   keepFigures("not JSON");
-  RunResult r = statusline(input("s", limits("42", "null", "13")));
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "home \u00b7 Pro \u00b7 5h 42% \u00b7 week 13%\n");
+  // Nor does an argument it does not know stop it: the command is the
+  // person's to set up.
+  const std::vector<std::vector<std::string>> given = {
+      {"statusline"}, {"statusline", "--bogus"}, {"statusline", "a", "b"}};
+  for (const std::vector<std::string>& args : given) {
+    SCOPED_TRACE(args.back());
+    yavtest::RunOptions opts =
+        yavtest::yavOptions(home.path(), claude, args, input("s", limits("42", "null", "13")));
+    RunResult r = yavtest::runYav(opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "home \u00b7 Pro \u00b7 5h 42% \u00b7 week 13%\n");
+    EXPECT_EQ(r.err, "");
+  }
 
   yavtest::TempDir other;
   yavtest::FakeClaude otherClaude(other);
@@ -181,7 +191,7 @@ TEST_F(Usage, TheLineIsPrintedWhateverCannotBeWritten) {
   writeFile(other.at(".yavhome"), "a file where the data folder belongs");
   yavtest::RunOptions opts = yavtest::yavOptions(other.path(), otherClaude, {"statusline"},
                                                  input("s", limits("42", "null", "13")));
-  r = yavtest::runYav(opts);
+  RunResult r = yavtest::runYav(opts);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "home@example.com \u00b7 5h 42% \u00b7 week 13%\n");
 }
@@ -321,6 +331,14 @@ TEST_F(Usage, NextPicksTheAccountWithTheMostRoom) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(profileFile("home", "credentials.json")), makeLogin("home", 2).credentials);
   EXPECT_EQ(readFile(credentialsPath()), work.credentials);
+
+  // With no other account saved there is no room to weigh.
+  ASSERT_EQ(yav({"home"}).status, 0);
+  for (const char* name : {"work", "spare"}) ASSERT_EQ(yav({"rm", name}, "y\n").status, 0);
+  RunResult alone = yav({"next"});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alone.out,
+            "Staying on \"home\": no other account is saved; add one with 'yav login <email>'\n");
 }
 
 // Limits belong to an organization's subscription: the same person's two
@@ -394,7 +412,10 @@ TEST_F(Usage, InstallAddsTheStatusLineAndKeepsEveryOtherByte) {
             "{\n  \"statusLine\": {\n    \"type\": \"command\",\n"
             "    \"command\": " +
                 yav::json::encodeString(command) + "\n  }\n}\n");
-  EXPECT_EQ(yav({"statusline", "--bogus"}).status, 1);
+  // Only --install installs.
+  std::remove(settings.c_str());
+  EXPECT_EQ(yav({"statusline", "--bogus"}).status, 0);
+  EXPECT_FALSE(fileExists(settings));
 }
 
 // People write this file by hand: the one member goes in as they would have

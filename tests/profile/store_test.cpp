@@ -288,11 +288,28 @@ TEST(IsDeviceName, WhateverTheCaseOrExtension) {
   }
 }
 
+TEST(UnportableName, DevicesYavsOwnFilesAndAFinalDot) {
+  using Why = InvalidNameError::Why;
+  const std::pair<const char*, Why> cases[] = {
+      {"nul.txt", Why::Device},
+      {".yav-live.lock", Why::OwnFile},
+      {".YAV-Live.Look.", Why::OwnFile},
+      {".yav", Why::OwnFile},
+      {"work.", Why::TrailingDot},
+      {"a..", Why::TrailingDot},
+      {"work", Why::Rules},
+      {"a.yav", Why::Rules},
+      {"yav-live.lock", Why::Rules},
+      {"..yav", Why::Rules},
+  };
+  for (const auto& [name, why] : cases) EXPECT_EQ(unportableName(name), why) << name;
+}
+
 TEST(ProfileErrors, Texts) {
   EXPECT_EQ(makeError<NotFoundError>("wo\"rk").message(), "no such profile \"wo\\\"rk\"");
   EXPECT_EQ(validateName("a/b").message(),
             "invalid name \"a/b\": use up to 64 letters, digits or . _ - @ +, not starting with -");
-  EXPECT_EQ(InvalidNameError("Nul", true).message(),
+  EXPECT_EQ(InvalidNameError("Nul", InvalidNameError::Why::Device).message(),
             "invalid name \"Nul\": Windows keeps it for a device; choose another");
   EXPECT_EQ(makeError<AmbiguousNameError>("w", std::vector<std::string>{"work", "work2"}).message(),
             "\"w\" matches several profiles (work, work2); type more characters");
