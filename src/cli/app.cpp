@@ -170,7 +170,11 @@ Error App::exclusive() {
   // Claude Code in this terminal uses the session's folder, and the files
   // a command here would change are another terminal's concern.
   if (!sessionName.empty()) return fail(MsgErrInsideSession, {sessionName});
-  return takeRunLock();
+  if (Error err = takeRunLock()) return err;
+  // A look left these for later: the tokens go home before anything changes.
+  if (!putAwayLeft) return {};
+  putAwayLeft = false;
+  return recoverSessions();
 }
 
 std::string App::runLockPath() const {
@@ -188,6 +192,13 @@ Error App::takeRunLock() {
   if (err) return err;
   runLock = std::move(held);
   return {};
+}
+
+bool App::tryRunLock() {
+  if (runLock.held()) return true;
+  auto [run, err] = lock::tryRun(runLockPath(), lock::Share::Exclusive);
+  if (!err && run.held()) runLock = std::move(run);
+  return runLock.held();
 }
 
 sync::Files App::files() const {
@@ -213,15 +224,25 @@ Error App::recoverSessions(bool inside) {
   return err;
 }
 
+Error App::recoverIfFree() {
+  if (!sessionName.empty() || !session::needsRecovery(store)) return {};
+  const bool had = runLock.held();
+  if (!tryRunLock()) {
+    // The folders hold the accounts' newest tokens, and stay as they are.
+    putAwayLeft = true;
+    return {};
+  }
+  Error err = recoverSessions();
+  // The menu waits for an answer: other runs need not wait for that.
+  if (!had) runLock = {};
+  return err;
+}
+
 void App::settleCutOff(bool finish) {
   cutOff = sync::cutOffSwitch(files());
   // A session's folder is never switched.
   if (cutOff.empty() || !finish || !sessionName.empty()) return;
-  if (!runLock.held()) {
-    auto [run, err] = lock::tryRun(runLockPath(), lock::Share::Exclusive);
-    if (!err && run.held()) runLock = std::move(run);
-  }
-  if (runLock.held()) {
+  if (tryRunLock()) {
     // A run that only looks must not wait for Claude Code either.
     sync::Files now = files();
     now.wait.limit = std::chrono::milliseconds(1);
@@ -274,7 +295,9 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
   const bool forPrograms =
       cmd != nullptr && (cmd->forPrograms || (args.size() > 1 && args[1].starts_with("--")));
   if (touchesLogin && !forPrograms) {
-    if (Error err = recoverSessions()) return err;
+    // The menu only lists until an account is chosen.
+    const bool waits = cmd == nullptr ? !args.empty() : cmd->waitsForYav;
+    if (Error err = waits ? recoverSessions() : recoverIfFree()) return err;
   }
   if (touchesLogin) {
     settleCutOff(!forPrograms);

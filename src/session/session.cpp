@@ -178,6 +178,14 @@ std::string claudeFolder(const profile::Store& store, const std::string& name) {
   return olderLayout(store, name) ? homeOf(store, name) : folderOf(store, name);
 }
 
+// Whether the session folder of profile name holds tokens, none of them
+// through a link. Of an idle folder: what a session whose yav was killed
+// left there, its account's newest.
+bool leftTokens(const profile::Store& store, const std::string& name) {
+  const std::string folder = claudeFolder(store, name);
+  return linkIn(store, name, folder).empty() && claude::hasCredentials(claude::pathsIn(folder));
+}
+
 // Whether the session folder of profile name may hold profile holder's
 // account now.
 bool holds(const profile::Store& store, const std::string& name, const std::string& holder);
@@ -532,7 +540,7 @@ bool liveRunning(const profile::Store& store) {
 std::vector<std::string> runningNames(const profile::Store& store) {
   std::vector<std::string> running;
   for (const std::string& name : folderNames(store)) {
-    if (!seenInUse(store, name)) continue;
+    if (!seenInUse(store, name) && !leftTokens(store, name)) continue;
     for (const std::string& holder : holdersOf(store, name)) {
       if (std::find(running.begin(), running.end(), holder) == running.end()) {
         running.push_back(holder);
