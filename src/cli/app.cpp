@@ -8,6 +8,7 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "claude/cli.hpp"
+#include "claude/config_file.hpp"
 #include "claude/login.hpp"
 #include "config/config.hpp"
 #include "keychain/keychain.hpp"
@@ -127,6 +128,9 @@ std::string App::formatError(const Error& err) const {
   }
   if (auto e = asKind<claude::SplitError>(err)) return t(MsgErrSwitchSplit, {formatError(e->err)});
   if (auto e = asKind<claude::ConfigChangedError>(err)) return t(MsgErrConfigChanged, {e->path});
+  if (auto e = asKind<fs::TooLargeError>(err)) {
+    return t(MsgErrConfigTooLarge, {e->path, static_cast<long long>((e->most + 1) >> 20)});
+  }
   if (auto e = asKind<sync::AlreadySavedError>(err)) {
     return t(MsgErrAlreadySaved, {e->email, e->name, e->name});
   }
@@ -299,11 +303,11 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
     const bool waits = cmd == nullptr ? !args.empty() : cmd->waitsForYav;
     if (Error err = waits ? recoverSessions() : recoverIfFree()) return err;
   }
+  const bool onlyLooks = args.empty() || (cmd != nullptr && cmd->onlyLooks);
   if (touchesLogin) {
     settleCutOff(!forPrograms);
     // What changes the login finishes the switch itself, waiting as long as
     // it must; `current` says it in its error, programs' output its own way.
-    const bool onlyLooks = args.empty() || (cmd != nullptr && cmd->onlyLooks);
     if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(t(MsgCutOffPending, {cutOff}));
   }
   // Claude Code names both files on every run while both are there; what
@@ -311,6 +315,14 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
   const bool showsLogin = cmd == nullptr || cmd->showsLogin;
   if (showsLogin && !forPrograms && !paths.passedOverConfig.empty()) {
     writeln(t(MsgTwoConfigs, {paths.config, paths.passedOverConfig}));
+  }
+  // A config too large to read names no account, as a damaged one does,
+  // but it looks whole to the person: the list says why no one is active.
+  // The rest fail with this in their error.
+  if (showsLogin && onlyLooks && !forPrograms) {
+    if (auto size = fs::fileSize(paths.config); size && *size > claude::kMaxConfigSize) {
+      writeln(formatError(makeError<fs::TooLargeError>(paths.config, claude::kMaxConfigSize)));
+    }
   }
   if (args.empty()) return cmdMenu(ctx);
   std::vector<std::string> rest(args.begin() + 1, args.end());

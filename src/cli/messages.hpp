@@ -157,6 +157,7 @@ enum MsgKey : int {
   MsgErrSwitchUndone,
   MsgErrSwitchSplit,
   MsgErrConfigChanged,
+  MsgErrConfigTooLarge,
   MsgEmptyLive,
   MsgErrEmptyLiveItem,
   MsgEmptyLiveItem,

@@ -327,10 +327,8 @@ struct MainConfig {
 void readMain(const claude::Paths& paths, MainConfig& main) {
   main.version = fs::versionOf(paths.config);
   // A main config that cannot be read only means nothing to carry over.
-  auto [data, err] = fs::readFileBytes(paths.config);
+  auto [text, err] = claude::readConfigText(paths.config, main.bytes);
   if (err) return;
-  main.bytes = std::move(data);
-  std::string_view text = text::withoutByteOrderMark(main.bytes.view());
   if (auto [members, serr] = json::skimObjectView(text); !serr) main.members = std::move(members);
 }
 
