@@ -212,10 +212,17 @@ bool Bytes::unchanged() const {
   return !mappedFrom_ || mappedFrom_->unchanged();
 }
 
-Result<Bytes> readFileBytes(const std::string& path) {
+std::string TooLargeError::message() const {
+  return text::format("%s is larger than %d bytes", {path, static_cast<long long>(most)});
+}
+
+Result<Bytes> readFileBytes(const std::string& path, std::uint64_t most) {
   auto file = std::make_unique<detail::InFile>();
   std::size_t hint = 0;
   if (Error err = file->open(path, hint)) return {{}, err};
+  // Told by the file's status before a byte is read; one that grows as it
+  // is read is stopped once it has passed the bound.
+  if (hint > most) return {{}, makeError<TooLargeError>(path, most)};
   Bytes bytes;
   // Below this a copy costs no more than a mapping.
   constexpr std::size_t kMapFrom = 1 << 20;
@@ -243,6 +250,7 @@ Result<Bytes> readFileBytes(const std::string& path) {
     if (err) return {{}, err};
     if (n == 0) break;
     bytes.size_ += n;
+    if (bytes.size_ > most) return {{}, makeError<TooLargeError>(path, most)};
   }
   return {std::move(bytes), {}};
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,7 +77,7 @@ class Bytes {
   bool unchanged() const;
 
  private:
-  friend Result<Bytes> readFileBytes(const std::string& path);
+  friend Result<Bytes> readFileBytes(const std::string& path, std::uint64_t most);
   void release();
   char* data_ = nullptr;
   std::size_t size_ = 0;
@@ -84,7 +85,18 @@ class Bytes {
   std::unique_ptr<detail::InFile> mappedFrom_;  // kept open while mapped
 };
 
-Result<Bytes> readFileBytes(const std::string& path);
+// A file longer than a read of it may take.
+struct TooLargeError : ErrorValue {
+  std::string path;
+  std::uint64_t most;
+  TooLargeError(std::string path, std::uint64_t most) : path(std::move(path)), most(most) {}
+  std::string message() const override;
+};
+
+// The file's bytes; TooLargeError for a file of more than most bytes, of
+// which no more than that are read.
+Result<Bytes> readFileBytes(const std::string& path,
+                            std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
 
 struct DirEntry {
   std::string name;

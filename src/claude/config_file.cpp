@@ -10,7 +10,7 @@ bool isEmptyJSON(std::string_view raw) {
 }
 
 Result<std::string_view> readConfigText(const std::string& path, fs::Bytes& bytes, bool* bom) {
-  auto [data, err] = fs::readFileBytes(path);
+  auto [data, err] = fs::readFileBytes(path, kMaxConfigSize);
   if (err) {
     if (isNotExist(err)) return {"{}", {}};
     return {{}, err};

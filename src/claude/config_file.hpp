@@ -2,6 +2,7 @@
 // reads them, and written in the one layout yav writes a config in.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,6 +12,12 @@
 #include "base/json.hpp"
 
 namespace yav::claude {
+
+// The most of a config yav reads; past it the config is fs::TooLargeError
+// to every reader, a look or a switch. Claude Code 2.1.346 was seen to read
+// a config of 2047 MiB and to take one of 2049 MiB for one without an
+// account: it holds the text in one string, which stops short of 2 GiB.
+inline constexpr std::uint64_t kMaxConfigSize = (std::uint64_t{1} << 31) - 1;
 
 // The config's text, held in bytes; "{}" when Claude Code has never run for
 // this user, which is an empty config, not a fault. Claude Code reads a

@@ -8,6 +8,7 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "claude/cli.hpp"
+#include "claude/config_file.hpp"
 #include "claude/login.hpp"
 #include "config/config.hpp"
 #include "keychain/keychain.hpp"
@@ -132,6 +133,9 @@ std::string App::formatError(const Error& err) const {
   }
   if (auto e = asKind<claude::SplitError>(err)) return t(MsgErrSwitchSplit, {formatError(e->err)});
   if (auto e = asKind<claude::ConfigChangedError>(err)) return t(MsgErrConfigChanged, {e->path});
+  if (auto e = asKind<fs::TooLargeError>(err)) {
+    return t(MsgErrConfigTooLarge, {e->path, static_cast<long long>((e->most + 1) >> 20)});
+  }
   if (auto e = asKind<sync::AlreadySavedError>(err)) {
     return t(MsgErrAlreadySaved, {e->email, e->name, e->name});
   }
@@ -183,6 +187,11 @@ Error App::exclusive(bool forLogins) {
   // a command here would change are another terminal's concern.
   if (!sessionName.empty()) return fail(MsgErrInsideSession, {sessionName});
   if (Error err = takeRunLock()) return err;
+  // A look left these for later: the tokens go home before anything changes.
+  if (putAwayLeft) {
+    putAwayLeft = false;
+    if (Error err = recoverSessions()) return err;
+  }
   // A switch cut off halfway leaves Claude Code's tokens beside another
   // account's name: a command that changes logins reads them only once the
   // switch is put right, waiting for Claude Code's locks as long as a switch
@@ -210,6 +219,13 @@ Error App::takeRunLock() {
   return {};
 }
 
+bool App::tryRunLock() {
+  if (runLock.held()) return true;
+  auto [run, err] = lock::tryRun(runLockPath(), lock::Share::Exclusive);
+  if (!err && run.held()) runLock = std::move(run);
+  return runLock.held();
+}
+
 sync::Files App::files() const {
   // Only a run that holds yav's own lock may clear up after one that was
   // killed while it held Claude Code's locks.
@@ -230,6 +246,20 @@ Error App::recoverSessions(bool inside) {
   for (const std::string& name : done.names) writeln(t(MsgRecoveredSession, {name}));
   // One damaged folder must not stop commands that have nothing to do with it.
   for (const Error& damaged : done.damaged) writeln(formatError(damaged));
+  return err;
+}
+
+Error App::recoverIfFree() {
+  if (!sessionName.empty() || !session::needsRecovery(store)) return {};
+  const bool had = runLock.held();
+  if (!tryRunLock()) {
+    // The folders hold the accounts' newest tokens, and stay as they are.
+    putAwayLeft = true;
+    return {};
+  }
+  Error err = recoverSessions();
+  // The menu waits for an answer: other runs need not wait for that.
+  if (!had) runLock = {};
   return err;
 }
 
@@ -318,13 +348,15 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
   const bool forPrograms =
       cmd != nullptr && (cmd->forPrograms || (args.size() > 1 && args[1].starts_with("--")));
   if (touchesLogin && !forPrograms) {
-    if (Error err = recoverSessions()) return err;
+    // The menu only lists until an account is chosen.
+    const bool waits = cmd == nullptr ? !args.empty() : cmd->waitsForYav;
+    if (Error err = waits ? recoverSessions() : recoverIfFree()) return err;
   }
+  const bool onlyLooks = args.empty() || (cmd != nullptr && cmd->onlyLooks);
   if (touchesLogin) {
     settleCutOff(!forPrograms);
     // What changes the login finishes the switch itself, waiting as long as
     // it must; `current` says it in its error, programs' output its own way.
-    const bool onlyLooks = args.empty() || (cmd != nullptr && cmd->onlyLooks);
     if (!cutOff.empty() && !forPrograms && onlyLooks) writeln(cutOffText());
   }
   // Claude Code names both files on every run while both are there; what
@@ -332,6 +364,14 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
   const bool showsLogin = cmd == nullptr || cmd->showsLogin;
   if (showsLogin && !forPrograms && !paths.passedOverConfig.empty()) {
     writeln(t(MsgTwoConfigs, {paths.config, paths.passedOverConfig}));
+  }
+  // A config too large to read names no account, as a damaged one does,
+  // but it looks whole to the person: the list says why no one is active.
+  // The rest fail with this in their error.
+  if (showsLogin && onlyLooks && !forPrograms) {
+    if (auto size = fs::fileSize(paths.config); size && *size > claude::kMaxConfigSize) {
+      writeln(formatError(makeError<fs::TooLargeError>(paths.config, claude::kMaxConfigSize)));
+    }
   }
   if (args.empty()) return cmdMenu(ctx);
   std::vector<std::string> rest(args.begin() + 1, args.end());

@@ -83,6 +83,10 @@ struct Command {
   // refused: the status line runs with whatever command the person set up,
   // and a line must come of it whatever that holds.
   bool ignoresOthers = false;
+  // Whether it waits for another yav run to let it put away what a killed
+  // session left. One that does not answers at once from what is on disk
+  // and leaves the work to the next run that takes the lock.
+  bool waitsForYav = true;
 };
 
 // The sample addresses of the examples, and where Claude Code is installed from.
@@ -139,6 +143,9 @@ class App {
   Context ctx;
   // yav's own lock, once a command that changes files has taken it.
   lock::RunLock runLock;
+  // A look found idle session folders that still hold tokens while another
+  // run held the lock: they are put away once this run takes it.
+  bool putAwayLeft = false;
   // The profile whose session this yav runs in ("" outside any).
   std::string sessionName;
   // The profile a switch cut off by an earlier run was going to, while it
@@ -176,12 +183,17 @@ class App {
   // halfway.
   Error exclusive(bool forLogins = true);
   Error takeRunLock();
+  // Takes yav's lock only if no other run holds it now; whether it is held.
+  bool tryRunLock();
   // The file of yav's own lock, which changing runs take in turn.
   std::string runLockPath() const;
   // Saves what sessions cut off by a killed yav left in their folders.
   // Inside a session only when inside is set: recovery passes over the
   // session's own folder, which is in use.
   Error recoverSessions(bool inside = false);
+  // The same for a look, which must not wait: done only when yav's lock is
+  // free at once, and then given up again; else left (putAwayLeft).
+  Error recoverIfFree();
   // Notes a switch cut off by an earlier run in cutOff, after finishing it
   // when asked to and that needs no waiting; or one under way in switching.
   void settleCutOff(bool finish);

@@ -161,6 +161,7 @@ enum MsgKey : int {
   MsgErrSwitchUndone,
   MsgErrSwitchSplit,
   MsgErrConfigChanged,
+  MsgErrConfigTooLarge,
   MsgEmptyLive,
   MsgErrEmptyLiveItem,
   MsgEmptyLiveItem,

@@ -222,6 +222,8 @@ constexpr Catalog messagesEN = makeCatalog({
      "The profile file %s is empty; save that account again with 'yav add' while it is logged in"},
     {MsgErrConfigChanged,
      "%s was written by another program while yav read it; nothing was changed. Try again"},
+    {MsgErrConfigTooLarge,
+     "%s is larger than Claude Code can read (%d MB); yav reads none of it and changes nothing"},
     {MsgErrSwitchUndone, "The switch did not happen: %s. Claude Code's files are as they were"},
     {MsgErrSwitchSplit, "The switch stopped halfway (%s); the next yav command puts it right"},
     {MsgEmptyLive, "Claude Code's credentials file %s was empty; nothing was saved from it"},

@@ -222,6 +222,8 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgErrConfigChanged,
      "Một chương trình khác đã ghi vào %s trong lúc yav đang đọc; chưa có gì bị thay đổi. Hãy thử "
      "lại"},
+    {MsgErrConfigTooLarge,
+     "%s lớn hơn mức Claude Code đọc được (%d MB); yav không đọc tệp này và không thay đổi gì"},
     {MsgErrSwitchUndone, "Chưa chuyển được: %s. Các tệp của Claude Code vẫn như cũ"},
     {MsgErrSwitchSplit, "Việc chuyển dừng giữa chừng (%s); lệnh yav tiếp theo sẽ sửa lại"},
     {MsgEmptyLive, "Tệp thông tin đăng nhập %s của Claude Code trống; không lưu gì từ nó"},

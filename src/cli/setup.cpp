@@ -65,7 +65,9 @@ Error App::cmdUninstall() {
 }
 
 Error App::runDoubleClick(const Context& ctx) {
-  if (Error err = recoverSessions()) return err;
+  // Both the menu and the offer to save the account take the lock when
+  // they change something, and put away what was left then.
+  if (Error err = recoverIfFree()) return err;
   if (isInstalled()) return cmdMenu(ctx);
   writeln(t(MsgWelcome));
   writeln();

@@ -8,6 +8,7 @@
 #include "base/fs.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
+#include "claude/config_file.hpp"
 #include "claude/credentials.hpp"
 
 namespace yav::profile {
@@ -294,10 +295,12 @@ Error Store::backupOnce(const claude::Paths& claude) const {
   if (cerr) return cerr;
   copies[0].present = credentials.has_value();
   copies[0].data = std::move(credentials).value_or("");
-  auto [config, ferr] = fs::readFile(claude.config);
+  // A config past what yav reads is not copied either: the switch that
+  // asked for the backup stops there, as it would at the config.
+  auto [config, ferr] = fs::readFileBytes(claude.config, claude::kMaxConfigSize);
   if (ferr && !isNotExist(ferr)) return ferr;
   copies[1].present = !ferr;
-  copies[1].data = std::move(config);
+  copies[1].data = std::string(config.view());
   // A damaged credentials file is no copy of a login: the backup waits for
   // a run that finds a whole one.
   if (copies[0].present) {

@@ -210,6 +210,14 @@ bool seenInUse(const profile::Store& store, const std::string& name, Claudes& cl
          claudes.runIn(claudeFolder(store, name));
 }
 
+// Whether the session folder of profile name holds tokens, none of them
+// through a link. Of an idle folder: what a session whose yav was killed
+// left there, its account's newest.
+bool leftTokens(const profile::Store& store, const std::string& name) {
+  const std::string folder = claudeFolder(store, name);
+  return linkIn(store, name, folder).empty() && claude::hasCredentials(claude::pathsIn(folder));
+}
+
 // Whether the session folder of profile name may hold profile holder's
 // account now.
 bool holds(const profile::Store& store, const std::string& name, const std::string& holder);
@@ -404,10 +412,8 @@ struct MainConfig {
 void readMain(const claude::Paths& paths, MainConfig& main) {
   main.version = fs::versionOf(paths.config);
   // A main config that cannot be read only means nothing to carry over.
-  auto [data, err] = fs::readFileBytes(paths.config);
+  auto [text, err] = claude::readConfigText(paths.config, main.bytes);
   if (err) return;
-  main.bytes = std::move(data);
-  std::string_view text = text::withoutByteOrderMark(main.bytes.view());
   if (auto [members, serr] = json::skimObjectView(text); !serr) main.members = std::move(members);
 }
 
@@ -620,7 +626,7 @@ std::vector<std::string> runningNames(const profile::Store& store) {
   std::vector<std::string> running;
   Claudes claudes;
   for (const std::string& name : folderNames(store)) {
-    if (!seenInUse(store, name, claudes)) continue;
+    if (!seenInUse(store, name, claudes) && !leftTokens(store, name)) continue;
     for (const std::string& holder : holdersOf(store, name)) {
       if (std::find(running.begin(), running.end(), holder) == running.end()) {
         running.push_back(holder);

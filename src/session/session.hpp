@@ -130,7 +130,9 @@ bool running(const profile::Store& store, const std::string& name);
 bool liveRunning(const profile::Store& store);
 
 // Without any lock: the profiles whose accounts are in a running session,
-// and whether the live account is in use by one.
+// and whether the live account is in use by one. An idle folder that still
+// holds tokens (a session whose yav was killed, not put away yet) counts as
+// running: those are its account's newest tokens.
 std::vector<std::string> runningNames(const profile::Store& store);
 bool liveInUse(const profile::Store& store);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -187,6 +190,45 @@ TEST(FsFiles, AFifoIsRefusedAtOnce) {
   EXPECT_EQ(err.message(), "open " + fifo + ": not a regular file");
 }
 #endif
+
+// A read with a bound reads no more than that: a file its status shows
+// larger is refused before a byte is read, one whose size shows only as it
+// is read (a /proc file) once it has passed the bound.
+TEST(FsFiles, AReadStopsAtItsBound) {
+  TempDir t;
+  yavtest::writeFile(t.at("small"), std::string(100, 'x'));
+  yavtest::writeFile(t.at("mapped"), std::string(2 << 20, 'x'));
+  { std::ofstream sparse(t.at("sparse"), std::ios::binary); }
+  std::filesystem::resize_file(t.at("sparse"), std::uint64_t{10} << 30);
+  struct Case {
+    std::string path;
+    std::uint64_t most;
+    bool whole;
+  };
+  std::vector<Case> cases = {
+      {t.at("small"), 100, true},
+      {t.at("small"), 99, false},
+      {t.at("mapped"), 2 << 20, true},
+      {t.at("mapped"), (2 << 20) - 1, false},
+      {t.at("sparse"), std::uint64_t{1} << 31, false},
+  };
+  if (!yavtest::kWindows) cases.push_back({"/proc/self/mountinfo", 100, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " at most " + std::to_string(c.most));
+    const auto start = std::chrono::steady_clock::now();
+    auto [bytes, err] = yav::fs::readFileBytes(c.path, c.most);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    if (c.whole) {
+      EXPECT_FALSE(err) << err.message();
+      EXPECT_EQ(bytes.view().size(), c.most);
+      continue;
+    }
+    const auto* large = yav::asKind<yav::fs::TooLargeError>(err);
+    ASSERT_NE(large, nullptr) << err.message();
+    EXPECT_EQ(large->path, c.path);
+    EXPECT_EQ(err.message(), c.path + " is larger than " + std::to_string(c.most) + " bytes");
+  }
+}
 
 TEST(FsFiles, ReadFileErrors) {
   TempDir t;

@@ -3,6 +3,9 @@
 // ~/.claude.json, and which running Claude Codes a switch concerns.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +23,8 @@ using yavtest::makeLogin;
 using yavtest::readFile;
 using yavtest::RunResult;
 using yavtest::writeFile;
+
+class ClaudeFiles : public yavtest::ClaudeHome {};
 
 class OlderConfig : public yavtest::ClaudeHome {
  protected:
@@ -263,6 +268,61 @@ TEST_F(SharedCredentials, AddRefusesTokensThatNameAnotherAccount) {
                        " names, so they were not saved under it; log in again with 'yav login' "
                        "to make the two agree\n");
   EXPECT_FALSE(yavtest::fileExists(profileFile("c", "credentials.json")));
+}
+
+// A config larger than Claude Code reads (a sparse file of 10 GB costs
+// no disk): every command stops at the bound instead of reading it. The
+// looks take it for a config without an account, as they take a damaged
+// one, and say why; a switch refuses it; the status line prints its line.
+TEST_F(ClaudeFiles, AConfigTooLargeToReadIsNotRead) {
+  Login mine = makeLogin("home"), work = makeLogin("work");
+  saveProfile(mine);
+  saveProfile(work);
+  setLive(mine);
+  const std::string tooLarge = configPath() +
+                               " is larger than Claude Code can read (2048 MB); yav reads none of "
+                               "it and changes nothing\n";
+  const std::vector<std::vector<std::string>> looks = {{"ls"}, {"ls", "--json"}, {"statusline"}};
+  std::vector<RunResult> damaged;
+  writeFile(configPath(), "{\"oauthAccount\": ");
+  for (const auto& args : looks) damaged.push_back(yav(args, "{}\n"));
+
+  const std::pair<const char*, std::string> heads[] = {
+      {"nothing but zeros", ""},
+      {"the account, then zeros", configOf(mine)},
+  };
+  for (const auto& [what, head] : heads) {
+    SCOPED_TRACE(what);
+    writeFile(configPath(), head);
+    std::filesystem::resize_file(configPath(), std::uint64_t{10} << 30);
+    auto timed = [&](const std::vector<std::string>& args) {
+      const auto start = std::chrono::steady_clock::now();
+      RunResult r = yav(args, "{}\n");
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << args[0];
+      return r;
+    };
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+      RunResult r = timed(looks[i]);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      // Only the table says why no account is active.
+      EXPECT_EQ(r.out,
+                (looks[i] == std::vector<std::string>{"ls"} ? tooLarge : "") + damaged[i].out);
+    }
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"current"}, {"work"}}) {
+      RunResult r = timed(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "yav: " + tooLarge);
+    }
+    // A session carries nothing over from it, and starts.
+    RunResult run = timed({"run", "work", "exit", "0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(yav::fs::fileSize(configPath()), std::uint64_t{10} << 30);
+    EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+    expectProfile("home", mine);
+    expectProfile("work", work);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "base/fs.hpp"
+#include "lock/lock.hpp"
 
 #include "support/background.hpp"
 #include "support/claude_home.hpp"
@@ -68,10 +69,11 @@ class SessionSignals : public yavtest::ClaudeHome {
   }
 
   // Waits for the session's claude, whose yav was killed, to end after its
-  // release: a look at the profiles stops finding the session in use.
+  // release: its hold on the session's lock for looks ends with it.
   void waitForIdle() {
+    const std::string look = home.at(".yavhome/sessions/work/claude/.yav-session.look");
     for (int i = 0; i < 200; ++i) {
-      if (yav({"ls", "--json"}).out.find("\"inSession\": true") == std::string::npos) return;
+      if (yav::lock::tryRun(look, yav::lock::Share::Exclusive).value.held()) return;
       usleep(20 * 1000);
     }
     ADD_FAILURE() << "the session is still in use";
@@ -109,9 +111,15 @@ TEST_F(SessionSignals, AKilledRunsTokensAreSavedByTheNextCommand) {
   EXPECT_EQ(readFile(sessionCredentials()), work2.credentials);
   EXPECT_EQ(readFile(profileFile("work", "credentials.json")), work.credentials);
 
-  // Output that programs read gets no news line, and waits for nothing.
+  // Output that programs read gets no news line, and waits for nothing;
+  // the account's newest tokens are still in its session's folder.
   RunResult names = yav({"ls", "--names"});
   EXPECT_EQ(names.out, "home\nwork\n");
+  const std::string json = yav({"ls", "--json"}).out;
+  EXPECT_NE(json.find("\"name\": \"work\""), std::string::npos) << json;
+  EXPECT_NE(json.substr(json.find("\"name\": \"work\"")).find("\"inSession\": true"),
+            std::string::npos)
+      << json;
   EXPECT_EQ(readFile(sessionCredentials()), work2.credentials);
 
   expectPutAwayByTheNextCommand();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -740,6 +741,60 @@ TEST_F(SessionFolders, TokensThatCanBeWrittenNowhereStayInTheFolder) {
   EXPECT_EQ(r.out.find("could not be put right"), std::string::npos) << r.out;
   expectTokens("work", work2);
   EXPECT_FALSE(fileExists(credentials));
+}
+
+// A session whose yav was killed left its tokens in the folder while
+// another yav holds the lock (a `yav rm` at its question, say). The looks
+// answer at once from what is on disk: the folder holds the account's
+// newest tokens, so the account shows as in a session and nothing is
+// filed. The first run that takes the lock puts them away before it
+// changes anything: the menu's switch then goes to the newest tokens.
+TEST_F(SessionFolders, LooksAnswerAtOnceWhileAnotherRunHoldsTheLock) {
+  writeFile(sessions("work/claude/.claude.json"), configOf(work));
+  writeFile(sessions("work/claude/.credentials.json"), work2.credentials);
+  const std::string runLock = home.at(".yavhome/yav.lock");
+  writeFile(runLock, "");
+  const auto before = logins();
+  yavtest::HeldFile other(runLock, 6000);
+  ASSERT_TRUE(other.began()) << other.report();
+
+  const std::string saved =
+      "The session of \"work\" ended without yav; its login is saved back into the profile\n";
+  struct Look {
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const Look looks[] = {
+      {{"ls"}, "\u2502 + \u2502 work"},
+      {{"current"}, "home\thome@example.com\t"},
+      {{"lang"}, "English"},
+      {{"ls", "--json"}, "\"inSession\": true"},
+      {{}, "\u2502 2 \u2502 + \u2502 work"},
+  };
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.args.empty() ? "menu" : look.args[0]);
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = yav(look.args);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_NE(r.out.find(look.shows), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Waiting"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(saved), std::string::npos) << r.out;
+    EXPECT_EQ(logins(), before);
+  }
+
+  // The menu waits for the lock only once an account is chosen.
+  RunResult menu = yav({}, "2\n");
+  EXPECT_EQ(menu.status, 0) << menu.err;
+  EXPECT_NE(menu.out.find("Waiting for another yav command to finish...\n" + saved +
+                          "Switched to \"work\""),
+            std::string::npos)
+      << menu.out;
+  EXPECT_EQ(other.wait().status, 0);
+  EXPECT_EQ(readFile(credentialsPath()), work2.credentials);
+  expectTokens("home", mine);
+  EXPECT_FALSE(fileExists(sessionCredentials("work")));
 }
 
 // A yav inside a session knows it is there however the folder is named:
