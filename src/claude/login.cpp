@@ -160,8 +160,9 @@ std::string liveAccountId(const Paths& paths) {
 bool logoutUnderway(const Paths& paths) {
   // The config is read only when the credentials are gone: a switch asks
   // before it takes Claude Code's locks, and on Windows a file yav has open
-  // can keep Claude Code from replacing it.
-  if (hasCredentials(paths)) return false;
+  // can keep Claude Code from replacing it. A Keychain that cannot be read
+  // stops the switch when it reads the login.
+  if (auto [has, err] = hasCredentials(paths); has || err) return false;
   fs::Bytes bytes;
   auto [data, err] = readConfigText(paths.config, bytes);
   if (err) return false;
@@ -235,6 +236,8 @@ Error commitLogin(const StagedLogin& staged, const std::optional<std::string>& p
                                         : atomicfile::commit(staged.credentials);
   if (cerr) {
     atomicfile::discard(staged.config);
+    // Items that may be the new login's stand beside the old account's name.
+    if (asKind<UnsettledError>(cerr)) return makeError<SplitError>(cerr);
     return cerr;
   }
   killpoint::at("between-renames");

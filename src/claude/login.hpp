@@ -99,11 +99,12 @@ void discardLogin(const StagedLogin& staged);
 // Replaces the credentials, then the config. When the config cannot be
 // replaced, the credentials are put back as previous (removed when nullopt)
 // so that the login is never left split; SplitError tells when even that
-// failed.
+// failed, or when the credentials' write left the Keychain unsettled.
 Error commitLogin(const StagedLogin& staged, const std::optional<std::string>& previous);
 
 // The config could not be replaced after the credentials were, and putting
-// the credentials back failed too: the login is split between two accounts.
+// the credentials back failed too, or the credentials' own write left the
+// Keychain unsettled: the login is split between two accounts.
 struct SplitError : ErrorValue {
   Error err;
   explicit SplitError(Error cause) : err(std::move(cause)) {}

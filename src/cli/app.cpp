@@ -108,6 +108,8 @@ std::string App::formatError(const Error& err) const {
     if (!e->item.empty()) return t(MsgErrEmptyLiveItem, {e->item});
     return t(MsgErrEmptyLive, {e->path});
   }
+  // Before the kinds it may wrap: a switch stopped halfway says so first.
+  if (auto e = asKind<claude::SplitError>(err)) return t(MsgErrSwitchSplit, {formatError(e->err)});
   if (auto e = asKind<keychain::RefusedError>(err)) {
     std::string said = e->said.empty() ? "" : ": " + e->said;
     MsgKey msg = e->op == "write"    ? MsgErrKeychainWrite
@@ -118,6 +120,10 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<keychain::NotStoredError>(err)) {
     return t(MsgErrKeychainNotStored, {e->service});
   }
+  if (auto e = asKind<keychain::NoAnswerError>(err)) {
+    return t(MsgErrKeychainNoAnswer,
+             {e->service, static_cast<long long>(keychain::kAnswerLimit.count())});
+  }
   if (auto e = asKind<keychain::TooLongError>(err)) {
     return t(MsgErrKeychainTooLong, {static_cast<long long>(e->size)});
   }
@@ -125,7 +131,6 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<claude::UndoneError>(err)) {
     return t(MsgErrSwitchUndone, {formatError(e->err)});
   }
-  if (auto e = asKind<claude::SplitError>(err)) return t(MsgErrSwitchSplit, {formatError(e->err)});
   if (auto e = asKind<claude::ConfigChangedError>(err)) return t(MsgErrConfigChanged, {e->path});
   if (auto e = asKind<sync::AlreadySavedError>(err)) {
     return t(MsgErrAlreadySaved, {e->email, e->name, e->name});
@@ -253,6 +258,9 @@ void App::tellNotice(const sync::Notice& n) const {
       return;
     case Kind::StrayNote:
       writeln(t(MsgStrayNote, {n.path, n.name}));
+      return;
+    case Kind::KeptStalePlaintext:
+      writeln(t(MsgKeptStalePlaintext, {n.name, n.path}));
       return;
   }
 }

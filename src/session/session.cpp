@@ -550,9 +550,9 @@ bool needsRecovery(const profile::Store& store) {
   for (const std::string& name : folderNames(store)) {
     std::string folder = claudeFolder(store, name);
     if (!linkIn(store, name, folder).empty() || seenInUse(store, name)) continue;
-    if (folder != folderOf(store, name) || claude::hasCredentials(claude::pathsIn(folder))) {
-      return true;
-    }
+    // A Keychain that cannot be read is for recover to tell of.
+    auto [has, herr] = claude::hasCredentials(claude::pathsIn(folder));
+    if (folder != folderOf(store, name) || has || herr) return true;
   }
   return false;
 }
@@ -575,8 +575,10 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
   readMain(files.paths, main);
   // The live account's newest tokens are in the live files already.
   std::string id = login.accountInfo().uuid;
+  auto [liveHas, lherr] = claude::hasCredentials(files.paths);
+  if (lherr) return {{}, lherr};
   if (auto it = main.members.find("oauthAccount"); it != main.members.end() && !id.empty() &&
-                                                   claude::hasCredentials(files.paths) &&
+                                                   liveHas &&
                                                    claude::parseAccount(it->second).uuid == id) {
     member.live = true;
     if (Error err = fs::mkdirAll(root, 0700)) return {{}, makeError<FolderError>(root, err)};
@@ -664,7 +666,9 @@ std::string liveDirOf(const profile::Store& store, const std::string& name) {
 }
 
 bool loggedOut(const Member& member) {
-  return !member.live && !claude::hasCredentials(claude::pathsIn(member.folder));
+  if (member.live) return false;
+  auto [has, err] = claude::hasCredentials(claude::pathsIn(member.folder));
+  return !has && !err;
 }
 
 Error leave(Member member, const sync::Files& files, const sync::NameCheck& check) {
@@ -689,7 +693,9 @@ Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check
     // A planted link would have the live login, or another account's,
     // saved as this one's; the session's own start refuses it.
     if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name)) continue;
-    if (!claude::hasCredentials(claude::pathsIn(folder))) continue;
+    auto [has, herr] = claude::hasCredentials(claude::pathsIn(folder));
+    if (herr) return {done, herr};
+    if (!has) continue;
     Error err = sync::retire(filesIn(files, folder), name, check);
     if (!err) {
       done.names.push_back(name);

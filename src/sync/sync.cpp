@@ -403,27 +403,39 @@ Error saveOutgoing(const Files& files, const NameCheck& check) {
 
 Error retire(const Files& files, const std::string& likely, const NameCheck& check) {
   // The usual case, an empty folder, needs no locks.
-  if (!claude::hasCredentials(files.paths)) return {};
+  auto [has, herr] = claude::hasCredentials(files.paths);
+  if (herr) return herr;
+  if (!has) return {};
   auto [held, err] = takeLocks(files);
   if (err) return err;
-  // A plaintext file that a Keychain login stood in front of is what Claude
-  // Code reads once the item is gone, and goes home the same way.
-  for (int round = 0; round < 2; ++round) {
-    auto [credentials, rerr] = claude::readCredentials(files.paths);
-    if (rerr) return rerr;
-    if (!credentials) return {};
-    // Tokens that were never refreshed are in that profile already.
-    bool saved = false;
-    if (!likely.empty()) {
-      auto [login, lerr] = files.store.load(likely);
-      saved = !lerr && login.credentials == *credentials;
-    }
-    if (!saved) {
-      if (Error serr = secureLive(files, "", &check).err) return serr;
-    }
-    if (Error derr = claude::removeCredentials(files.paths)) return derr;
+  auto [credentials, rerr] = claude::readCredentials(files.paths);
+  if (rerr) return rerr;
+  if (!credentials) return {};
+  // Tokens that were never refreshed are in that profile already.
+  bool saved = false;
+  if (!likely.empty()) {
+    auto [login, lerr] = files.store.load(likely);
+    saved = !lerr && login.credentials == *credentials;
   }
-  return {};
+  if (!saved) {
+    if (Error serr = secureLive(files, "", &check).err) return serr;
+  }
+  if (Error derr = claude::removeCredentials(files.paths)) return derr;
+  // A plaintext file left behind a login in the Keychain is what Claude Code
+  // reads once the item is gone. It never read it while the item stood, so
+  // it is older than the tokens just saved, and filed under the account it
+  // would undo their refresh: it is kept where its bytes are held nowhere.
+  auto [stale, serr] = claude::readCredentials(files.paths);
+  if (serr) return serr;
+  if (!stale) return {};
+  auto [heldAlready, hheld] = files.store.holds(*stale);
+  if (hheld) return hheld;
+  if (!heldAlready) {
+    auto [kept, kerr] = files.store.keep(*stale);
+    if (kerr) return kerr;
+    files.tell({Notice::Kind::KeptStalePlaintext, kept, files.paths.credentials});
+  }
+  return claude::removeCredentials(files.paths);
 }
 
 Result<Added> add(const Files& files, const std::string& name, const NameCheck& check) {

@@ -100,15 +100,17 @@ struct AlreadySavedError : ErrorValue {
 // person.
 struct Notice {
   enum class Kind {
-    EmptyLive,       // path: Claude Code's credentials file, which was empty
-    EmptyLiveItem,   // path: the service of Claude Code's Keychain item, empty
-    KeptUnknown,     // path: the copy of credentials whose owner is unknown
-    KeptPrevious,    // path: the copy of profile name's previous credentials
-    FinishedSwitch,  // name: the profile a cut-off switch was going to
-    KeptCutOff,      // name: as FinishedSwitch; path: the copy of the login
-                     // Claude Code had since refreshed, owner unknown
-    StrayNote,       // path: a note of a switch that names no profile of
-                     // yav's, left as it is; name: what it names
+    EmptyLive,           // path: Claude Code's credentials file, which was empty
+    EmptyLiveItem,       // path: the service of Claude Code's Keychain item, empty
+    KeptUnknown,         // path: the copy of credentials whose owner is unknown
+    KeptPrevious,        // path: the copy of profile name's previous credentials
+    FinishedSwitch,      // name: the profile a cut-off switch was going to
+    KeptCutOff,          // name: as FinishedSwitch; path: the copy of the login
+                         // Claude Code had since refreshed, owner unknown
+    StrayNote,           // path: a note of a switch that names no profile of
+                         // yav's, left as it is; name: what it names
+    KeptStalePlaintext,  // path: the copy of a plaintext file left behind a
+                         // Keychain login, older than it; name: that file
   };
   Kind kind;
   std::string path;
