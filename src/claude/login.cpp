@@ -157,19 +157,19 @@ std::string liveAccountId(const Paths& paths) {
   return liveAccount(paths).uuid;
 }
 
-bool logoutUnderway(const Paths& paths) {
+Result<bool> logoutUnderway(const Paths& paths) {
   // The config is read only when the credentials are gone: a switch asks
   // before it takes Claude Code's locks, and on Windows a file yav has open
-  // can keep Claude Code from replacing it. A Keychain that cannot be read
-  // stops the switch when it reads the login.
-  if (auto [has, err] = hasCredentials(paths); has || err) return false;
+  // can keep Claude Code from replacing it.
+  auto [has, herr] = hasCredentials(paths);
+  if (has || herr) return {false, herr};
   fs::Bytes bytes;
   auto [data, err] = readConfigText(paths.config, bytes);
-  if (err) return false;
+  if (err) return {false, {}};
   auto [config, cerr] = decodeConfig(paths.config, data);
-  if (cerr) return false;
+  if (cerr) return {false, {}};
   auto it = config.find("oauthAccount");
-  return it != config.end() && !isEmptyJSON(it->second);
+  return {it != config.end() && !isEmptyJSON(it->second), {}};
 }
 
 Result<StagedLogin> stageLogin(const Paths& paths, const Login& login, const Config* read) {

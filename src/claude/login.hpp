@@ -78,8 +78,9 @@ Account liveAccount(const Paths& paths);
 Account configAccount(const Paths& paths);
 // Whether the credentials file is gone while the config still names an
 // account: the middle of Claude Code's logout, which deletes the one and
-// then, under another lock, drops the other. False when either can't be read.
-bool logoutUnderway(const Paths& paths);
+// then, under another lock, drops the other. False when the config can't be
+// read; the Keychain's errors are readCredentials'.
+Result<bool> logoutUnderway(const Paths& paths);
 Error writeLogin(const Paths& paths, const Login& login);
 
 // writeLogin in two steps, for callers that must note the switch before

@@ -339,13 +339,20 @@ Result<bool> switchFiles(const Files& files, const std::string& target, const cl
   const Clock::time_point settled = Clock::now() + std::chrono::seconds(1);
   for (;;) {
     Backoff backoff(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
-    while (claude::logoutUnderway(files.paths) && Clock::now() < settled) {
+    for (;;) {
+      auto [underway, uerr] = claude::logoutUnderway(files.paths);
+      if (uerr) return {false, uerr};
+      if (!underway || Clock::now() >= settled) break;
       if (files.wait.ctx.cancelled()) return {false, lock::ErrCanceled};
       backoff.pause();
     }
     auto [held, err] = takeLocks(files);
     if (err) return {false, err};
-    if (Clock::now() < settled && claude::logoutUnderway(files.paths)) continue;
+    if (Clock::now() < settled) {
+      auto [underway, uerr] = claude::logoutUnderway(files.paths);
+      if (uerr) return {false, uerr};
+      if (underway) continue;
+    }
     if (backup) {
       if (Error berr = backupOnce(files)) return {false, berr};
     }
