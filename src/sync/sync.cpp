@@ -430,14 +430,15 @@ Error retire(const Files& files, const std::string& likely, const NameCheck& che
   if (Error derr = claude::removeCredentials(files.paths)) return derr;
   // A plaintext file left behind a login in the Keychain is what Claude Code
   // reads once the item is gone. It never read it while the item stood, so
-  // it is older than the tokens just saved, and filed under the account it
-  // would undo their refresh: it is kept where its bytes are held nowhere.
+  // it is older than the tokens just saved: filed under the account, it
+  // would undo their refresh. It is kept instead, where its bytes are held
+  // nowhere else.
   auto [stale, serr] = claude::readCredentials(files.paths);
   if (serr) return serr;
   if (!stale) return {};
-  auto [heldAlready, hheld] = files.store.holds(*stale);
-  if (hheld) return hheld;
-  if (!heldAlready) {
+  auto [elsewhere, eerr] = files.store.holds(*stale);
+  if (eerr) return eerr;
+  if (!elsewhere) {
     auto [kept, kerr] = files.store.keep(*stale);
     if (kerr) return kerr;
     files.tell({Notice::Kind::KeptStalePlaintext, kept, files.paths.credentials});

@@ -161,7 +161,9 @@ Error saveOutgoing(const Files& files, const NameCheck& check);
 // paths of files are that folder's): saved like saveOutgoing, then its
 // credentials file is removed, so that the account's newest tokens are in
 // its profile alone. likely names the profile they most likely belong to,
-// looked at first. Nothing to do when the folder holds no credentials.
+// looked at first. A plaintext file behind a Keychain login is older than
+// it, and is kept rather than saved. Nothing to do when the folder holds no
+// credentials.
 Error retire(const Files& files, const std::string& likely, const NameCheck& check);
 
 // Saves the live login as a profile called name (its e-mail address when

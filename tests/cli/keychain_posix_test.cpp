@@ -557,12 +557,18 @@ TEST_F(InKeychain, ALoginForTheSlotInUseNeverLeavesTheLiveLoginMixed) {
     std::string what;
     std::function<void()> refuse;
     std::string err;
+    std::string next;  // what the next switch begins with
   };
   const std::vector<Case> cases = {
       {"the main item refused", [&] { keychain.refuseWrites({kService}); },
-       "yav: " + refused + "\n"},
+       "yav: " + refused + "\n", "Switched to \"work@example.com\""},
+      // Only the overflow item goes in: the Keychain holds home's main item
+      // beside work's sections, which the next run keeps aside.
       {"the slot not put back either", [&] { keychain.refuseWritesAfter(1); },
-       "yav: The switch stopped halfway (" + refused + "); the next yav command puts it right\n"},
+       "yav: The switch stopped halfway (" + refused + "); the next yav command puts it right\n",
+       "Finished a switch to work@example.com that was cut off; Claude Code had changed its login "
+       "since, so that login was kept in " +
+           home.at(".yavhome/kept/")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -593,6 +599,7 @@ TEST_F(InKeychain, ALoginForTheSlotInUseNeverLeavesTheLiveLoginMixed) {
     keychain.acceptWrites();
     r = run({"work"});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, c.next.size()), c.next) << r.out;
     EXPECT_EQ(claudeReads(), workAsClaudeReadsIt);
     EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), homeWhole)
         << "a login of two accounts' items was filed under home";
