@@ -56,18 +56,45 @@ Error removeItems(const Paths& paths) {
   return {};
 }
 
-Error writeItems(const Paths& paths, const KeychainLogin& login) {
+// Writes login's items over the login whose main item is before. Claude
+// Code puts a new overflow item into the slot its main item does not name,
+// so that the login there stays whole until the new main item lands. A
+// login from a profile names the slot it was written to, which can be the
+// one in use: that slot's sections are read first, to be put back should
+// the main item not land.
+Error writeItems(const Paths& paths, const KeychainLogin& login,
+                 const std::optional<std::string>& before) {
   const keychain::Keychain keychain = keychainOf();
+  bool shared = false;
+  keychain::Item overflowItem;
+  std::optional<std::string> inUse;
+  // Puts the shared slot back as it was; cause is what failed.
+  auto putBack = [&](Error cause) {
+    Error err = inUse ? keychain.writeSealed(overflowItem, *inUse) : keychain.remove(overflowItem);
+    return err ? makeError<UnsettledError>(cause) : cause;
+  };
   if (login.overflow) {
-    // Claude Code's order: its main item never points at a slot that does
-    // not hold its sections yet.
     const std::string slot = overflowSlot(login.item);
     if (slot.empty()) {
       return newError("the Keychain login's overflow has no slot to go to");
     }
-    if (Error err = keychain.writeSealed(slotItem(paths, slot), *login.overflow)) return err;
+    overflowItem = slotItem(paths, slot);
+    shared = answers(before) && overflowSlot(*before) == slot;
+    if (shared) {
+      auto [sealed, err] = keychain.read(overflowItem);
+      if (err && !isError(err, keychain::ErrNotFound)) return err;
+      if (!err) inUse = std::move(sealed);
+    }
+    if (Error err = keychain.writeSealed(overflowItem, *login.overflow)) {
+      // A refused write stored nothing.
+      return shared && !asKind<keychain::RefusedError>(err) ? putBack(err) : err;
+    }
   }
-  return keychain.write(paths.keychain, login.item);
+  Error err = keychain.write(paths.keychain, login.item);
+  if (!err) return {};
+  // security was ended while it wrote: the new main item may be there.
+  if (asKind<keychain::NoAnswerError>(err)) return makeError<UnsettledError>(err);
+  return shared ? putBack(err) : err;
 }
 
 // Whether the login goes to Claude Code's plaintext file instead, as
@@ -86,7 +113,7 @@ Error writeKeychain(const Paths& paths, std::string_view credentials) {
   auto [before, rerr] = readItem(paths);
   if (rerr) return rerr;
   const KeychainLogin login = splitKeychainLogin(credentials);
-  Error err = writeItems(paths, login);
+  Error err = writeItems(paths, login, before);
   // Sealed sections can only go where Claude Code would find them again,
   // and its plaintext file holds a login whole, which yav never makes.
   if (err && fallsBack(err) && !login.overflow) {
@@ -176,13 +203,13 @@ Result<std::optional<std::string>> readCredentials(const Paths& paths) {
   return {std::move(data), {}};
 }
 
-bool hasCredentials(const Paths& paths) {
+Result<bool> hasCredentials(const Paths& paths) {
   if (inKeychain(paths)) {
     auto [exists, err] = keychainOf().exists(paths.keychain);
-    if (err) return false;
-    return exists || fs::exists(paths.credentials);
+    if (err) return {false, err};
+    return {exists || fs::exists(paths.credentials), {}};
   }
-  return fs::exists(paths.credentials);
+  return {fs::exists(paths.credentials), {}};
 }
 
 Error writeCredentials(const Paths& paths, std::string_view credentials, bool durable) {

@@ -18,15 +18,28 @@ namespace yav::claude {
 // overflow item where it has one (see KeychainLogin), and the plaintext
 // file only while the Keychain has no login (the item missing or empty).
 Result<std::optional<std::string>> readCredentials(const Paths& paths);
-// Whether there are tokens; false too when that cannot be told.
-bool hasCredentials(const Paths& paths);
+// Whether there are tokens. The Keychain's errors are readCredentials'.
+Result<bool> hasCredentials(const Paths& paths);
 // Replaces the tokens. A file is written atomically with mode 0600, and
 // flushed to disk unless durable is false (for bytes that are on disk
 // elsewhere already). The Keychain is written as Claude Code writes it: the
 // overflow item first, the unused overflow slot and a plaintext file that
 // the Keychain now stands in for deleted after, and the plaintext file
-// instead where the Keychain refuses the item for good.
+// instead where the Keychain refuses the item for good. A write that fails
+// leaves the login that was there whole, or gives UnsettledError.
 Error writeCredentials(const Paths& paths, std::string_view credentials, bool durable = true);
+
+// A write into the Keychain failed, and what it holds now cannot be taken
+// for the login that was there: the new main item may have landed after
+// all, or the overflow slot both logins name could not be put back. Saved
+// beside the old account, those items would file a mixture of two logins,
+// or the new one, under it.
+struct UnsettledError : ErrorValue {
+  Error err;
+  explicit UnsettledError(Error cause) : err(std::move(cause)) {}
+  std::string message() const override { return err.message(); }
+  Error cause() const override { return err; }
+};
 // Removes the tokens Claude Code reads; none there is no error.
 Error removeCredentials(const Paths& paths);
 

@@ -183,18 +183,19 @@ std::string liveAccountId(const Paths& paths) {
   return liveAccount(paths).id();
 }
 
-bool logoutUnderway(const Paths& paths) {
+Result<bool> logoutUnderway(const Paths& paths) {
   // The config is read only when the credentials are gone: a switch asks
   // before it takes Claude Code's locks, and on Windows a file yav has open
   // can keep Claude Code from replacing it.
-  if (hasCredentials(paths)) return false;
+  auto [has, herr] = hasCredentials(paths);
+  if (has || herr) return {false, herr};
   fs::Bytes bytes;
   auto [data, err] = readConfigText(paths.config, bytes);
-  if (err) return false;
+  if (err) return {false, {}};
   auto [config, cerr] = decodeConfig(paths.config, data);
-  if (cerr) return false;
+  if (cerr) return {false, {}};
   auto it = config.find("oauthAccount");
-  return it != config.end() && !isEmptyJSON(it->second);
+  return {it != config.end() && !isEmptyJSON(it->second), {}};
 }
 
 Result<StagedLogin> stageLogin(const Paths& paths, const Login& login, const Config* read) {
@@ -261,6 +262,8 @@ Error commitLogin(const StagedLogin& staged, const std::optional<std::string>& p
                                         : atomicfile::commit(staged.credentials);
   if (cerr) {
     atomicfile::discard(staged.config);
+    // Items that may be the new login's stand beside the old account's name.
+    if (asKind<UnsettledError>(cerr)) return makeError<SplitError>(cerr);
     return cerr;
   }
   killpoint::at("between-renames");

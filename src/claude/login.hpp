@@ -98,8 +98,9 @@ Account liveAccount(const Paths& paths);
 Account configAccount(const Paths& paths);
 // Whether the credentials file is gone while the config still names an
 // account: the middle of Claude Code's logout, which deletes the one and
-// then, under another lock, drops the other. False when either can't be read.
-bool logoutUnderway(const Paths& paths);
+// then, under another lock, drops the other. False when the config can't be
+// read; the Keychain's errors are readCredentials'.
+Result<bool> logoutUnderway(const Paths& paths);
 Error writeLogin(const Paths& paths, const Login& login);
 
 // writeLogin in two steps, for callers that must note the switch before
@@ -119,11 +120,12 @@ void discardLogin(const StagedLogin& staged);
 // Replaces the credentials, then the config. When the config cannot be
 // replaced, the credentials are put back as previous (removed when nullopt)
 // so that the login is never left split; SplitError tells when even that
-// failed.
+// failed, or when the credentials' write left the Keychain unsettled.
 Error commitLogin(const StagedLogin& staged, const std::optional<std::string>& previous);
 
 // The config could not be replaced after the credentials were, and putting
-// the credentials back failed too: the login is split between two accounts.
+// the credentials back failed too, or the credentials' own write left the
+// Keychain unsettled: the login is split between two accounts.
 struct SplitError : ErrorValue {
   Error err;
   explicit SplitError(Error cause) : err(std::move(cause)) {}

@@ -114,6 +114,8 @@ std::string App::formatError(const Error& err) const {
     if (!e->item.empty()) return t(MsgErrEmptyLiveItem, {e->item});
     return t(MsgErrEmptyLive, {e->path});
   }
+  // Before the kinds it may wrap: a switch stopped halfway says so first.
+  if (auto e = asKind<claude::SplitError>(err)) return t(MsgErrSwitchSplit, {formatError(e->err)});
   if (auto e = asKind<keychain::RefusedError>(err)) {
     std::string said = e->said.empty() ? "" : ": " + e->said;
     MsgKey msg = e->op == "write"    ? MsgErrKeychainWrite
@@ -124,6 +126,10 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<keychain::NotStoredError>(err)) {
     return t(MsgErrKeychainNotStored, {e->service});
   }
+  if (auto e = asKind<keychain::NoAnswerError>(err)) {
+    return t(MsgErrKeychainNoAnswer,
+             {e->service, static_cast<long long>(keychain::kAnswerLimit.count())});
+  }
   if (auto e = asKind<keychain::TooLongError>(err)) {
     return t(MsgErrKeychainTooLong, {static_cast<long long>(e->size)});
   }
@@ -131,7 +137,6 @@ std::string App::formatError(const Error& err) const {
   if (auto e = asKind<claude::UndoneError>(err)) {
     return t(MsgErrSwitchUndone, {formatError(e->err)});
   }
-  if (auto e = asKind<claude::SplitError>(err)) return t(MsgErrSwitchSplit, {formatError(e->err)});
   if (auto e = asKind<claude::ConfigChangedError>(err)) return t(MsgErrConfigChanged, {e->path});
   if (auto e = asKind<fs::TooLargeError>(err)) {
     return t(MsgErrConfigTooLarge, {e->path, static_cast<long long>((e->most + 1) >> 20)});
@@ -327,6 +332,9 @@ void App::tellNotice(const sync::Notice& n) const {
       return;
     case Kind::KeptInUse:
       writeln(t(MsgKeptInUse, {n.name, n.path}));
+      return;
+    case Kind::KeptStalePlaintext:
+      writeln(t(MsgKeptStalePlaintext, {n.name, n.path}));
       return;
   }
 }

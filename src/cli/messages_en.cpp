@@ -241,8 +241,14 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgErrKeychainTooLong,
      "Claude Code's login (%d bytes) is too long to hand to the Keychain on standard input; yav "
      "never puts it on a command line, so nothing was written"},
+    {MsgErrKeychainNoAnswer,
+     "The Keychain gave no answer about the item %q within %d seconds (is a Keychain dialog "
+     "waiting?); yav stopped rather than keep Claude Code's files locked"},
     {MsgKeptUnknown,
      "Claude Code's login belongs to no account yav can name, so it was kept in %s"},
+    {MsgKeptStalePlaintext,
+     "Claude Code's plaintext file %s was older than its login in the Keychain, so it was kept in "
+     "%s"},
     {MsgKeptPrevious,
      "The new credentials of %s are not a login yav knows; its previous ones were kept in %s"},
     {MsgFinishedSwitch, "Finished a switch to %s that was cut off"},

@@ -240,9 +240,15 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgErrKeychainTooLong,
      "Đăng nhập của Claude Code (%d byte) quá dài để chuyển cho Keychain qua đầu vào chuẩn; yav "
      "không bao giờ đặt nó lên dòng lệnh, nên chưa ghi gì cả"},
+    {MsgErrKeychainNoAnswer,
+     "Keychain không trả lời về mục %q trong vòng %d giây (có hộp thoại Keychain nào đang chờ "
+     "không?); yav dừng lại để không giữ khoá các tệp của Claude Code"},
     {MsgKeptUnknown,
      "Đăng nhập của Claude Code không thuộc tài khoản nào yav nhận ra, nên đã được giữ lại trong "
      "%s"},
+    {MsgKeptStalePlaintext,
+     "Tệp văn bản thường %s của Claude Code cũ hơn đăng nhập của nó trong Keychain, nên đã được "
+     "giữ lại trong %s"},
     {MsgKeptPrevious,
      "Thông tin đăng nhập mới của %s không phải dạng yav biết; bản trước đó đã được giữ lại trong "
      "%s"},

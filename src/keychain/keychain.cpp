@@ -14,6 +14,10 @@ std::string RefusedError::message() const {
   return text + ")";
 }
 
+std::string NoAnswerError::message() const {
+  return text::format("the Keychain did not answer when asked to %s item %q", {op, service});
+}
+
 std::string NotStoredError::message() const {
   return text::format("the Keychain item %q does not hold what was written into it", {service});
 }
@@ -26,16 +30,20 @@ std::string TooLongError::message() const {
 
 namespace {
 
-// Runs security with args, input on its standard input, and collects what
-// it writes.
-Result<process::Outcome> runSecurity(const std::string& program,
-                                     const std::vector<std::string>& args, std::string_view input) {
-  return process::run({.program = program,
-                       .args = args,
-                       .in = process::Input::Text,
-                       .input = std::string(input),
-                       .out = process::Output::Collect,
-                       .err = process::Output::Collect});
+// Runs security with args, input on its standard input, to op item, and
+// collects what it writes.
+Result<process::Outcome> runSecurity(const std::string& program, const std::string& op,
+                                     const Item& item, const std::vector<std::string>& args,
+                                     std::string_view input) {
+  auto [outcome, err] = process::run({.program = program,
+                                      .args = args,
+                                      .in = process::Input::Text,
+                                      .input = std::string(input),
+                                      .out = process::Output::Collect,
+                                      .err = process::Output::Collect,
+                                      .limit = kAnswerLimit});
+  if (isError(err, process::ErrTimedOut)) return {{}, makeError<NoAnswerError>(op, item.service)};
+  return {std::move(outcome), err};
 }
 
 bool printableASCII(std::string_view s) {
@@ -94,8 +102,9 @@ std::string decodeFound(std::string_view output) {
 }
 
 Result<std::string> Keychain::read(const Item& item) const {
-  auto [outcome, err] = runSecurity(
-      program_, {"find-generic-password", "-a", item.account, "-w", "-s", item.service}, {});
+  auto [outcome, err] =
+      runSecurity(program_, "read", item,
+                  {"find-generic-password", "-a", item.account, "-w", "-s", item.service}, {});
   if (err) return {{}, err};
   if (outcome.status == kStatusNotFound) return {{}, ErrNotFound};
   if (outcome.status != 0) return {{}, refused("read", item, outcome)};
@@ -103,7 +112,8 @@ Result<std::string> Keychain::read(const Item& item) const {
 }
 
 Result<bool> Keychain::exists(const Item& item) const {
-  auto [outcome, err] = runSecurity(program_, itemArgs("find-generic-password", item), {});
+  auto [outcome, err] =
+      runSecurity(program_, "find", item, itemArgs("find-generic-password", item), {});
   if (err) return {false, err};
   if (outcome.status == kStatusNotFound) return {false, {}};
   if (outcome.status != 0) return {false, refused("find", item, outcome)};
@@ -118,7 +128,7 @@ namespace {
 Error addAndCheck(const Keychain& keychain, const std::string& program, const Item& item,
                   std::string_view secret, const std::vector<std::string>& args,
                   std::string_view input) {
-  auto [outcome, err] = runSecurity(program, args, input);
+  auto [outcome, err] = runSecurity(program, "write", item, args, input);
   if (err) return err;
   if (outcome.status != 0) return refused("write", item, outcome);
   auto [stored, rerr] = keychain.read(item);
@@ -146,7 +156,8 @@ Error Keychain::writeSealed(const Item& item, std::string_view sealed) const {
 }
 
 Error Keychain::remove(const Item& item) const {
-  auto [outcome, err] = runSecurity(program_, itemArgs("delete-generic-password", item), {});
+  auto [outcome, err] =
+      runSecurity(program_, "delete", item, itemArgs("delete-generic-password", item), {});
   if (err) return err;
   if (outcome.status == kStatusNotFound) return {};
   if (outcome.status != 0) return refused("delete", item, outcome);

@@ -4,6 +4,7 @@
 // travels on the standard input of `security -i`.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,23 @@ struct RefusedError : ErrorValue {
       : op(std::move(op_)), service(std::move(service_)), status(status_), said(std::move(said_)) {}
   std::string message() const override;
 };
+
+// `security` gave no answer within kAnswerLimit, and was ended: "the
+// Keychain did not answer when asked to <op> item "<service>"". A prompt
+// can keep it waiting for as long as nobody answers it, and Claude Code
+// takes over its lock folders once they are ten seconds old.
+struct NoAnswerError : ErrorValue {
+  std::string op;
+  std::string service;
+  NoAnswerError(std::string op_, std::string service_)
+      : op(std::move(op_)), service(std::move(service_)) {}
+  std::string message() const override;
+};
+
+// How long one run of `security` may take: with the grace an ended one gets
+// to go, short of the youngest age at which Claude Code takes its lock
+// folders for abandoned.
+constexpr std::chrono::seconds kAnswerLimit{5};
 
 // `security` said yes, but the item does not hold what was written.
 struct NotStoredError : ErrorValue {

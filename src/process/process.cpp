@@ -7,6 +7,7 @@
 namespace yav::process {
 
 const Error ErrInterrupted = newError("interrupted");
+const Error ErrTimedOut = newError("did not end in time");
 
 namespace {
 

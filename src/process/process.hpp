@@ -4,6 +4,7 @@
 // (and the tests) share are in process.cpp.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ namespace yav::process {
 
 // The cause of a run that the cancelled context ended: "interrupted".
 extern const Error ErrInterrupted;
+// The cause of a run that its time limit ended: "did not end in time".
+extern const Error ErrTimedOut;
 
 // A child that ended with a non-zero exit status: "exit status N".
 struct ExitError : ErrorValue {
@@ -81,6 +84,9 @@ struct Launch {
   std::vector<std::intptr_t> inherit = {};
   Role role = Role::Helper;
   const Context* ctx = nullptr;  // a Helper's cancellation; none when null
+  // How long a Helper may take, zero for as long as it likes: past it the
+  // child is ended as on a cancel, and the run gives ErrTimedOut.
+  std::chrono::milliseconds limit{0};
   // Windows only: the whole command line as given, instead of one built
   // from program and args, for cmd.exe's own syntax. Never built from
   // outside input.
@@ -100,8 +106,8 @@ struct Outcome {
 };
 
 // Runs the launch's program and, unless it is Detached, waits for it. The error is
-// a failure to start it or to wait for it, or ErrInterrupted; how the child
-// itself ended is the outcome's.
+// a failure to start it or to wait for it, ErrInterrupted or ErrTimedOut;
+// how the child itself ended is the outcome's.
 Result<Outcome> run(const Launch& launch);
 
 // One argument quoted for the C runtime's command-line parser (the rules of

@@ -255,16 +255,38 @@ Result<pid_t> start(const Launch& launch, Pipes& pipes) {
   return {pid, {}};
 }
 
+// What ends a helper's run early: a cancelled context, or its time limit
+// passed; none while it may go on.
+class Stop {
+ public:
+  explicit Stop(const Launch& launch)
+      : ctx_(launch.ctx),
+        limited_(launch.limit.count() > 0),
+        deadline_(std::chrono::steady_clock::now() + launch.limit) {}
+  // Whether the waits must look up now and then rather than block.
+  bool watches() const { return ctx_ != nullptr || limited_; }
+  Error reason() const {
+    if (ctx_ != nullptr && ctx_->cancelled()) return ErrInterrupted;
+    if (limited_ && std::chrono::steady_clock::now() >= deadline_) return ErrTimedOut;
+    return {};
+  }
+
+ private:
+  const Context* ctx_;
+  bool limited_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
 // Feeds the child its input and collects what it writes, until all three
-// pipes are done; false when the context was cancelled first.
-bool exchange(const Launch& launch, Pipes& pipes, Outcome& outcome) {
-  if (pipes.in.fd[1] < 0 && pipes.out.fd[0] < 0 && pipes.err.fd[0] < 0) return true;
+// pipes are done; what stopped it first, if anything did.
+Error exchange(const Launch& launch, const Stop& stop, Pipes& pipes, Outcome& outcome) {
+  if (pipes.in.fd[1] < 0 && pipes.out.fd[0] < 0 && pipes.err.fd[0] < 0) return {};
   IgnorePipeSignal quiet;
   std::size_t written = 0;
   if (launch.input.empty()) pipes.in.close(1);
-  const int timeout = launch.ctx != nullptr ? static_cast<int>(kPollMillis) : -1;
+  const int timeout = stop.watches() ? static_cast<int>(kPollMillis) : -1;
   while (pipes.out.fd[0] >= 0 || pipes.err.fd[0] >= 0 || pipes.in.fd[1] >= 0) {
-    if (launch.ctx != nullptr && launch.ctx->cancelled()) return false;
+    if (Error why = stop.reason()) return why;
     pollfd fds[3];
     nfds_t n = 0;
     for (int f : {pipes.out.fd[0], pipes.err.fd[0]}) {
@@ -296,28 +318,29 @@ bool exchange(const Launch& launch, Pipes& pipes, Outcome& outcome) {
       (isOut ? outcome.out : outcome.err).append(buf, static_cast<std::size_t>(r));
     }
   }
-  return true;
+  return {};
 }
 
 Result<Outcome> waitHelper(const Launch& launch, pid_t pid, Pipes& pipes) {
+  const Stop stop(launch);
   Outcome outcome;
-  if (!exchange(launch, pipes, outcome)) {
+  if (Error why = exchange(launch, stop, pipes, outcome)) {
     endChild(pid);
-    return {{}, ErrInterrupted};
+    return {{}, why};
   }
   Backoff pause = polls();
   for (;;) {
     int status;
-    pid_t r = ::waitpid(pid, &status, launch.ctx != nullptr ? WNOHANG : 0);
+    pid_t r = ::waitpid(pid, &status, stop.watches() ? WNOHANG : 0);
     if (r == pid) {
       decode(status, outcome);
       return {std::move(outcome), {}};
     }
     if (r < 0 && errno != EINTR) return {{}, posix::pathError("wait", launch.program, errno)};
-    if (launch.ctx == nullptr) continue;
-    if (launch.ctx->cancelled()) {
+    if (!stop.watches()) continue;
+    if (Error why = stop.reason()) {
       endChild(pid);
-      return {{}, ErrInterrupted};
+      return {{}, why};
     }
     pause.pause();
   }

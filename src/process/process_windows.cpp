@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -347,7 +348,7 @@ Outcome ended(DWORD code) {
 }
 
 // Waits for a helper, feeding it its input and collecting what it writes;
-// ends it when the context is cancelled first.
+// ends it when the context is cancelled or its time is up first.
 Result<Outcome> awaitHelper(const Launch& launch, HANDLE process, Streams& s) {
   // A pipe only takes so much before its reader reads, so the input goes in
   // from a thread of its own while this one collects.
@@ -371,19 +372,27 @@ Result<Outcome> awaitHelper(const Launch& launch, HANDLE process, Streams& s) {
   } join{writer};
 
   Outcome collected;
-  const bool polls = launch.ctx != nullptr || s.fromOut.valid() || s.fromErr.valid();
+  const bool limited = launch.limit.count() > 0;
+  const auto deadline = std::chrono::steady_clock::now() + launch.limit;
+  const bool polls = launch.ctx != nullptr || limited || s.fromOut.valid() || s.fromErr.valid();
   for (;;) {
     DWORD w = WaitForSingleObject(process, polls ? kPollMillis : INFINITE);
     drain(s.fromOut.get(), collected.out);
     drain(s.fromErr.get(), collected.err);
     if (w == WAIT_OBJECT_0) break;
     if (w == WAIT_FAILED) return {{}, win::sysError("wait", GetLastError())};
+    Error why;
     if (launch.ctx != nullptr && launch.ctx->cancelled()) {
+      why = ErrInterrupted;
+    } else if (limited && std::chrono::steady_clock::now() >= deadline) {
+      why = ErrTimedOut;
+    }
+    if (why) {
       // The console's Ctrl+C reached the child too; whatever is left of it
       // (a batch file's "Terminate batch job?" question, say) goes now.
       TerminateProcess(process, 1);
       WaitForSingleObject(process, kTerminateWaitMillis);
-      return {{}, ErrInterrupted};
+      return {{}, why};
     }
   }
   DWORD code = 0;

@@ -215,7 +215,10 @@ bool seenInUse(const profile::Store& store, const std::string& name, Claudes& cl
 // left there, its account's newest.
 bool leftTokens(const profile::Store& store, const std::string& name) {
   const std::string folder = claudeFolder(store, name);
-  return linkIn(store, name, folder).empty() && claude::hasCredentials(claude::pathsIn(folder));
+  if (!linkIn(store, name, folder).empty()) return false;
+  // A Keychain that cannot be read may hold them: the look says so.
+  auto [has, err] = claude::hasCredentials(claude::pathsIn(folder));
+  return has || err;
 }
 
 // Whether the session folder of profile name may hold profile holder's
@@ -645,9 +648,11 @@ bool needsRecovery(const profile::Store& store) {
   Claudes claudes;
   for (const std::string& name : folderNames(store)) {
     std::string folder = claudeFolder(store, name);
-    // Every command asks, so the look at the processes comes last.
-    if (folder == folderOf(store, name) && !claude::hasCredentials(claude::pathsIn(folder))) {
-      continue;
+    // Every command asks, so the look at the processes comes last. A
+    // Keychain that cannot be read is for recover to tell of.
+    if (folder == folderOf(store, name)) {
+      auto [has, herr] = claude::hasCredentials(claude::pathsIn(folder));
+      if (!has && !herr) continue;
     }
     if (linkIn(store, name, folder).empty() && !seenInUse(store, name, claudes)) return true;
   }
@@ -672,8 +677,10 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
   readMain(files.paths, main);
   // The live account's newest tokens are in the live files already.
   const claude::Account account = login.accountInfo();
+  auto [liveHas, lherr] = claude::hasCredentials(files.paths);
+  if (lherr) return {{}, lherr};
   if (auto it = main.members.find("oauthAccount");
-      it != main.members.end() && claude::hasCredentials(files.paths) &&
+      it != main.members.end() && liveHas &&
       claude::sameAccount(claude::parseAccount(it->second), account)) {
     member.live = true;
     const std::string& data = files.store.root();
@@ -765,7 +772,9 @@ std::string liveDirOf(const profile::Store& store, const std::string& name) {
 }
 
 bool loggedOut(const Member& member) {
-  return !member.live && !claude::hasCredentials(claude::pathsIn(member.folder));
+  if (member.live) return false;
+  auto [has, err] = claude::hasCredentials(claude::pathsIn(member.folder));
+  return !has && !err;
 }
 
 Error leave(Member member, const sync::Files& files, const sync::NameCheck& check) {
@@ -791,7 +800,9 @@ Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check
     // A planted link would have the live login, or another account's,
     // saved as this one's; the session's own start refuses it.
     if (!linkIn(files.store, name, folder).empty() || inUse(files.store, name, claudes)) continue;
-    if (!claude::hasCredentials(claude::pathsIn(folder))) continue;
+    auto [has, herr] = claude::hasCredentials(claude::pathsIn(folder));
+    if (herr) return {done, herr};
+    if (!has) continue;
     auto [keptAside, err] = putAway(files, name, folder, check);
     if (!err) {
       if (!keptAside) done.names.push_back(name);

@@ -137,7 +137,8 @@ std::vector<std::string> runningNames(const profile::Store& store);
 bool liveInUse(const profile::Store& store);
 
 // Whether an idle session folder still holds credentials: a session whose
-// yav was killed. Cheap, and safe without any lock; Recover does the work.
+// yav was killed. Cheap, and safe without any lock; Recover does the work,
+// and tells of a Keychain that cannot be read.
 bool needsRecovery(const profile::Store& store);
 
 // The person's settings that every session shares with the main Claude
@@ -180,7 +181,7 @@ void noteLiveDir(const profile::Store& store, const std::string& name, const std
 std::string liveDirOf(const profile::Store& store, const std::string& name);
 
 // Whether the member's session folder holds no login: Claude Code in it
-// logged out.
+// logged out. False too where the Keychain cannot tell, which leave reports.
 bool loggedOut(const Member& member);
 
 // Under yav's run lock: ends the member's part; the last one out saves the

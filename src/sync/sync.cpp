@@ -472,13 +472,20 @@ Result<bool> switchFiles(const Files& files, const std::string& target, const cl
   const Clock::time_point settled = Clock::now() + std::chrono::seconds(1);
   for (;;) {
     Backoff backoff(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
-    while (claude::logoutUnderway(files.paths) && Clock::now() < settled) {
+    for (;;) {
+      auto [underway, uerr] = claude::logoutUnderway(files.paths);
+      if (uerr) return {false, uerr};
+      if (!underway || Clock::now() >= settled) break;
       if (files.wait.ctx.cancelled()) return {false, lock::ErrCanceled};
       backoff.pause();
     }
     auto [held, err] = takeLocks(files);
     if (err) return {false, err};
-    if (Clock::now() < settled && claude::logoutUnderway(files.paths)) continue;
+    if (Clock::now() < settled) {
+      auto [underway, uerr] = claude::logoutUnderway(files.paths);
+      if (uerr) return {false, uerr};
+      if (underway) continue;
+    }
     if (backup) {
       if (Error berr = backupOnce(files)) return {false, berr};
     }
@@ -551,12 +558,11 @@ Result<std::string> installLogin(const Files& files, const std::string& folder,
     Error nameErr = found.found ? Error{} : checkNewName(files, check, account.email);
     const std::string target = found.found ? found.name : account.email;
     Outgoing out;
-    if (claude::hasCredentials(files.paths) &&
-        claude::sameAccount(claude::configAccount(files.paths), account)) {
+    auto [previous, rerr] = claude::readCredentials(files.paths);
+    if (rerr) return {{}, rerr};
+    if (previous && claude::sameAccount(claude::configAccount(files.paths), account)) {
       // A new login of the live account: its old tokens are done with, as
       // when Claude Code logs in over them.
-      auto [previous, rerr] = claude::readCredentials(files.paths);
-      if (rerr) return {{}, rerr};
       out.credentials = previous;
     } else {
       auto [secured, serr] = secureLive(files, target, &check, true);
@@ -589,19 +595,32 @@ namespace {
 template <class Secure>
 Error takeOut(const Files& files, Secure secure) {
   // The usual case, an empty folder, needs no locks.
-  if (!claude::hasCredentials(files.paths)) return {};
+  auto [has, herr] = claude::hasCredentials(files.paths);
+  if (herr) return herr;
+  if (!has) return {};
   auto [held, err] = takeLocks(files);
   if (err) return err;
-  // A plaintext file that a Keychain login stood in front of is what Claude
-  // Code reads once the item is gone, and goes the same way.
-  for (int round = 0; round < 2; ++round) {
-    auto [credentials, rerr] = claude::readCredentials(files.paths);
-    if (rerr) return rerr;
-    if (!credentials) return {};
-    if (Error serr = secure(*credentials)) return serr;
-    if (Error derr = claude::removeCredentials(files.paths)) return derr;
+  auto [credentials, rerr] = claude::readCredentials(files.paths);
+  if (rerr) return rerr;
+  if (!credentials) return {};
+  if (Error serr = secure(*credentials)) return serr;
+  if (Error derr = claude::removeCredentials(files.paths)) return derr;
+  // A plaintext file left behind a login in the Keychain is what Claude Code
+  // reads once the item is gone. It never read it while the item stood, so
+  // it is older than the tokens just saved: filed under the account, it
+  // would undo their refresh. It is kept instead, where its bytes are held
+  // nowhere else.
+  auto [stale, serr] = claude::readCredentials(files.paths);
+  if (serr) return serr;
+  if (!stale) return {};
+  auto [elsewhere, eerr] = files.store.holds(*stale);
+  if (eerr) return eerr;
+  if (!elsewhere) {
+    auto [kept, kerr] = files.store.keep(*stale);
+    if (kerr) return kerr;
+    files.tell({Notice::Kind::KeptStalePlaintext, kept, files.paths.credentials});
   }
-  return {};
+  return claude::removeCredentials(files.paths);
 }
 
 }  // namespace

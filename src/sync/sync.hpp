@@ -123,18 +123,20 @@ struct SharedCredentialsError : ErrorValue {
 // person.
 struct Notice {
   enum class Kind {
-    EmptyLive,       // path: Claude Code's credentials file, which was empty
-    EmptyLiveItem,   // path: the service of Claude Code's Keychain item, empty
-    KeptUnknown,     // path: the copy of credentials whose owner is unknown
-    KeptPrevious,    // path: the copy of profile name's previous credentials
-    FinishedSwitch,  // name: the profile a cut-off switch was going to
-    KeptCutOff,      // name: as FinishedSwitch; path: the copy of the login
-                     // Claude Code had since refreshed, owner unknown
-    StrayNote,       // path: a note of a switch that names no profile of
-                     // yav's, left as it is; name: what it names
-    KeptInUse,       // path: the copy of tokens taken out of a folder, of
-                     // profile name's account, which was in use elsewhere
-                     // with other tokens; the profile was left as it was
+    EmptyLive,           // path: Claude Code's credentials file, which was empty
+    EmptyLiveItem,       // path: the service of Claude Code's Keychain item, empty
+    KeptUnknown,         // path: the copy of credentials whose owner is unknown
+    KeptPrevious,        // path: the copy of profile name's previous credentials
+    FinishedSwitch,      // name: the profile a cut-off switch was going to
+    KeptCutOff,          // name: as FinishedSwitch; path: the copy of the login
+                         // Claude Code had since refreshed, owner unknown
+    StrayNote,           // path: a note of a switch that names no profile of
+                         // yav's, left as it is; name: what it names
+    KeptInUse,           // path: the copy of tokens taken out of a folder, of
+                         // profile name's account, which was in use elsewhere
+                         // with other tokens; the profile was left as it was
+    KeptStalePlaintext,  // path: the copy of a plaintext file left behind a
+                         // Keychain login, older than it; name: that file
   };
   Kind kind;
   std::string path;
@@ -201,7 +203,9 @@ Result<std::string> installLogin(const Files& files, const std::string& folder,
 // paths of files are that folder's): saved like saveOutgoing, then its
 // credentials file is removed, so that the account's newest tokens are in
 // its profile alone. likely names the profile they most likely belong to,
-// looked at first. Nothing to do when the folder holds no credentials.
+// looked at first. A plaintext file behind a Keychain login is older than
+// it, and is kept rather than saved. Nothing to do when the folder holds no
+// credentials.
 Error retire(const Files& files, const std::string& likely, const NameCheck& check);
 
 // Takes the login out of such a folder as retire does, but into a kept

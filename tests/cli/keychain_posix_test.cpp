@@ -4,6 +4,8 @@
 // YAV_TEST_KEYCHAIN=1 select that backend on Linux.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "base/sha256.hpp"
 #include "base/text.hpp"
 #include "claude/credentials.hpp"
+#include "support/background.hpp"
 #include "support/claude_home.hpp"
 #include "support/files.hpp"
 #include "support/keychain_standin.hpp"
@@ -39,11 +42,23 @@ class InKeychain : public yavtest::ClaudeHome {
   }
   std::optional<std::string> liveItem() const { return keychain.get(kService, kAccount); }
 
-  RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+  yavtest::RunOptions options(const std::vector<std::string>& args, const std::string& input = "") {
     yavtest::RunOptions opts = yavtest::yavOptions(home.path(), claude, args, input);
     for (const auto& [k, v] : keychain.env()) opts.env[k] = v;
     opts.env["USER"] = kUser;
-    return yavtest::runYav(opts);
+    return opts;
+  }
+  RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+    return yavtest::runYav(options(args, input));
+  }
+  // The lock folders of Claude Code's that are there now.
+  std::vector<std::string> lockFolders() const {
+    std::vector<std::string> there;
+    for (const char* lock : {".claude/.oauth_refresh.lock", ".claude.lock",
+                             ".claude/.storage-write.lock", ".claude.json.lock"}) {
+      if (yavtest::fileExists(home.at(lock))) there.push_back(lock);
+    }
+    return there;
   }
 
   // The line yav hands `security -i` to store credentials in service.
@@ -527,6 +542,174 @@ TEST_F(InKeychain, AMainItemWithoutItsOverflowItemIsTheLoginAsItStands) {
   // work's sealed sections, in slot a, are not taken for home's.
   EXPECT_EQ(keychain.items().size(), 1u);
   EXPECT_TRUE(keychain.readAsClaude(claudeEnv()).partial);
+}
+
+// A login from a profile names the slot it was written to, which can be
+// the slot the live login's sections are in. A main item that does not land
+// leaves the live login whole; one that leaves the Keychain unsure is
+// finished by the next run, and the mixture is never filed under either
+// account.
+TEST_F(InKeychain, ALoginForTheSlotInUseNeverLeavesTheLiveLoginMixed) {
+  const Login home1 = longLogin("home"), work = longLogin("work");
+  const std::string refused =
+      "Cannot write Claude Code's login into the Keychain item \"Claude Code-credentials\": "
+      "security exit status 25: security: SecKeychainItemCreateFromContent: The operation "
+      "couldn't be completed.";
+  struct Case {
+    std::string what;
+    std::function<void()> refuse;
+    std::string err;
+    std::string next;  // what the next switch begins with
+  };
+  const std::vector<Case> cases = {
+      {"the main item refused", [&] { keychain.refuseWrites({kService}); },
+       "yav: " + refused + "\n", "Switched to \"work@example.com\""},
+      // Only the overflow item goes in: the Keychain holds home's main item
+      // beside work's sections, which the next run keeps aside.
+      {"the slot not put back either", [&] { keychain.refuseWritesAfter(1); },
+       "yav: The switch stopped halfway (" + refused + "); the next yav command puts it right\n",
+       "Finished a switch to work@example.com that was cut off; Claude Code had changed its login "
+       "since, so that login was kept in " +
+           home.at(".yavhome/kept/")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    keychain.acceptWrites();
+    yavtest::removeAll(home.at(".yavhome"));
+    yavtest::removeAll(home.at("keychain/items"));
+    yavtest::makeDirs(home.at("keychain/items"));
+    saveProfile(makeLogin("home"));
+    // work's login, written into an empty Keychain, names slot a, and so
+    // does home's after a logout.
+    yavtest::writeFile(configPath(), configOf(work));
+    ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), work.credentials).slot, 'a');
+    ASSERT_EQ(run({"add"}).status, 0);
+    const std::optional<std::string> workAsClaudeReadsIt = claudeReads();
+    ASSERT_EQ(keychain.deleteAsClaude(claudeEnv()), "");
+    yavtest::writeFile(configPath(), configOf(home1));
+    ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), home1.credentials).slot, 'a');
+    const std::string homeWhole = yav::claude::joinKeychainLogin(
+        {*liveItem(), *keychain.get(kService + "-overflow-a", kAccount)});
+    const std::optional<std::string> homeAsClaudeReadsIt = claudeReads();
+
+    c.refuse();
+    RunResult r = run({"work"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), homeWhole);
+
+    keychain.acceptWrites();
+    r = run({"work"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, c.next.size()), c.next) << r.out;
+    EXPECT_EQ(claudeReads(), workAsClaudeReadsIt);
+    EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), homeWhole)
+        << "a login of two accounts' items was filed under home";
+    r = run({"home"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(claudeReads(), homeAsClaudeReadsIt);
+    expectNoSecretOnCommandLines();
+  }
+}
+
+// security waiting on a Keychain prompt would hold Claude Code's lock
+// folders until Claude Code took them for abandoned: each run of it is
+// ended in time, and the command stops with one line and its locks gone.
+TEST_F(InKeychain, ASecurityThatDoesNotAnswerStopsTheCommandInTime) {
+  const Login home1 = makeLogin("home"), work = makeLogin("work");
+  const std::string noAnswer =
+      "The Keychain gave no answer about the item \"Claude Code-credentials\" within 5 seconds "
+      "(is a Keychain dialog waiting?); yav stopped rather than keep Claude Code's files locked";
+  struct Case {
+    std::string what;
+    std::string verb;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"reading the login", "", "yav: " + noAnswer + "\n"},
+      // The write may still have gone in: the next run looks.
+      {"writing the target", "add-generic-password",
+       "yav: The switch stopped halfway (" + noAnswer + "); the next yav command puts it right\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saveProfile(home1);
+    saveProfile(work);
+    setLiveItem(home1);
+    const std::string config = yavtest::readFile(configPath());
+    keychain.block(c.verb);
+    const auto started = std::chrono::steady_clock::now();
+    RunResult r = run({"work"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    keychain.unblock();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    // Claude Code takes its config lock for abandoned at ten seconds.
+    EXPECT_LT(took, std::chrono::seconds(9));
+    EXPECT_EQ(lockFolders(), std::vector<std::string>{});
+    EXPECT_EQ(liveItem(), home1.credentials);
+    EXPECT_EQ(yavtest::readFile(configPath()), config);
+
+    r = run({"current"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "home\thome@example.com\tPro\n");
+    expectProfile("home", home1);
+    expectProfile("work", work);
+  }
+}
+
+// A Keychain that cannot say whether it holds the live login stops a
+// command that goes by the answer, rather than have it taken for none.
+TEST_F(InKeychain, ALockedKeychainStopsASessionOfTheLiveAccount) {
+  const Login home1 = makeLogin("home");
+  saveProfile(home1);
+  setLiveItem(home1);
+  keychain.lock();
+  RunResult r = run({"run", "home", "exit", "0"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "yav: Cannot read Claude Code's login from the Keychain item \"Claude "
+            "Code-credentials\": security exit status 36: security: SecKeychainItemCopyContent: "
+            "User interaction is not allowed.\n");
+  EXPECT_EQ(claude.calls(), "") << "claude ran in a folder of its own beside the live login";
+  keychain.unlock();
+  EXPECT_EQ(keychain.items().size(), 1u);
+}
+
+// Claude Code reads its plaintext file only while the Keychain holds no
+// login, so a file behind the session's item is older than the item: at the
+// session's end the item goes home, and the file is kept, never filed over it.
+TEST_F(InKeychain, ASessionsEndKeepsAPlaintextFileLeftBehindItsItem) {
+  const Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  setLiveItem(home1);
+  const Login older = makeLogin("work", 2), newer = makeLogin("work", 3);
+  claude.refreshGives("w", newer.credentials);
+  yavtest::Background session(yavtest::yavPath(),
+                              options({"run", "work", "refresh", "w", "wait", "held"}));
+  ASSERT_TRUE(claude.started("held"));
+  const std::string folder = home.at(".yavhome/sessions/work/claude");
+  yavtest::writeFile(folder + "/.credentials.json", older.credentials);
+  claude.release("held");
+  const RunResult& r = session.wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(profileFile("work", "credentials.json")), newer.credentials);
+  EXPECT_FALSE(yavtest::fileExists(folder + "/.credentials.json"));
+  EXPECT_EQ(keychain.items().size(), 1u) << "the session left an item";
+  // Bytes held nowhere else are kept.
+  const std::string kept = home.at(".yavhome/kept");
+  ASSERT_NE(r.out.find("Claude Code's plaintext file " + folder +
+                       "/.credentials.json was older than its login in the Keychain, so it was "
+                       "kept in " +
+                       kept),
+            std::string::npos)
+      << r.out;
+  bool found = false;
+  for (const auto& e : std::filesystem::directory_iterator(kept)) {
+    found = found || yavtest::readFile(e.path().string()) == older.credentials;
+  }
+  EXPECT_TRUE(found) << "the older tokens were lost";
 }
 
 }  // namespace

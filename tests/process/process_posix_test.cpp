@@ -70,6 +70,24 @@ TEST(ProcessRun, StreamsAreInheritedNulledFedOrCollected) {
   EXPECT_EQ(killed.failure.message(), "signal: killed");
 }
 
+// A helper past its time limit is ended, whether yav was reading its output
+// or only waiting for it; one within the limit runs to its end.
+TEST(ProcessRun, AHelperPastItsTimeLimitIsEnded) {
+  for (Output out : {Output::Collect, Output::Null}) {
+    SCOPED_TRACE(out == Output::Collect ? "collecting its output" : "waiting for its end");
+    const auto began = std::chrono::steady_clock::now();
+    auto [outcome, err] = run({.program = "/bin/sh",
+                               .args = {"-c", "echo started; sleep 30"},
+                               .out = out,
+                               .limit = std::chrono::milliseconds(300)});
+    EXPECT_TRUE(isError(err, ErrTimedOut)) << err.message();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+  }
+  auto [outcome, err] = shell("sleep 0.1; echo done", {.limit = std::chrono::seconds(5)});
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(outcome.out, "done\n");
+}
+
 TEST(ProcessRun, ADetachedChildIsNotWaitedForAndHasNoneOfOurStreams) {
   TempDir tmp;
   const std::string done = tmp.at("done");

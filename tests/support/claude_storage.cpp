@@ -592,7 +592,7 @@ SecurityRun KeychainItems::add(const std::string& service, const std::string& ac
   const std::string path = itemPath(root_, service, account);
   const bool there = exists(path);
   if (there && inMode(keychain_mode::kLocked)) return {kSecLocked, "", kLockedMessage};
-  if (inMode(keychain_mode::kRefuseWrites)) return {kSecRefused, "", kRefusedMessage};
+  if (refuses(service)) return {kSecRefused, "", kRefusedMessage};
   if (there && !update) return {kSecDuplicate, "", kDuplicateMessage};
   if (inMode(keychain_mode::kDropAdds)) return {};
   std::ofstream(path, std::ios::binary | std::ios::trunc) << secret;
@@ -606,6 +606,23 @@ SecurityRun KeychainItems::remove(const std::string& service, const std::string&
   if (inMode(keychain_mode::kLocked)) return {kSecLocked, "", kLockedMessage};
   if (yav::fs::removeFile(path)) return {kSecNotFound, "", kNotFoundMessage};
   return {0, "password has been deleted.\n", ""};
+}
+
+bool KeychainItems::refuses(const std::string& service) {
+  if (std::optional<std::string> named = readWhole(root_ + "/" + keychain_mode::kRefuseWrites)) {
+    if (trim(*named).empty()) return true;
+    std::istringstream lines(*named);
+    for (std::string line; std::getline(lines, line);) {
+      if (line == service) return true;
+    }
+  }
+  const std::string budget = root_ + "/" + keychain_mode::kWritesLeft;
+  std::optional<std::string> left = readWhole(budget);
+  if (!left) return false;
+  const int n = std::atoi(left->c_str());
+  if (n <= 0) return true;
+  std::ofstream(budget, std::ios::binary | std::ios::trunc) << (n - 1);
+  return false;
 }
 
 ClaudeOptions ClaudeOptions::of(const KeychainItems& items) {

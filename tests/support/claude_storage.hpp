@@ -71,8 +71,15 @@ inline constexpr const char* kFail = "fail";
 inline constexpr const char* kDropAdds = "drop-adds";
 // Every command on an item that exists fails as a locked Keychain does.
 inline constexpr const char* kLocked = "locked";
-// Every add fails, not as a locked Keychain, and stores nothing.
+// Every add fails, not as a locked Keychain, and stores nothing; where the
+// file names services, one a line, only adds to those.
 inline constexpr const char* kRefuseWrites = "refuse-writes";
+// "<n>": the next n adds go in, every one after fails as a refused one.
+inline constexpr const char* kWritesLeft = "writes-left";
+// The stand-in program's runs wait while this file is there (a minute at
+// most), as `security` does while a Keychain prompt waits for an answer;
+// where it names a command, only that command's runs wait.
+inline constexpr const char* kBlock = "block";
 // Claude Code's own switch: without its overflow, a login too long for one
 // line goes on the command line whole.
 inline constexpr const char* kNoOverflow = "claude-no-overflow";
@@ -102,6 +109,10 @@ class KeychainItems {
   SecurityRun remove(const std::string& service, const std::string& account);
 
  private:
+  // Whether the modes refuse an add to service, counting it against the
+  // adds left.
+  bool refuses(const std::string& service);
+
   std::string root_;
 };
 

@@ -65,12 +65,27 @@ void StandinKeychain::unlock() {
   std::filesystem::remove(dir_ + "/" + keychain_mode::kLocked);
 }
 
-void StandinKeychain::refuseWrites() {
-  writeFile(dir_ + "/" + keychain_mode::kRefuseWrites, "");
+void StandinKeychain::refuseWrites(const std::vector<std::string>& services) {
+  std::string named;
+  for (const std::string& s : services) named += s + "\n";
+  writeFile(dir_ + "/" + keychain_mode::kRefuseWrites, named);
+}
+
+void StandinKeychain::refuseWritesAfter(int n) {
+  writeFile(dir_ + "/" + keychain_mode::kWritesLeft, std::to_string(n));
 }
 
 void StandinKeychain::acceptWrites() {
   std::filesystem::remove(dir_ + "/" + keychain_mode::kRefuseWrites);
+  std::filesystem::remove(dir_ + "/" + keychain_mode::kWritesLeft);
+}
+
+void StandinKeychain::block(const std::string& verb) {
+  writeFile(dir_ + "/" + keychain_mode::kBlock, verb);
+}
+
+void StandinKeychain::unblock() {
+  std::filesystem::remove(dir_ + "/" + keychain_mode::kBlock);
 }
 
 void StandinKeychain::claudeOverflows(bool on) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/claude_storage.hpp"
 #include "support/support.hpp"
@@ -42,9 +43,15 @@ class StandinKeychain {
   void lock();
   void unlock();
   // Every add fails (status 25), as when the Keychain will not take an item
-  // at all, and stores nothing.
-  void refuseWrites();
+  // at all, and stores nothing; with services named, only adds to those.
+  void refuseWrites(const std::vector<std::string>& services = {});
+  // The next n adds go in, and every one after fails as refused.
+  void refuseWritesAfter(int n);
   void acceptWrites();
+  // Every run of the stand-in program for verb ("" for any) waits, as for
+  // an answer to a Keychain prompt, until unblock().
+  void block(const std::string& verb = "");
+  void unblock();
   // Claude Code's switch for splitting a login too long for one line.
   void claudeOverflows(bool on);
 

@@ -8,7 +8,9 @@
 // Files in $STANDIN_KEYCHAIN set modes (see claude_storage.hpp): "fail"
 // ("<status> <message>") makes every run fail so; "drop-adds" makes every
 // add seem to work but store nothing; "locked" fails every command on an
-// item that exists as a locked Keychain does; "refuse-writes" fails every add.
+// item that exists as a locked Keychain does; "refuse-writes" fails every add
+// (or those to the services it names), "writes-left" every add past a count;
+// "block" keeps a command waiting, as a Keychain prompt does.
 //
 // Two more verbs are the fake claude's, Claude Code's own storage done here
 // with its names taken from the environment:
@@ -20,6 +22,7 @@
 // Their Keychain commands meet the same items and modes as the ones above.
 // Only the verb goes into the record, which stays one of what yav's own
 // runs hand the program.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/claude_storage.hpp"
@@ -81,7 +85,21 @@ int report(const yavtest::SecurityRun& run, std::ostream& out) {
   return run.status;
 }
 
+// Waits while the block mode holds this verb up, a minute at most.
+void waitIfBlocked(const std::string& verb) {
+  const std::string mode = root() + "/" + yavtest::keychain_mode::kBlock;
+  for (int i = 0; i < 3000; ++i) {
+    std::ifstream in(mode);
+    if (!in) return;
+    std::string named;
+    std::getline(in, named);
+    if (!named.empty() && named != verb) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 int runCommand(const Command& c, yavtest::KeychainItems& items, std::ostream& out) {
+  waitIfBlocked(c.verb);
   if (c.bad || c.opts.count("-a") == 0 || c.opts.count("-s") == 0) {
     std::cerr << "security: bad arguments\n";
     return 2;
