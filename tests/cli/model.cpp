@@ -671,8 +671,24 @@ class ModelRun {
   std::map<std::string, std::shared_ptr<std::atomic<long>>> pids_;
   int runCount_ = 0;
 
-  // Runs whose yav was killed while their claude runs on.
+  // Runs whose yav was killed while their claude runs on, or whose claude
+  // a launcher started detached and left (launched_ too).
   std::set<std::string> orphans_;
+  std::set<std::string> launched_;
+
+  // A `claude` that starts the fake one detached, with no descriptor of
+  // the session's, and exits at once, as some wrappers do.
+  std::string launcherDir() {
+    const std::string dir = home_.at("launcher");
+    if (!yavtest::fileExists(dir + "/claude")) {
+      yavtest::makeDirs(dir);
+      yavtest::writeFile(dir + "/claude", "#!/bin/sh\nexec '" +
+                                              yavtest::builtProgram("yav_launcher") + "' '" +
+                                              claude_.binDir() + "/claude' \"$@\"\n");
+      std::filesystem::permissions(dir + "/claude", std::filesystem::perms::owner_all);
+    }
+    return dir;
+  }
 
   // A random run waiting in a session (or, with orphaned, a claude whose
   // yav was killed), with its session's name.
@@ -704,7 +720,9 @@ class ModelRun {
 
   // `yav run <name>`: the live account runs on the live files; another one
   // gets its session, started from its profile or joined. An orphaned run's
-  // yav is killed at once, and its claude runs on until endOrphan.
+  // yav is killed at once, or (on POSIX) its claude is started through a
+  // launcher that exits at once, and its claude runs on until orphanStep
+  // ends it: either way the session lasts while that claude runs.
   void startSession(bool orphaned = false) {
     std::string name = randomName();
     auto target = model_.resolve(name);
@@ -715,17 +733,21 @@ class ModelRun {
     const SavedProfile& p = model_.profiles[*target];
     Model::Session& session = model_.sessions[*target];
     bool joined = !session.members.empty();
-    // Its folder runs as another account now.
-    if (joined && session.id != p.id) return expectStatus(run({"run", name, "exit", "0"}), 1);
     // Its account runs in another folder, which yav next moved to it: the
-    // run joins that one.
+    // run joins that one, whatever its own folder runs as now.
     std::string folder = *target;
-    if (!joined && model_.inSession(*target)) {
-      for (const auto& [other, s] : model_.sessions) {
-        if (!s.members.empty() && s.id == p.id) folder = other;
+    bool elsewhere = false;
+    for (const auto& [other, s] : model_.sessions) {
+      if (other != *target && !s.members.empty() && s.id == p.id) {
+        folder = other;
+        elsewhere = true;
       }
-      joined = true;
     }
+    // Its folder runs as another account now, and its own is in none.
+    if (!elsewhere && joined && session.id != p.id) {
+      return expectStatus(run({"run", name, "exit", "0"}), 1);
+    }
+    joined = joined || elsewhere;
     Model::Session& into = model_.sessions[folder];
     if (!joined && emptyText(p.creds)) return expectStatus(run({"run", name, "exit", "0"}), 1);
     std::string tag = "r" + std::to_string(++runCount_);
@@ -735,13 +757,23 @@ class ModelRun {
     noteHeld();
     recoverCutOff();
     yavtest::RunOptions opts = options(args);
+    const bool launched = orphaned && !yavtest::kWindows && coin();
+    // Found first; the rest of the search path (the Keychain's stand-in)
+    // stays as it was.
+    if (launched) opts.env["PATH"] = launcherDir() + ":" + opts.env["PATH"];
     opts.pid = std::make_shared<std::atomic<long>>(0);
     pids_[tag] = opts.pid;
     runs_[tag] = std::make_unique<yavtest::Background>(yavtest::yavPath(), opts);
     EXPECT_TRUE(claude_.started(tag)) << "the run did not start claude";
     if (!joined) into = {p.id, p.creds, {}, false};
     into.members.push_back(tag);
-    if (orphaned) {
+    if (launched) {
+      last_ += "(through a launcher that exits at once)";
+      // Its yav ends with the launcher and leaves the folder to the claude.
+      expectStatus(runs_[tag]->wait(), 0);
+      orphans_.insert(tag);
+      launched_.insert(tag);
+    } else if (orphaned) {
       last_ += "(and its yav is killed)";
       yavtest::killNow(pids_[tag]->load());
       orphans_.insert(tag);
@@ -762,8 +794,12 @@ class ModelRun {
     if (fresh) creds = model_.issue(session.id);
     claude_.refreshGives(tag, creds);
     claude_.release(tag);
-    // Its output ends with the claude, which held it.
+    // Its output ends with the claude, which held it; a launched one holds
+    // none, and is waited for by itself.
     runs_[tag]->wait();
+    if (launched_.erase(tag) != 0) {
+      EXPECT_TRUE(claude_.ended(tag)) << "the launched claude runs on";
+    }
     // As the claude wrote them: split over two items where they are long.
     if (keychain_) creds = readTokens(sessionFolder(name)).value_or("(none)");
     if (fresh) model_.newest[session.id] = creds;

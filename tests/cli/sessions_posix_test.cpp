@@ -315,6 +315,6 @@ TEST_F(LaunchedClaude, TheSessionLastsWhileItsClaudeRuns) {
   EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
 
   claude.release("held");
-  waitForIdle();
+  ASSERT_TRUE(claude.ended("held"));
   expectPutAwayByTheNextCommand();
 }

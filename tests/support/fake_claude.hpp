@@ -40,6 +40,9 @@ class FakeClaude {
   // Waits up to ten seconds for `wait <tag>` to start; false when it did not.
   bool started(const std::string& tag) const;
   void release(const std::string& tag);
+  // Waits up to ten seconds for the program that waited for tag to end,
+  // whether or not anything of it holds a pipe of the test's; POSIX only.
+  bool ended(const std::string& tag) const;
   // The CLAUDE_CONFIG_DIR each run saw, one per line ("" when unset).
   std::vector<std::string> configDirs() const;
 

@@ -1,4 +1,9 @@
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "support/fake_claude.hpp"
 
@@ -27,7 +32,7 @@ store() {
 while [ $# -gt 0 ]; do
   case "$1" in
     refresh) store "$d/refreshed-$2" "$cfg/.credentials.json"; shift 2 ;;
-    wait) : > "$d/started-$2"; while [ ! -f "$d/release-$2" ]; do sleep 0.02; done; shift 2 ;;
+    wait) : > "$d/started-$2"; while [ ! -f "$d/release-$2" ]; do sleep 0.02; done; waited="$2"; shift 2 ;;
     exit) exit "$2" ;;
     *) break ;;
   esac
@@ -48,6 +53,8 @@ if [ "$1" = auth ] && [ "$2" = logout ]; then
     rm -f "$HOME/.claude/.credentials.json"
   fi
 fi
+# Who waited says it ends: a run started detached has no pipe to tell it.
+if [ -n "${waited-}" ]; then echo $$ > "$d/ended-$waited"; fi
 exit 0
 )SH";
 
@@ -59,6 +66,18 @@ FakeClaude::FakeClaude(const TempDir& scratch)
   makeDirs(controlDir_);
   writeFile(binDir_ + "/claude", kScript);
   ::chmod((binDir_ + "/claude").c_str(), 0755);
+}
+
+bool FakeClaude::ended(const std::string& tag) const {
+  for (int i = 0; i < 1000; ++i) {
+    std::string pid = readFile(controlDir_ + "/ended-" + tag);
+    if (!pid.empty() && pid.back() == '\n') {
+      // Gone once it cannot be signalled; a detached one is reaped at once.
+      if (::kill(std::stoi(pid), 0) != 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 std::string pathWith(const std::string& dir) {

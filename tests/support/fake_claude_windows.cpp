@@ -64,6 +64,12 @@ FakeClaude::FakeClaude(const TempDir& scratch)
   writeFile(binDir_ + "\\claude.cmd", kBatch);
 }
 
+// The batch file leaves no mark of its end: runs here are always waited
+// for through the pipes they hold.
+bool FakeClaude::ended(const std::string&) const {
+  return false;
+}
+
 std::string pathWith(const std::string& dir) {
   wchar_t buf[32768];
   DWORD n = GetEnvironmentVariableW(L"PATH", buf, 32768);
