@@ -142,6 +142,10 @@ Account liveAccount(const Paths& paths) {
   return configAccount(paths);
 }
 
+bool sameAccount(const Account& a, const Account& b) {
+  return !a.uuid.empty() && a.uuid == b.uuid;
+}
+
 Account configAccount(const Paths& paths) {
   fs::Bytes bytes;
   auto [data, err] = readConfigText(paths.config, bytes);

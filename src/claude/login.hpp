@@ -25,6 +25,10 @@ struct Account {
   std::string plan;
 };
 
+// Whether a and b are one account, by its identity alone: an account that
+// cannot be told (no id) is nobody's.
+bool sameAccount(const Account& a, const Account& b);
+
 struct Token {
   std::string subscription;
   timeutil::Time refreshExpires;  // zero when not recorded
