@@ -187,6 +187,8 @@ enum MsgKey : int {
   MsgErrSessionRunning,
   MsgErrLiveInSession,
   MsgErrInsideSession,
+  MsgErrLiveVarInYavFolder,
+  MsgErrLivePathInYavFolder,
   MsgErrSessionFolder,
   MsgErrSessionLink,
   MsgSessionDamaged,

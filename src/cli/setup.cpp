@@ -65,6 +65,7 @@ Error App::cmdUninstall() {
 }
 
 Error App::runDoubleClick(const Context& ctx) {
+  if (Error err = refuseLiveInYavFolder()) return err;
   if (Error err = recoverSessions()) return err;
   if (isInstalled()) return cmdMenu(ctx);
   writeln(t(MsgWelcome));
