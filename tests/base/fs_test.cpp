@@ -346,6 +346,15 @@ TEST(FsFiles, RemoveAllTakesLinksNotWhatTheyPointTo) {
   }
 }
 
+TEST(FsFiles, ErrorsCarryTheSystemReason) {
+  TempDir t;
+  yavtest::writeFile(t.at("f"), "x");
+  auto [data, err] = yav::fs::readFile(t.at("f/x"));
+  EXPECT_EQ(err.message(), "open " + t.at("f/x") + ": not a directory");
+  EXPECT_FALSE(yav::isNotExist(err));
+}
+#endif
+
 // Inside a folder by identity, through links, and for a place not made yet
 // by its nearest parent; a sibling whose name only starts the same is not.
 TEST(FsFiles, WithinTellsWhatLiesInsideAFolder) {
@@ -377,14 +386,5 @@ TEST(FsFiles, WithinTellsWhatLiesInsideAFolder) {
     EXPECT_EQ(yav::fs::within(t.at(c.path), t.at(c.folder)), c.inside);
   }
 }
-
-TEST(FsFiles, ErrorsCarryTheSystemReason) {
-  TempDir t;
-  yavtest::writeFile(t.at("f"), "x");
-  auto [data, err] = yav::fs::readFile(t.at("f/x"));
-  EXPECT_EQ(err.message(), "open " + t.at("f/x") + ": not a directory");
-  EXPECT_FALSE(yav::isNotExist(err));
-}
-#endif
 
 }  // namespace
