@@ -261,6 +261,31 @@ Result<std::string> readFile(const std::string& path) {
   return {std::string(bytes.view()), {}};
 }
 
+bool within(const std::string& path, const std::string& folder) {
+  std::string at = absolute(path);
+  if (at.empty()) return false;
+  if (!exists(folder)) {
+    // Nothing can be told by identity yet, but folder may be made later.
+    const std::string whole = absolute(folder);
+    return !whole.empty() && at.starts_with(whole) &&
+           (at.size() == whole.size() || at[whole.size()] == separator());
+  }
+  while (!exists(at)) {
+    std::string up = dir(at);
+    if (up == at) return false;
+    at = std::move(up);
+  }
+  // Once the links are resolved, the parents along the path are the
+  // folders it is in.
+  if (auto [real, err] = resolve(at); !err) at = std::move(real);
+  for (;;) {
+    if (sameFile(at, folder)) return true;
+    std::string up = dir(at);
+    if (up == at) return false;
+    at = std::move(up);
+  }
+}
+
 Error mkdirAll(const std::string& path, unsigned mode) {
   if (isDir(path)) return {};
   if (exists(path)) return makeError<PathError>("mkdir", path, "not a directory", false);

@@ -133,6 +133,16 @@ bool isLink(const std::string& path);
 // resolved. Empty when the current folder can't be told.
 std::string absolute(const std::string& path);
 
+// The absolute path of what is at path with every link on the way
+// resolved; an error when nothing is there.
+Result<std::string> resolve(const std::string& path);
+
+// Whether path is folder or lies inside it, by the folders' identities and
+// through links: where path itself is not there yet, its nearest parent
+// that is tells where it would be made. Where folder is not there yet,
+// only the paths' texts can tell.
+bool within(const std::string& path, const std::string& folder);
+
 // Makes the folder and every missing parent with mode (ignored on Windows).
 Error mkdirAll(const std::string& path, unsigned mode);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "base/fs.hpp"
@@ -277,6 +278,14 @@ std::string absolute(const std::string& path) {
   if (::getcwd(here.data(), here.size()) == nullptr) return {};
   here.resize(here.find('\0'));
   return join({here, path});
+}
+
+Result<std::string> resolve(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {{}, pathError("realpath", path, errno)};
+  std::string out(resolved);
+  ::free(resolved);
+  return {std::move(out), {}};
 }
 
 Error detail::mkdirOne(const std::string& path, unsigned mode) {

@@ -334,6 +334,33 @@ std::string absolute(const std::string& path) {
   return clean(win::narrow(full));
 }
 
+Result<std::string> resolve(const std::string& path) {
+  // The ordinary drive form rather than the \\?\ form the system gives.
+  HANDLE h = CreateFileW(widenPath(path).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    return {{}, pathError("open", path, GetLastError())};
+  }
+  win::Handle closer(h);
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return {{}, pathError("resolve", path, GetLastError())};
+    // Too small a buffer gives the size needed, terminating zero included.
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(n);
+  }
+  std::wstring_view v = buf;
+  if (v.starts_with(L"\\\\?\\UNC\\")) return {"\\\\" + win::narrow(v.substr(8)), {}};
+  if (v.starts_with(L"\\\\?\\")) return {win::narrow(v.substr(4)), {}};
+  return {win::narrow(v), {}};
+}
+
 Error detail::mkdirOne(const std::string& path, unsigned) {
   if (!CreateDirectoryW(widenPath(path).c_str(), nullptr)) {
     return pathError("mkdir", path, GetLastError());

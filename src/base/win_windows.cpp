@@ -78,10 +78,45 @@ std::wstring systemDirectory() {
   }
 }
 
+namespace {
+
+// Whether a name in path ends in a dot or a blank ("." and ".." are no
+// names). The system's own reading drops those, so that "cfg." means
+// "cfg", where Claude Code, whose runtime hands the system absolute paths
+// with the "\\?\" prefix, uses a folder named "cfg." itself.
+bool endsANameInDotOrBlank(std::string_view path) {
+  auto sep = [](char c) { return c == '\\' || c == '/'; };
+  for (std::size_t at = 0; at < path.size();) {
+    std::size_t end = at;
+    while (end < path.size() && !sep(path[end])) ++end;
+    std::string_view name = path.substr(at, end - at);
+    if (!name.empty() && name != "." && name != ".." &&
+        (name.back() == '.' || name.back() == ' ')) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+// The current folder, "" when it can't be told.
+std::string currentFolder() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return {};
+  std::wstring buf(n, L'\0');
+  DWORD m = GetCurrentDirectoryW(n, buf.data());
+  if (m == 0 || m >= n) return {};
+  buf.resize(m);
+  return narrow(buf);
+}
+
+}  // namespace
+
 std::wstring widenPath(std::string_view path) {
+  const bool literal = endsANameInDotOrBlank(path);
   // Below 248 the classic APIs take any path (folders need room for a file
   // name of 8.3 form, hence not 260).
-  if (path.size() < 248) return widen(path);
+  if (path.size() < 248 && !literal) return widen(path);
   auto sep = [](char c) { return c == '\\' || c == '/'; };
   if (path.size() >= 4 && sep(path[0]) && sep(path[1]) && (path[2] == '?' || path[2] == '.') &&
       sep(path[3])) {
@@ -90,6 +125,13 @@ std::wstring widenPath(std::string_view path) {
   // The prefix also turns off the system's own cleaning of ".", ".." and
   // '/', so the path is cleaned here first.
   std::string c = fs::clean(path, fs::PathStyle::Windows);
+  if (literal && fs::volumeNameLen(c, fs::PathStyle::Windows) == 0 && !sep(c[0])) {
+    // Relative: made absolute here, since the system's way would drop the
+    // dots.
+    if (std::string here = currentFolder(); !here.empty()) {
+      c = fs::join({here, c}, fs::PathStyle::Windows);
+    }
+  }
   if (c.size() >= 3 && c[1] == ':' && c[2] == '\\') return L"\\\\?\\" + widen(c);
   if (c.size() >= 3 && c[0] == '\\' && c[1] == '\\' && c[2] != '\\') {
     return L"\\\\?\\UNC\\" + widen(std::string_view(c).substr(2));

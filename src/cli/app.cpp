@@ -207,6 +207,24 @@ Error App::exclusive(bool forLogins) {
   return err;
 }
 
+Error App::refuseLiveInYavFolder() const {
+  const std::string& root = store.root();
+  const std::string own = sessionName.empty() ? std::string() : session::homeOf(store, sessionName);
+  auto inside = [&](const std::string& place) {
+    return !place.empty() && fs::within(place, root) && (own.empty() || !fs::within(place, own));
+  };
+  for (const char* var : {"CLAUDE_SECURESTORAGE_CONFIG_DIR", "CLAUDE_CONFIG_DIR"}) {
+    if (std::string value = getenv(var); inside(value)) {
+      return fail(MsgErrLiveVarInYavFolder, {std::string(var), value, root});
+    }
+  }
+  // Reached through a link.
+  for (const std::string& place : {paths.folder, paths.config, paths.credentials}) {
+    if (inside(place)) return fail(MsgErrLivePathInYavFolder, {place, root});
+  }
+  return {};
+}
+
 std::string App::runLockPath() const {
   return fs::join({store.root(), "yav.lock"});
 }
@@ -355,6 +373,14 @@ Error App::run(const Context& ctx, const std::vector<std::string>& args) {
   const bool touchesLogin = cmd == nullptr || cmd->touchesLogin;
   const bool forPrograms =
       cmd != nullptr && (cmd->forPrograms || (args.size() > 1 && args[1].starts_with("--")));
+  if (touchesLogin) {
+    if (Error err = refuseLiveInYavFolder()) {
+      // The status line never fails: it shows what it can, and changes
+      // nothing.
+      if (cmd == nullptr || cmd->name != "statusline") return err;
+      liveInYavFolder = true;
+    }
+  }
   if (touchesLogin && !forPrograms) {
     // The menu only lists until an account is chosen.
     const bool waits = cmd == nullptr ? !args.empty() : cmd->waitsForYav;

@@ -157,6 +157,9 @@ class App {
   bool switching = false;
   // The exit status of a run without error: a child's, for run and shell.
   int exitStatus = 0;
+  // A place of the live login leads into yav's own folder (see
+  // refuseLiveInYavFolder); only the status line runs on, and only shows.
+  bool liveInYavFolder = false;
 
   std::function<bool(const Context&)> isRunning;
   std::function<bool()> isInstalled;
@@ -185,6 +188,10 @@ class App {
   Error takeRunLock();
   // Takes yav's lock only if no other run holds it now; whether it is held.
   bool tryRunLock();
+  // Refuses to take the live login from or put one into yav's own folder:
+  // a session folder there holds a running session's tokens, and the rest
+  // is yav's. Inside a session its own folder is the live place.
+  Error refuseLiveInYavFolder() const;
   // The file of yav's own lock, which changing runs take in turn.
   std::string runLockPath() const;
   // Saves what sessions cut off by a killed yav left in their folders.

@@ -196,6 +196,8 @@ enum MsgKey : int {
   MsgErrSessionRunning,
   MsgErrLiveInSession,
   MsgErrInsideSession,
+  MsgErrLiveVarInYavFolder,
+  MsgErrLivePathInYavFolder,
   MsgErrSessionFolder,
   MsgErrSessionLink,
   MsgSessionDamaged,

@@ -303,6 +303,12 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgErrInsideSession,
      "This terminal runs Claude Code as %q (a yav session); run this command in another "
      "terminal"},
+    {MsgErrLiveVarInYavFolder,
+     "%s (%s) leads into yav's own folder %s, where no live login of Claude Code's belongs; "
+     "point it at a folder of its own"},
+    {MsgErrLivePathInYavFolder,
+     "%s leads into yav's own folder %s, where no live login of Claude Code's belongs; make it "
+     "a file or folder of its own"},
     {MsgErrSessionFolder, "Cannot prepare the session folder %s: %s"},
     {MsgErrSessionLink,
      "%s is a link, and yav writes nothing through one: remove the link (what it leads to "

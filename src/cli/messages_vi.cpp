@@ -307,6 +307,12 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgErrInsideSession,
      "Terminal này đang chạy Claude Code bằng %q (một phiên của yav); hãy chạy lệnh này trong "
      "terminal khác"},
+    {MsgErrLiveVarInYavFolder,
+     "%s (%s) dẫn vào thư mục riêng của yav %s, nơi không dành cho đăng nhập đang dùng của "
+     "Claude Code; hãy trỏ nó tới một thư mục riêng"},
+    {MsgErrLivePathInYavFolder,
+     "%s dẫn vào thư mục riêng của yav %s, nơi không dành cho đăng nhập đang dùng của Claude "
+     "Code; hãy thay nó bằng một tệp hoặc thư mục riêng"},
     {MsgErrSessionFolder, "Không chuẩn bị được thư mục phiên %s: %s"},
     {MsgErrSessionLink,
      "%s là một liên kết, và yav không ghi gì qua liên kết: hãy xóa liên kết đó (nơi nó trỏ tới "

@@ -38,28 +38,37 @@ std::vector<std::string> App::busyForSession(const std::vector<profile::Profile>
                                              const std::string& from) const {
   // One account, one place: the live account's newest tokens are in the
   // live files, and a session's in its folder, so neither may come here.
-  // The live files are those of the terminal the session started from;
-  // this terminal's own CLAUDE_CONFIG_DIR is the session's.
-  std::string live;
-  std::string cutOffTarget;
-  if (auto [main, merr] = claude::pathsFor(session::liveDirOf(store, sessionName)); !merr) {
+  // The live files are those of the terminals the session was started
+  // from and joined from; this terminal's own CLAUDE_CONFIG_DIR is the
+  // session's.
+  std::vector<claude::Account> taken;
+  std::vector<std::string> cutOffTargets;
+  for (const std::string& dir : session::liveDirsOf(store, sessionName)) {
+    auto [main, merr] = claude::pathsFor(dir);
+    if (merr) continue;
     // The account the config names, whether Claude Code could use the
     // tokens beside it or not: they may be its own still.
-    live = claude::configAccount(main).id();
-    cutOffTarget = sync::cutOffSwitch({main, store, {}, {}});
+    taken.push_back(claude::configAccount(main));
+    cutOffTargets.push_back(sync::cutOffSwitch({main, store, {}, {}}));
   }
   const bool locked = runLock.held();
+  for (claude::Account& account : session::accountsInOtherSessions(store, sessionName, locked)) {
+    taken.push_back(std::move(account));
+  }
   const std::vector<std::string> seen = locked ? std::vector<std::string>() : inUseNames();
+  auto has = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   std::vector<std::string> busy;
   for (const profile::Profile& p : profiles) {
     if (p.name == from) continue;
     // Under the run lock a session's lock is tried; without it, only
     // looked at.
-    bool inSession = locked ? session::running(store, p.name)
-                            : std::find(seen.begin(), seen.end(), p.name) != seen.end();
-    if ((!live.empty() && p.account.id() == live) || p.name == cutOffTarget || inSession) {
-      busy.push_back(p.name);
-    }
+    bool inSession = locked ? session::running(store, p.name) : has(seen, p.name);
+    bool live = std::any_of(taken.begin(), taken.end(), [&](const claude::Account& a) {
+      return claude::sameAccount(a, p.account);
+    });
+    if (live || inSession || has(cutOffTargets, p.name)) busy.push_back(p.name);
   }
   return busy;
 }

@@ -72,7 +72,7 @@ Error App::runInSession(const std::string& name, const std::string& program,
   if (rerr) return rerr;
   auto [member, eerr] = session::enter(files(), full, nameCheck());
   if (eerr) return eerr;
-  if (!member.live) session::noteLiveDir(store, member.name, getenv("CLAUDE_CONFIG_DIR"));
+  if (!member.live) session::noteLiveDir(member, store, getenv("CLAUDE_CONFIG_DIR"));
   const std::string place = member.name;
   const timeutil::Time entered = timeutil::now();
   // Other yav runs go on while the session lasts.

@@ -65,6 +65,7 @@ Error App::cmdUninstall() {
 }
 
 Error App::runDoubleClick(const Context& ctx) {
+  if (Error err = refuseLiveInYavFolder()) return err;
   // Both the menu and the offer to save the account take the lock when
   // they change something, and put away what was left then.
   if (Error err = recoverIfFree()) return err;

@@ -153,7 +153,7 @@ Error App::cmdStatusline(const std::string& arg) {
   const std::map<std::string, usage::Figures> kept = usage::loadFigures(figuresPath());
   bool another = !who.id.empty() && usage::figuresOfAnother(kept, who.id, status.limits);
   if (another) status.limits = {};
-  bool record = !who.id.empty() && status.limits.any();
+  bool record = !who.id.empty() && status.limits.any() && !liveInYavFolder;
   // Several Claude Codes may ask at once. The one that holds this lock
   // writes; the others leave it to the next message rather than wait.
   lock::RunLock writer;

@@ -1,11 +1,9 @@
 #include <mach-o/dyld.h>
-#include <stdlib.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <vector>
 
-#include "base/posix.hpp"
+#include "base/fs.hpp"
 #include "install/install.hpp"
 
 namespace yav::install {
@@ -17,11 +15,7 @@ yav::Result<std::string> currentExe() {
   std::uint32_t size = 256;
   std::vector<char> buf(size);
   while (::_NSGetExecutablePath(buf.data(), &size) != 0) buf.resize(size);
-  char* resolved = ::realpath(buf.data(), nullptr);
-  if (resolved == nullptr) return {{}, posix::pathError("realpath", buf.data(), errno)};
-  std::string path(resolved);
-  ::free(resolved);
-  return {path, {}};
+  return fs::resolve(buf.data());
 }
 
 }  // namespace yav::install

@@ -79,34 +79,6 @@ class KeyCloser {
   HKEY key_;
 };
 
-// The path of an open file with every link resolved, in the ordinary drive
-// form rather than the \\?\ form the system gives.
-yav::Result<std::string> finalPath(const std::string& path) {
-  HANDLE h = CreateFileW(win::widenPath(path).c_str(), 0,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    return {{}, win::pathError("open", path, GetLastError())};
-  }
-  win::Handle closer(h);
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return {{}, win::pathError("resolve", path, GetLastError())};
-    // Too small a buffer gives the size needed, terminating zero included.
-    if (n < buf.size()) {
-      buf.resize(n);
-      break;
-    }
-    buf.resize(n);
-  }
-  std::wstring_view v = buf;
-  if (v.starts_with(L"\\\\?\\UNC\\")) return {"\\\\" + win::narrow(v.substr(8)), {}};
-  if (v.starts_with(L"\\\\?\\")) return {win::narrow(v.substr(4)), {}};
-  return {win::narrow(v), {}};
-}
-
 // An entry as the system reads it, its %VARIABLE% references expanded: the
 // Path may name the install folder as %LOCALAPPDATA%\Programs\yav.
 std::string expandEntry(std::string_view entry) {
@@ -142,7 +114,7 @@ yav::Result<std::string> currentExe() {
     }
     buf.resize(buf.size() * 2);
   }
-  return finalPath(win::narrow(buf));
+  return fs::resolve(win::narrow(buf));
 }
 
 yav::Result<std::string> defaultDir() {

@@ -61,7 +61,7 @@ constexpr std::string_view kClaudeFolder = "claude";
 constexpr std::string_view kMoving = "~moving";
 
 constexpr std::string_view kLockFile = ".yav-session.lock";
-// The CLAUDE_CONFIG_DIR of the terminal the session was started from.
+// The CLAUDE_CONFIG_DIR of each terminal the session was started from.
 constexpr std::string_view kLiveDirFile = ".yav-live-dir";
 // The version of the main config last carried over into the folder.
 constexpr std::string_view kCarriedFile = ".yav-carried";
@@ -762,13 +762,49 @@ Error moveTo(const sync::Files& files, const std::string& name, const std::strin
   return sync::switchFolder(filesIn(files, folder), target, login).err;
 }
 
-void noteLiveDir(const profile::Store& store, const std::string& name, const std::string& dir) {
+void noteLiveDir(const Member& member, const profile::Store& store, const std::string& dir) {
+  // A relative path means another folder once the terminal's shell has
+  // moved on.
+  std::string place = dir.empty() ? dir : fs::absolute(dir);
+  if (!dir.empty() && place.empty()) return;
+  std::vector<std::string> places;
+  if (member.joined) places = liveDirsOf(store, member.name);
+  if (std::find(places.begin(), places.end(), place) != places.end()) return;
+  places.push_back(place);
+  std::string lines;
+  for (const std::string& p : places) lines += p + "\n";
   // Only a hint for yav next: without it, the usual folder is the live one.
-  (void)atomicfile::writeCopy(fs::join({homeOf(store, name), kLiveDirFile}), dir, 0600);
+  (void)atomicfile::writeCopy(fs::join({homeOf(store, member.name), kLiveDirFile}), lines, 0600);
 }
 
-std::string liveDirOf(const profile::Store& store, const std::string& name) {
-  return fs::readFile(fs::join({homeOf(store, name), kLiveDirFile})).value;
+std::vector<std::string> liveDirsOf(const profile::Store& store, const std::string& name) {
+  // One place a line; an earlier yav wrote one place without a line end,
+  // and none at all means the usual folder.
+  const std::string text = fs::readFile(fs::join({homeOf(store, name), kLiveDirFile})).value;
+  std::vector<std::string> places;
+  for (std::size_t at = 0, end;; at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) {
+      if (at < text.size() || places.empty()) places.push_back(text.substr(at));
+      return places;
+    }
+    places.push_back(text.substr(at, end - at));
+  }
+}
+
+std::vector<claude::Account> accountsInOtherSessions(const profile::Store& store,
+                                                     const std::string& name, bool locked) {
+  std::vector<claude::Account> accounts;
+  Claudes claudes;
+  for (const std::string& other : folderNames(store)) {
+    if (other == name ||
+        !(locked ? inUse(store, other, claudes) : seenInUse(store, other, claudes))) {
+      continue;
+    }
+    claude::Account account = claude::configAccount(claude::pathsIn(claudeFolder(store, other)));
+    if (!account.uuid.empty()) accounts.push_back(std::move(account));
+  }
+  return accounts;
 }
 
 bool loggedOut(const Member& member) {

@@ -176,9 +176,18 @@ Error moveTo(const sync::Files& files, const std::string& name, const std::strin
 
 // Where the live files are, seen from inside the session of profile name,
 // whose own CLAUDE_CONFIG_DIR is its folder: the CLAUDE_CONFIG_DIR ("" for
-// none) of the terminal that started or joined it last, as noted then.
-void noteLiveDir(const profile::Store& store, const std::string& name, const std::string& dir);
-std::string liveDirOf(const profile::Store& store, const std::string& name);
+// none) of each terminal that started or joined it, made absolute as the
+// terminal named it then, so that a later change of folder or another
+// terminal's note loses none. A start forgets the places of the session's
+// earlier runs.
+void noteLiveDir(const Member& member, const profile::Store& store, const std::string& dir);
+std::vector<std::string> liveDirsOf(const profile::Store& store, const std::string& name);
+
+// The accounts in running sessions other than profile name's, by what
+// their folders' configs name; locked: under yav's run lock (else only
+// looked at).
+std::vector<claude::Account> accountsInOtherSessions(const profile::Store& store,
+                                                     const std::string& name, bool locked);
 
 // Whether the member's session folder holds no login: Claude Code in it
 // logged out. False too where the Keychain cannot tell, which leave reports.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "atomicfile/links.hpp"
 #include "support/support.hpp"
 
 #ifdef _WIN32
@@ -395,5 +396,37 @@ TEST(FsFiles, ErrorsCarryTheSystemReason) {
   EXPECT_FALSE(yav::isNotExist(err));
 }
 #endif
+
+// Inside a folder by identity, through links, and for a place not made yet
+// by its nearest parent; a sibling whose name only starts the same is not.
+TEST(FsFiles, WithinTellsWhatLiesInsideAFolder) {
+  TempDir t;
+  yavtest::makeDirs(t.at("data/sessions/w"));
+  yavtest::makeDirs(t.at("database"));
+  const bool links = yavtest::makeLink(t.at("ln"), t.at("data/sessions/w"));
+  struct Case {
+    std::string path;
+    std::string folder;
+    bool inside;
+    bool link = false;
+  };
+  const std::vector<Case> cases = {
+      {"data", "data", true},
+      {"data/sessions/w", "data", true},
+      {"data/sessions/w/later/deeper", "data", true},
+      {"database", "data", false},
+      {"database/x", "data", false},
+      {"", "data", false},
+      {"ln", "data", true, true},
+      {"ln/later", "data/sessions", true, true},
+      {"new/x", "new", true},
+      {"newer", "new", false},
+  };
+  for (const Case& c : cases) {
+    if (c.link && !links) continue;
+    SCOPED_TRACE(c.path + " in " + c.folder);
+    EXPECT_EQ(yav::fs::within(t.at(c.path), t.at(c.folder)), c.inside);
+  }
+}
 
 }  // namespace

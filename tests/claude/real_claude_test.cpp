@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
 #include "base/json.hpp"
 #include "claude/login.hpp"
@@ -95,6 +96,51 @@ TEST_F(RealClaude, TheTokensAreWhereClaudeCodesSecureStorageIs) {
   EXPECT_EQ(authStatus().email, bob.email());
   EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
   EXPECT_EQ(yavtest::readFile(usual), other);
+}
+
+// A folder whose name ends in dots or a blank is that folder, as Claude
+// Code reads it, not the one without them (which the system's own reading
+// of the path would give on Windows): yav saves and switches the tokens
+// Claude Code uses, and leaves the other folder alone.
+TEST_F(RealClaude, AConfigFolderIsTheOneClaudeCodeUsesWhateverEndsItsName) {
+  // The test's own reads and writes name such a folder as Claude Code does,
+  // through yav's file layer: the standard library's, on Windows, drops the
+  // dots and blanks too.
+  auto put = [](const std::string& path, const std::string& text) {
+    ASSERT_FALSE(yav::fs::mkdirAll(yav::fs::dir(path), 0700));
+    ASSERT_FALSE(yav::atomicfile::write(path, text, 0600));
+  };
+  auto got = [](const std::string& path) { return yav::fs::readFile(path).value; };
+  const RealLogin carol = yavtest::makeRealLogin("carol", "Carol", '3');
+  yavtest::writeFile(inHome("cfg/.credentials.json"), carol.credentials);
+  yavtest::writeFile(inHome("cfg/.claude.json"), configWith(carol));
+  for (const std::string dir : {"cfg.", "cfg..", "cfg "}) {
+    SCOPED_TRACE("[" + dir + "]");
+    // Nor can the standard library delete it with the scratch folder, even
+    // when a check below stops the case.
+    struct Gone {
+      std::string path;
+      ~Gone() { (void)yav::fs::removeAll(path); }
+    } gone{inHome(dir)};
+    configDir = dir;
+    tokensFolder = dir;
+    for (const RealLogin* l : {&bob, &alice}) {
+      put(credentialsPath(), l->credentials);
+      put(inHome(dir + "/.claude.json"), configWith(*l));
+      RunResult r = yav({"add", l->who});
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(authStatus().email, alice.email());
+    RunResult r = yav({bob.who});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(authStatus().email, bob.email());
+    EXPECT_EQ(got(credentialsPath()), bob.credentials);
+    EXPECT_EQ(yavtest::readFile(inHome(".yavhome/profiles/alice/credentials.json")),
+              alice.credentials);
+    EXPECT_EQ(yavtest::readFile(inHome("cfg/.credentials.json")), carol.credentials);
+    EXPECT_EQ(yavtest::readFile(inHome("cfg/.claude.json")), configWith(carol));
+    ASSERT_FALSE(yav::fs::removeAll(inHome(".yavhome")));
+  }
 }
 
 // Claude Code's own logout in a session leaves the profile with tokens

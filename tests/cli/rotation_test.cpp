@@ -84,6 +84,31 @@ class Rotation : public yavtest::ClaudeHome {
     writeFile(home.at(".yavhome/usage.json"), text + "}");
   }
 
+  // Live files logged in as l in dir, another terminal's CLAUDE_CONFIG_DIR.
+  void liveIn(const std::string& dir, const Login& l) {
+    yavtest::makeDirs(home.at(dir));
+    writeFile(home.at(dir + "/.credentials.json"), l.credentials);
+    writeFile(home.at(dir + "/.claude.json"), configOf(l));
+  }
+  // yav run work, waiting for release(tag), from a terminal in folder cwd
+  // ("" for this one's) whose CLAUDE_CONFIG_DIR is dir.
+  std::unique_ptr<Background> startFrom(const std::string& tag, const std::string& dir,
+                                        const std::string& cwd = "") {
+    yavtest::RunOptions opts =
+        yavtest::yavOptions(home.path(), claude, {"run", "work", "wait", tag});
+    opts.env["CLAUDE_CONFIG_DIR"] = dir;
+    opts.cwd = cwd;
+    return std::make_unique<Background>(yavtest::yavPath(), opts);
+  }
+
+  // yav next inside work's session chooses target and moves the folder to it.
+  void expectNextMovesTo(const std::string& target) {
+    RunResult r = yavWith({"next"}, inside("work"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Chose \"" + target + "\"", 0), 0u) << r.out;
+    EXPECT_EQ(accountIn("work"), "uuid-" + target);
+  }
+
   void expectTokens(const std::string& name, const Login& l) {
     EXPECT_EQ(readFile(profileFile(name, "credentials.json")), l.credentials) << name;
   }
@@ -269,22 +294,53 @@ TEST_F(Rotation, ASessionWithNowhereToGoStaysAsItIs) {
 // CLAUDE_CONFIG_DIR keeps clear of the account live there, though its own
 // CLAUDE_CONFIG_DIR is its folder.
 TEST_F(Rotation, ASessionKeepsClearOfTheLiveFilesItWasStartedFrom) {
-  yavtest::makeDirs(home.at("cfg"));
-  writeFile(home.at("cfg/.credentials.json"), spare.credentials);
-  writeFile(home.at("cfg/.claude.json"), configOf(spare));
+  liveIn("cfg", spare);
   keepFigures({{"home", 80}, {"work", 96}, {"spare", 1}, {"extra", 50}});
-  yavtest::RunOptions opts =
-      yavtest::yavOptions(home.path(), claude, {"run", "work", "wait", "held"});
-  opts.env["CLAUDE_CONFIG_DIR"] = home.at("cfg");
-  Background session(yavtest::yavPath(), opts);
+  auto session = startFrom("held", home.at("cfg"));
   ASSERT_TRUE(claude.started("held"));
-  RunResult r = yavWith({"next"}, inside("work"));
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("Chose \"extra\"", 0), 0u) << r.out;
-  EXPECT_EQ(accountIn("work"), "uuid-extra");
+  expectNextMovesTo("extra");
   EXPECT_EQ(readFile(home.at("cfg/.credentials.json")), spare.credentials);
   claude.release("held");
-  EXPECT_EQ(session.wait().status, 0);
+  EXPECT_EQ(session->wait().status, 0);
+}
+
+// Every terminal that starts or joins a session notes its own live files,
+// where its CLAUDE_CONFIG_DIR leads from the folder it was in then: a
+// relative one still leads there after the shell has moved on, and a
+// terminal that joins from another place adds to the note. yav next keeps
+// clear of the account live in each.
+TEST_F(Rotation, ASessionKeepsClearOfTheLiveFilesOfEveryTerminalInIt) {
+  liveIn("cfg", spare);
+  liveIn("cfg2", extra);
+  keepFigures({{"home", 80}, {"work", 96}, {"spare", 1}, {"extra", 2}});
+  auto started = startFrom("first", "cfg", home.path());
+  ASSERT_TRUE(claude.started("first"));
+  auto joined = startFrom("second", home.at("cfg2"));
+  ASSERT_TRUE(claude.started("second"));
+  // From a folder where "cfg" is nothing.
+  expectNextMovesTo("home");
+  EXPECT_EQ(readFile(home.at("cfg/.credentials.json")), spare.credentials);
+  EXPECT_EQ(readFile(home.at("cfg2/.credentials.json")), extra.credentials);
+  claude.release("first");
+  claude.release("second");
+  EXPECT_EQ(started->wait().status, 0);
+  EXPECT_EQ(joined->wait().status, 0);
+}
+
+// An account in another session is passed over under whatever profile
+// names it: by the account, not by the name.
+TEST_F(Rotation, AnAccountInAnotherSessionIsPassedOverUnderAnyName) {
+  saveProfile(spare, "twin");
+  keepFigures({{"home", 80}, {"work", 96}, {"spare", 1}, {"extra", 50}});
+  auto other = start({"run", "spare", "wait", "other"});
+  ASSERT_TRUE(claude.started("other"));
+  auto session = start({"run", "work", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  expectNextMovesTo("extra");
+  claude.release("other");
+  claude.release("held");
+  EXPECT_EQ(other->wait().status, 0);
+  EXPECT_EQ(session->wait().status, 0);
 }
 
 // The status line of a moved session names its new account and keeps the

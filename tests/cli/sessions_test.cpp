@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "atomicfile/links.hpp"
 #include "base/fs.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
@@ -847,6 +848,73 @@ TEST_F(SessionFolders, SettingsStaySharedAndASessionsOwnCopyIsKept) {
   if (broken) {
     EXPECT_EQ(readFile(shared + ".session"), "{\"model\": \"written in the session\"}\n");
   }
+}
+
+// A live place (a CLAUDE_CONFIG_DIR, a CLAUDE_SECURESTORAGE_CONFIG_DIR, a
+// link on the way to Claude Code's files) that leads into yav's own folder
+// is refused with one line: a session folder there holds a running
+// session's tokens, which a save would file under the live account and a
+// switch would take from under it. It leads there by a link, or lies
+// inside a folder there that does not exist yet, as well. The status line
+// still shows its line, and keeps no figures.
+TEST_F(SessionFolders, ALivePlaceInYavsOwnFolderIsRefused) {
+  auto held = holdWork();
+  const std::string root = home.at(".yavhome");
+  const std::string cfg = home.at("cfg");
+  yavtest::makeDirs(cfg);
+  writeFile(home.at("cfg/.claude.json"), configOf(mine));
+  const std::string linked = home.at("cfg/.credentials.json");
+  const bool links = yavtest::makeLink(linked, sessionCredentials("work")) &&
+                     yavtest::makeLink(home.at("linked"), folder("work"));
+  auto varLine = [&](const std::string& var, const std::string& value) {
+    return "yav: " + var + " (" + value + ") leads into yav's own folder " + root +
+           ", where no live login of Claude Code's belongs; point it at a folder of its own\n";
+  };
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string err;
+    bool link = false;
+  };
+  const std::string secure = "CLAUDE_SECURESTORAGE_CONFIG_DIR";
+  const std::string config = "CLAUDE_CONFIG_DIR";
+  const std::string inner = sessions("work/claude/later");
+  const std::string profile = home.at(".yavhome/profiles/work");
+  const std::vector<Case> cases = {
+      {{{secure, folder("work")}}, varLine(secure, folder("work"))},
+      {{{secure, inner}}, varLine(secure, inner)},
+      {{{config, profile}}, varLine(config, profile)},
+      {{{secure, home.at("linked")}}, varLine(secure, home.at("linked")), true},
+      {{{config, cfg}},
+       "yav: " + linked + " leads into yav's own folder " + root +
+           ", where no live login of Claude Code's belongs; make it a file or folder of its "
+           "own\n",
+       true},
+  };
+  const auto before = logins();
+  for (const Case& c : cases) {
+    if (c.link && !links) continue;
+    SCOPED_TRACE(c.env.begin()->second);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"add"}, {"home"}, {"ls"}, {"current"}}) {
+      RunResult r = yavWith(args, c.env);
+      EXPECT_EQ(r.status, 1) << args[0];
+      EXPECT_EQ(r.err, c.err) << args[0];
+    }
+    yavtest::RunOptions opts =
+        yavtest::yavOptions(home.path(), claude, {"statusline"},
+                            "{\"rate_limits\": {\"five_hour\": {\"used_percentage\": 40, "
+                            "\"resets_at\": 4102444800}}}\n");
+    for (const auto& [k, v] : c.env) opts.env[k] = v;
+    RunResult line = yavtest::runYav(opts);
+    EXPECT_EQ(line.status, 0) << line.err;
+    EXPECT_TRUE(line.out.size() > 1 && line.out.find('\n') == line.out.size() - 1) << line.out;
+    EXPECT_EQ(line.err, "");
+  }
+  EXPECT_EQ(logins(), before);
+  EXPECT_FALSE(fileExists(home.at(".yavhome/usage.json")));
+  claude.release("held");
+  EXPECT_EQ(held->wait().status, 0);
+  expectTokens("work", work);
 }
 
 }  // namespace

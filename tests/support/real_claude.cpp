@@ -79,6 +79,7 @@ std::map<std::string, std::string> RealClaudeHome::env() const {
   e["YAV_LANG"] = "en";
   e["TZ"] = "UTC";
   if (tokensFolder != ".claude") e["CLAUDE_SECURESTORAGE_CONFIG_DIR"] = inHome(tokensFolder);
+  if (!configDir.empty()) e["CLAUDE_CONFIG_DIR"] = inHome(configDir);
   return e;
 }
 

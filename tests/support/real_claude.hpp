@@ -75,6 +75,8 @@ class RealClaudeHome : public ::testing::Test {
   // The folder of Claude Code's tokens in the home; another than .claude is
   // named to it with CLAUDE_SECURESTORAGE_CONFIG_DIR.
   std::string tokensFolder = ".claude";
+  // The CLAUDE_CONFIG_DIR in the home ("" for none).
+  std::string configDir;
   std::string credentialsPath() const { return inHome(tokensFolder + "/.credentials.json"); }
   std::string configPath() const { return inHome(".claude.json"); }
   // The config that Claude Code takes instead where the file is there.

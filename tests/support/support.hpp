@@ -57,6 +57,7 @@ struct RunOptions {
   // When set, given the child's process id the moment it has started, so
   // that a test can kill it midway.
   std::shared_ptr<std::atomic<long>> pid;
+  std::string cwd = {};  // the folder it starts in; "" for this process's
 };
 
 struct RunResult {

@@ -84,6 +84,7 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  if (!opts.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, opts.cwd.c_str());
   // The child starts with the signal state of a program run from a shell,
   // whatever the test process has blocked or ignored.
   posix_spawnattr_t attr;

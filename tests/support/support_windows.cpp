@@ -165,11 +165,12 @@ RunResult runProgram(const std::string& program, const RunOptions& opts) {
   // moment later; a program that cannot start fails every try.
   BOOL ok = FALSE;
   DWORD createErr = 0;
+  const std::wstring cwd = widen(opts.cwd);
   for (int tries = 0; tries < 3 && !ok; ++tries) {
     if (tries > 0) Sleep(200);
     ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, env.data(), nullptr, &si,
-                        &pi);
+                        CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, env.data(),
+                        cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
     createErr = GetLastError();
   }
   closeHandle(inRead);
