@@ -1116,18 +1116,23 @@ Result<std::vector<std::string_view>> decodeElements(std::string_view text) {
   return {std::move(elements), {}};
 }
 
-std::optional<std::string> decodeString(std::string_view raw) {
+namespace {
+
+std::optional<std::string> decodeToken(std::string_view raw, bool asName) {
   if (raw.empty() || raw[0] != '"') return std::nullopt;
   std::size_t end = 0;
   if (lexString(raw, 0, end) || end != raw.size()) return std::nullopt;
-  return unquote(raw);
+  return unquote(raw, asName);
+}
+
+}  // namespace
+
+std::optional<std::string> decodeString(std::string_view raw) {
+  return decodeToken(raw, false);
 }
 
 std::optional<std::string> decodeName(std::string_view raw) {
-  if (raw.empty() || raw[0] != '"') return std::nullopt;
-  std::size_t end = 0;
-  if (lexString(raw, 0, end) || end != raw.size()) return std::nullopt;
-  return unquote(raw, true);
+  return decodeToken(raw, true);
 }
 
 std::optional<double> decodeNumber(std::string_view raw) {
