@@ -417,8 +417,31 @@ bool hasEscapeAt(std::string_view s, std::size_t i) {
   return i + 6 <= s.size() && s[i] == '\\' && s[i + 1] == 'u';
 }
 
-// Decodes a string token that lexString has accepted.
-std::string unquote(std::string_view tok) {
+// The three bytes UTF-8 would give a surrogate code unit, as WTF-8 keeps
+// one that stands alone.
+void appendSurrogate(std::string& out, char32_t unit) {
+  out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+  out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+  out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+}
+
+// Whether the bytes at s[i] are a surrogate as appendSurrogate writes it.
+bool isSurrogateAt(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xED &&
+         static_cast<unsigned char>(s[i + 1]) >= 0xA0 &&
+         (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+}
+
+// The code unit of the surrogate at s[i] (isSurrogateAt holds).
+char32_t surrogateAt(std::string_view s, std::size_t i) {
+  return 0xD000 | (static_cast<char32_t>(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+         (static_cast<unsigned char>(s[i + 2]) & 0x3F);
+}
+
+// Decodes a string token that lexString has accepted. As a name, the text
+// is what JSON.parse reads (see decodeName); otherwise each fault is a
+// U+FFFD of its own.
+std::string unquote(std::string_view tok, bool asName = false) {
   std::string out;
   out.reserve(tok.size());
   const std::size_t last = tok.size() - 1;  // the closing quote
@@ -466,6 +489,10 @@ std::string unquote(std::string_view tok) {
         } else {
           cp = 0xFFFD;
         }
+        if (cp == 0xFFFD && asName) {
+          appendSurrogate(out, hex4(tok, i - 4));
+          continue;
+        }
       }
       appendRune(out, cp);
       continue;
@@ -475,8 +502,9 @@ std::string unquote(std::string_view tok) {
       ++i;
       continue;
     }
-    const Rune r = decodeRune(tok.substr(0, last), i);
-    if (r.cp == 0xFFFD && r.size == 1) {
+    const std::string_view content = tok.substr(0, last);
+    const Rune r = asName ? text::decodeRuneAsWeb(content, i) : decodeRune(content, i);
+    if (r.cp == 0xFFFD && (r.size == 1 || asName)) {
       appendRune(out, 0xFFFD);
     } else {
       out.append(tok.substr(i, r.size));
@@ -485,6 +513,8 @@ std::string unquote(std::string_view tok) {
   }
   return out;
 }
+
+}  // namespace
 
 // Copies a string token unchanged, except that raw U+2028 and U+2029 become
 // escapes: JavaScript once treated them as line ends inside string literals.
@@ -505,6 +535,8 @@ void appendStringToken(std::string& out, std::string_view tok) {
   }
   out.append(tok.substr(from));
 }
+
+namespace {
 
 // What stands before each token of a layout: nothing, one space (after a
 // colon), or a line break and the indentation of the token's level. The one
@@ -926,9 +958,15 @@ Result<Members> objectMembers(MemberSink& sink) {
                    " into an object")};
 }
 
-ObjectView viewOf(const Members& members) {
+// Named as JSON.parse names them, where the last of a name wins; with
+// names, also the token each name was last written with.
+ObjectView viewOf(const Members& members, NameTokens* names = nullptr) {
   ObjectView obj;
-  for (const auto& [name, raw] : members) obj.insert_or_assign(unquote(name), raw);
+  for (const auto& [name, raw] : members) {
+    std::string key = unquote(name, true);
+    if (names) names->insert_or_assign(key, name);
+    obj.insert_or_assign(std::move(key), raw);
+  }
   return obj;
 }
 
@@ -943,14 +981,19 @@ Result<ObjectView> decodeObjectView(std::string_view text) {
 Result<LaidOutObject> decodeObjectLaidOut(std::string_view text) {
   Members quick;
   std::set<const char*> quickLaidOut;
+  LaidOutObject object;
   if (QuickLaidOut(text).read(quick, &quickLaidOut)) {
-    return {{viewOf(quick), std::move(quickLaidOut)}, {}};
+    object.members = viewOf(quick, &object.names);
+    object.laidOut = std::move(quickLaidOut);
+    return {std::move(object), {}};
   }
   LaidOutSink sink(text);
   if (Error err = walk(text, sink)) return {{}, err};
   auto [members, err] = objectMembers(sink.members());
   if (err) return {{}, err};
-  return {{viewOf(members), sink.takeLaidOut()}, {}};
+  object.members = viewOf(members, &object.names);
+  object.laidOut = sink.takeLaidOut();
+  return {std::move(object), {}};
 }
 
 namespace {
@@ -1041,7 +1084,7 @@ Result<ObjectView> skimObjectView(std::string_view text) {
     // The skim passed over the name by its quotes alone, and unquote reads
     // escapes as a checked token has them: a \u at the end would take it past
     // the text.
-    std::optional<std::string> decoded = decodeString(name);
+    std::optional<std::string> decoded = decodeName(name);
     if (!decoded) {
       badName = true;
       return;
@@ -1073,11 +1116,23 @@ Result<std::vector<std::string_view>> decodeElements(std::string_view text) {
   return {std::move(elements), {}};
 }
 
-std::optional<std::string> decodeString(std::string_view raw) {
+namespace {
+
+std::optional<std::string> decodeToken(std::string_view raw, bool asName) {
   if (raw.empty() || raw[0] != '"') return std::nullopt;
   std::size_t end = 0;
   if (lexString(raw, 0, end) || end != raw.size()) return std::nullopt;
-  return unquote(raw);
+  return unquote(raw, asName);
+}
+
+}  // namespace
+
+std::optional<std::string> decodeString(std::string_view raw) {
+  return decodeToken(raw, false);
+}
+
+std::optional<std::string> decodeName(std::string_view raw) {
+  return decodeToken(raw, true);
 }
 
 std::optional<double> decodeNumber(std::string_view raw) {
@@ -1098,7 +1153,10 @@ std::optional<double> decodeNumber(std::string_view raw) {
   return value;
 }
 
-std::string encodeString(std::string_view text) {
+namespace {
+
+// encodeString; as a name, with a lone surrogate as decodeName keeps it.
+std::string encodeText(std::string_view text, bool asName) {
   std::string out;
   out.reserve(text.size() + 2);
   out.push_back('"');
@@ -1142,6 +1200,13 @@ std::string encodeString(std::string_view text) {
       continue;
     }
     const Rune r = decodeRune(text, i);
+    if (asName && isSurrogateAt(text, i)) {
+      out += "\\u";
+      const char32_t unit = surrogateAt(text, i);
+      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
+      i += 3;
+      continue;
+    }
     if (r.cp == 0xFFFD && r.size == 1) {
       out += "\\ufffd";
     } else if (r.cp == 0x2028 || r.cp == 0x2029) {
@@ -1154,6 +1219,16 @@ std::string encodeString(std::string_view text) {
   }
   out.push_back('"');
   return out;
+}
+
+}  // namespace
+
+std::string encodeString(std::string_view text) {
+  return encodeText(text, false);
+}
+
+std::string encodeName(std::string_view name) {
+  return encodeText(name, true);
 }
 
 Result<std::string> layout(std::string_view raw, int depth) {

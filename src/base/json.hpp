@@ -42,8 +42,9 @@ enum class Kind { Object, Array, String, Number, True, False, Null };
 // first byte alone; text that is empty or only white space gives Null.
 Kind kindOf(std::string_view raw);
 
-// Member name (decoded) -> raw value text (exactly as written, without the
-// white space around it). A repeated member: the last one wins.
+// Member name (decoded as decodeName has it, so that names compare as
+// JavaScript compares them) -> raw value text (exactly as written, without
+// the white space around it). A repeated member: the last one wins.
 using Object = std::map<std::string, std::string>;
 
 // Decodes text as one JSON value into an Object. The literal null gives an
@@ -57,12 +58,18 @@ using ObjectView = std::map<std::string, std::string_view>;
 // decodeObject, giving views instead of copies.
 Result<ObjectView> decodeObjectView(std::string_view text);
 
+// Decoded member name -> the raw name token it was last written with, a
+// view into the decoded text.
+using NameTokens = std::map<std::string, std::string_view>;
+
 // decodeObjectView, also telling which raw values stand in text exactly as
 // emitLayout writes them at depth 1, by their data(): those can be written
-// out as they stand. One walk over text checks it and finds both.
+// out as they stand; and each member's name token, to be written back as it
+// was. One walk over text checks it and finds all three.
 struct LaidOutObject {
   ObjectView members;
   std::set<const char*> laidOut;
+  NameTokens names;
 };
 Result<LaidOutObject> decodeObjectLaidOut(std::string_view text);
 
@@ -90,6 +97,16 @@ Result<std::vector<std::string_view>> decodeElements(std::string_view text);
 // Escapes are resolved; a lone surrogate escape or an invalid UTF-8 byte
 // becomes U+FFFD.
 std::optional<std::string> decodeString(std::string_view raw);
+
+// The member name a raw JSON string token is to JSON.parse, which Claude
+// Code reads its config with, or nullopt when raw is not a valid string.
+// JavaScript names are strings of UTF-16 code units, so two tokens that
+// decodeString reads alike may name different members, and the other way
+// round. Here they read alike exactly when JSON.parse reads them alike: as
+// UTF-8, except that a lone surrogate escape keeps its own code unit, in the
+// three bytes UTF-8 would give it (as WTF-8 does), and each damaged UTF-8
+// sequence is one U+FFFD, counted as JavaScript's decoder counts them.
+std::optional<std::string> decodeName(std::string_view raw);
 
 // The value of a raw JSON number token (alone, without white space) as a
 // double, or nullopt when raw is not a number or is too large for a double.
@@ -154,6 +171,12 @@ class Writer {
 // escaped (\b \f \n \r \t, others \u00XX), U+2028 and U+2029 as \u2028 and
 // \u2029, everything else (including < > &) as itself.
 std::string encodeString(std::string_view text);
+// encodeString for a name as decodeName gives it: a lone surrogate is
+// written as its escape, so the token reads back as the same name.
+std::string encodeName(std::string_view name);
+// Appends a valid raw string token as a layout writes it: unchanged, except
+// raw U+2028 and U+2029, which become \u2028 and \u2029.
+void appendStringToken(std::string& out, std::string_view tok);
 
 // Lays a raw value out anew: two spaces per level, one element or member per
 // line, "name": value with one space after the colon, {} and [] for empty

@@ -91,10 +91,12 @@ std::string mapString(std::string_view s, char32_t (*f)(char32_t)) {
   return out;
 }
 
-}  // namespace
-
-Rune decodeRune(std::string_view s, std::size_t i) {
+// decodeRune, also telling in matched how many bytes at s[i] begin a valid
+// sequence (at least one): of a damaged sequence, that many bytes are one
+// fault to a decoder that follows the WHATWG Encoding Standard.
+Rune decodeCounting(std::string_view s, std::size_t i, std::size_t& matched) {
   const Rune bad{kReplacement, 1};
+  matched = 1;
   auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) return {b0, 1};
   std::size_t left = s.size() - i;
@@ -118,15 +120,32 @@ Rune decodeRune(std::string_view s, std::size_t i) {
     return bad;
   }
   if (left < 2 || at(1) < lo || at(1) > hi) return bad;
+  matched = 2;
   if (size == 2) return {static_cast<char32_t>((b0 & 0x1F) << 6 | (at(1) & 0x3F)), 2};
   if (left < 3 || !isContinuation(at(2))) return bad;
+  matched = 3;
   if (size == 3) {
     return {static_cast<char32_t>((b0 & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F)), 3};
   }
   if (left < 4 || !isContinuation(at(3))) return bad;
+  matched = 4;
   return {static_cast<char32_t>((b0 & 0x07) << 18 | (at(1) & 0x3F) << 12 | (at(2) & 0x3F) << 6 |
                                 (at(3) & 0x3F)),
           4};
+}
+
+}  // namespace
+
+Rune decodeRune(std::string_view s, std::size_t i) {
+  std::size_t matched;
+  return decodeCounting(s, i, matched);
+}
+
+Rune decodeRuneAsWeb(std::string_view s, std::size_t i) {
+  std::size_t matched;
+  Rune r = decodeCounting(s, i, matched);
+  if (r.cp == kReplacement && r.size == 1) r.size = matched;
+  return r;
 }
 
 void appendRune(std::string& out, char32_t cp) {

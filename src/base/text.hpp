@@ -28,6 +28,11 @@ struct Rune {
 
 // Decodes the character that starts at s[i] (i < s.size()).
 Rune decodeRune(std::string_view s, std::size_t i);
+// decodeRune as a decoder that follows the WHATWG Encoding Standard counts
+// faults, which JavaScript's does: a damaged sequence is one U+FFFD for the
+// longest start of a valid sequence there (E2 80 before an ASCII byte, say),
+// or for one byte.
+Rune decodeRuneAsWeb(std::string_view s, std::size_t i);
 
 // Appends the UTF-8 form of cp (surrogates and values past U+10FFFF as U+FFFD).
 void appendRune(std::string& out, char32_t cp);

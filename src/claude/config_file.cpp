@@ -67,7 +67,7 @@ Result<std::string> encodeJSON(const json::Object& value) {
 }
 
 Error encodeJSON(const json::ObjectView& value, const json::Emit& emit,
-                 const std::set<const char*>& laidOut) {
+                 const std::set<const char*>& laidOut, const json::NameTokens& names) {
   // As json::emitLayout hands its text on.
   constexpr std::size_t kPiece = 64 * 1024;
   if (value.empty()) return emit("{}\n");
@@ -79,7 +79,11 @@ Error encodeJSON(const json::ObjectView& value, const json::Emit& emit,
     if (!first) buf += ",\n";
     first = false;
     buf += "  ";
-    buf += json::encodeString(name);
+    if (auto token = names.find(name); token != names.end()) {
+      json::appendStringToken(buf, token->second);
+    } else {
+      buf += json::encodeName(name);
+    }
     buf += ": ";
     if (laidOut.contains(raw.data())) {
       if (buf.size() + raw.size() < kPiece) {

@@ -47,9 +47,11 @@ Result<Config> loadConfig(const std::string& path);
 Result<std::string> encodeJSON(const json::Object& value);
 // encodeJSON, handing the text to emit in pieces as it is made. Members
 // whose raw value is in laidOut (by its data()) are written as they stand:
-// they are laid out already, and a config of megabytes is mostly such.
+// they are laid out already, and a config of megabytes is mostly such. A
+// member in names keeps the name token it was read with, so that nothing
+// but the layout changes for what Claude Code reads.
 Error encodeJSON(const json::ObjectView& value, const json::Emit& emit,
-                 const std::set<const char*>& laidOut = {});
+                 const std::set<const char*>& laidOut = {}, const json::NameTokens& names = {});
 // The error for a member whose value cannot be written.
 Error memberError(const std::string& name, const Error& err);
 

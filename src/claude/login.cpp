@@ -236,7 +236,7 @@ Result<StagedLogin> stageLogin(const Paths& paths, const Login& login, const Con
         if (read->bom) {
           if (Error err = emit(text::kByteOrderMark)) return err;
         }
-        return encodeJSON(config, emit, read->object.laidOut);
+        return encodeJSON(config, emit, read->object.laidOut, read->object.names);
       });
   staged.config = std::move(configFile);
   if (ferr) {

@@ -379,7 +379,7 @@ Error mergeMissing(json::Object& session, const json::ObjectView& main, const st
   Error serr = json::skimMembers(from->second, [&](std::string_view rawName, std::string_view raw) {
     std::string value = pick(raw);
     if (value.empty() || json::validate(value)) return;
-    auto name = json::decodeString(rawName);
+    auto name = json::decodeName(rawName);
     if (!name || target.count(*name) != 0) return;
     target[*name] = std::move(value);
     added = true;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -371,6 +372,42 @@ TEST(JsonDecodeString, ResolvesEscapesAndRepairsBadText) {
     ASSERT_TRUE(got.has_value()) << raw;
     EXPECT_EQ(*got, want) << raw;
   }
+}
+
+TEST(JsonDecodeName, TokensReadAlikeExactlyWhenJavaScriptReadsThemAlike) {
+  // Pairs of name tokens, and whether JSON.parse gives them the same name
+  // (as Node.js reads the text, damaged bytes included).
+  const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+      {R"("oauth\u0041ccount")", R"("oauthAccount")", true},
+      {R"("\ud800\udc00")", "\"\xF0\x90\x80\x80\"", true},
+      {R"("\uD800\uDC00")", R"("\ud800\udc00")", true},
+      {R"("\ud800\ud800\udc00")", "\"\\ud800\xF0\x90\x80\x80\"", true},
+      {"\"a\x80\"", R"("a\ufffd")", true},
+      {"\"a\x80\"", "\"a\xFF\"", true},
+      {"\"x\xE2\x80\"", "\"x\xE2\"", true},
+      // a lone surrogate is a code unit of its own
+      {R"("a\udc00b")", R"("a\ufffdb")", false},
+      {R"("\udc00")", R"("\ud800")", false},
+      {R"("\udc00\ud800")", R"("\ud800\udc00")", false},
+      {R"("\ud800")", "\"\xED\xA0\x80\"", false},
+      // a damaged sequence is one U+FFFD for as much as could begin a character
+      {"\"x\xE2\x80\"", "\"x\x80\x80\"", false},
+      {"\"\xC0\x80\"", R"("\ufffd")", false},
+  };
+  for (const auto& [a, b, same] : cases) {
+    SCOPED_TRACE(a + " " + b);
+    auto na = yav::json::decodeName(a), nb = yav::json::decodeName(b);
+    ASSERT_TRUE(na && nb);
+    EXPECT_EQ(*na == *nb, same);
+    // Written back, each reads as the same name again.
+    for (const std::string& name : {*na, *nb}) {
+      const std::string token = yav::json::encodeName(name);
+      EXPECT_FALSE(yav::json::validate(token)) << token;
+      EXPECT_EQ(yav::json::decodeName(token), name) << token;
+    }
+  }
+  EXPECT_EQ(yav::json::encodeName(*yav::json::decodeName(R"("a\uDC00b\u0041")")), R"("a\udc00bA")");
+  EXPECT_FALSE(yav::json::decodeName(R"("\u12")"));
 }
 
 TEST(JsonDecodeString, NotAStringToken) {

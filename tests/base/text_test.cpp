@@ -100,6 +100,38 @@ TEST(TextUtf8, DecodesValidAndRejectsInvalidForms) {
   }
 }
 
+TEST(TextUtf8, DamagedSequencesCountAsJavaScriptCountsThem) {
+  // The bytes each U+FFFD stands for when Node.js decodes the text (seen
+  // with Buffer.toString): the longest start of a valid sequence, or one.
+  const std::vector<std::pair<std::string, std::vector<std::size_t>>> cases = {
+      {"\xe2\x80\x41", {2, 1}},
+      {"\xe2", {1}},
+      {"\xe0\xa0", {2}},
+      {"\xf0\x90\x80", {3}},
+      {"\xf0\x90\x80\x41", {3, 1}},
+      {"\xc2", {1}},
+      {"\x80", {1}},
+      {"\xff", {1}},
+      {"\xc0\x80", {1, 1}},
+      {"\xc1\xbf", {1, 1}},
+      {"\xed\xa0\x80", {1, 1, 1}},
+      {"\xed\xbf\xbf", {1, 1, 1}},
+      {"\xf4\x90\x80\x80", {1, 1, 1, 1}},
+      {"\xf8\x88\x80\x80", {1, 1, 1, 1}},
+      {"\xe1\xba\xbf\xf0\x9f\x98", {3, 3}},
+  };
+  for (const auto& [bytes, sizes] : cases) {
+    SCOPED_TRACE(hexOf(bytes));
+    std::vector<std::size_t> got;
+    for (std::size_t i = 0; i < bytes.size();) {
+      Rune r = decodeRuneAsWeb(bytes, i);
+      got.push_back(r.size);
+      i += r.size;
+    }
+    EXPECT_EQ(got, sizes);
+  }
+}
+
 TEST(TextUtf8, DecodeNeverLooksPastTheView) {
   // A text cut inside a character must decode as one bad byte. Each cut is
   // an exactly sized heap copy, so a read past the end also trips the

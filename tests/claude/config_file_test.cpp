@@ -109,10 +109,10 @@ std::vector<Case> cases() {
        "],\n"
        "  \"oauthAccount\": {}\n}\n",
        241, "37f9e394b774a938bfd9cb84b7cc53f2bc26978a96fc52f52fffd0474b9b6ec7"},
-      {"repeated names, the last one wins",
+      {"repeated names, the last one wins with its name as written",
        "{\n  \"a\": 1,\n  \"oauthAccount\": {},\n  \"a\": [\n    2\n  ],\n  \"\\u0061\": {\n"
        "    \"z\": 3\n  }\n}\n",
-       117, "d4d42670e76d7e3db92c82c61d4673315a041e2745031bbd9766b548aa19d7eb"},
+       122, "6f3c4e6a90e3308829a7994a890401ee4fbfa3cf28a86525aeec678bda7bdbd1"},
       {"a tab where the indentation has its length",
        replaceAll(laidOut, "\n      \"lastCost\": 0.125\n    }\n  },",
                   "\n    \t \"lastCost\": 0.125\n    }\n  },"),
@@ -129,20 +129,61 @@ std::vector<Case> cases() {
   };
 }
 
+// The config that writing a login with account leaves in place of config.
+std::string switchedConfig(const std::string& config, const std::string& account) {
+  TempDir tmp;
+  yavtest::makeDirs(tmp.at(".claude"));
+  Paths paths{tmp.at(".claude/.credentials.json"), tmp.at(".claude.json")};
+  yavtest::writeFile(paths.credentials, "old creds");
+  yavtest::writeFile(paths.config, config);
+  Error err = writeLogin(paths, {"new creds", account});
+  EXPECT_FALSE(err) << err.message();
+  return yavtest::readFile(paths.config);
+}
+
 TEST(ConfigFile, WrittenExactlyAsBefore) {
   const std::string account = "{\"accountUuid\":\"new\",\"emailAddress\":\"new@example.com\"}";
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    TempDir tmp;
-    yavtest::makeDirs(tmp.at(".claude"));
-    Paths paths{tmp.at(".claude/.credentials.json"), tmp.at(".claude.json")};
-    yavtest::writeFile(paths.credentials, "old creds");
-    yavtest::writeFile(paths.config, c.config);
-    ASSERT_FALSE(writeLogin(paths, {"new creds", account}));
-    const std::string written = yavtest::readFile(paths.config);
+    const std::string written = switchedConfig(c.config, account);
     EXPECT_EQ(written.size(), c.size);
     EXPECT_EQ(sha256::hex(written), c.digest);
   }
+}
+
+// Claude Code reads its config with JSON.parse, whose names are strings of
+// UTF-16 code units: each name is written back as it was read, and members
+// merge only where JavaScript's names are the same.
+TEST(ConfigFile, NamesReadAsClaudeCodeReadsThem) {
+  const std::string account = "{\"accountUuid\":\"new\"}";
+  const std::string laidOut = "{\n    \"accountUuid\": \"new\"\n  }";
+  struct NameCase {
+    const char* name;
+    std::string config;
+    std::string want;
+  };
+  const std::vector<NameCase> cases = {
+      {"a lone surrogate beside U+FFFD", R"({"a\udc00b": 1, "a\ufffdb": 2, "oauthAccount": {}})",
+       "{\n  \"a\\udc00b\": 1,\n  \"a\\ufffdb\": 2,\n  \"oauthAccount\": " + laidOut + "\n}\n"},
+      {"damaged bytes, one name to JavaScript and two",
+       "{\"x\x80\": 1, \"x\xE2\x80\": 2, \"y\xE2\x80\": 3, \"y\x80\x80\": 4, \"oauthAccount\": {}}",
+       "{\n  \"oauthAccount\": " + laidOut +
+           ",\n  \"x\xE2\x80\": 2,\n  \"y\xE2\x80\": 3,\n  \"y\x80\x80\": 4\n}\n"},
+      {"a surrogate pair written two ways",
+       "{\"\\uD83D\\uDE00\": 1, \"\xF0\x9F\x98\x80\": 2, \"oauthAccount\": {}}",
+       "{\n  \"oauthAccount\": " + laidOut + ",\n  \"\xF0\x9F\x98\x80\": 2\n}\n"},
+      {"the account under escapes, repeated, and a name near it",
+       R"({"oauth\u0041ccount": 1, "oauthAccount\udc00": 2, "\u006fauthAccount": {}})",
+       "{\n  \"\\u006fauthAccount\": " + laidOut + ",\n  \"oauthAccount\\udc00\": 2\n}\n"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(switchedConfig(c.config, account), c.want);
+  }
+  // A config yav makes itself writes a lone surrogate as its escape.
+  auto [text, err] = encodeJSON(json::decodeObject(R"({"\uDC00": 1, "\ufffd": 2})").value);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(text, "{\n  \"\\udc00\": 1,\n  \"\xEF\xBF\xBD\": 2\n}\n");
 }
 
 }  // namespace

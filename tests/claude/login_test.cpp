@@ -27,7 +27,7 @@ const std::string kCredentials =
 // A config the way people leave it: members out of order, tab indentation,
 // no final line feed, escapes, HTML characters, a raw U+2028, an invalid
 // UTF-8 byte, and names that are only equal to their written form once
-// decoded.
+// decoded, which sort by what they decode to and keep the form they have.
 const std::string kConfig =
     "{\n"
     "\t\"userID\": \"abc<def>&ghi\",\n"
@@ -58,7 +58,7 @@ const std::string kNewAccount =
 
 const std::string kExpectedConfig =
     "{\n"
-    "  \"ABC\": [\n"
+    "  \"\\u0041BC\": [\n"
     "    1,\n"
     "    [\n"
     "      2,\n"
@@ -104,9 +104,8 @@ const std::string kExpectedConfig =
     "    \"a\": -0.5E-3\n"
     "  },\n"
     "  \"userID\": \"abc<def>&ghi\",\n"
-    "  \"x<y>&z\": \"line\\u2028sep \xFF\",\n"
-    "  \"\xC3\xA9"
-    "clair\": \"x\"\n"
+    "  \"x\\u003cy>&z\": \"line\\u2028sep \xFF\",\n"
+    "  \"\\u00e9clair\": \"x\"\n"
     "}\n";
 
 bool onWindows() {

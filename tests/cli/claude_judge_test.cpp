@@ -12,15 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/model.hpp"
 #include "support/real_claude.hpp"
+#include "support/seeds.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -37,26 +35,6 @@ Layout layoutOf(std::uint64_t seed) {
   l.bom = (seed & 8) != 0;
   l.linked = (seed & 16) != 0;
   return l;
-}
-
-std::string envOr(const char* name, const std::string& otherwise) {
-  const char* value = std::getenv(name);
-  return value == nullptr || *value == '\0' ? otherwise : value;
-}
-
-std::vector<std::uint64_t> seedsFrom(const std::string& text, int count) {
-  std::vector<std::uint64_t> seeds;
-  if (text == "random") {
-    std::random_device device;
-    for (int i = 0; i < count; ++i) {
-      seeds.push_back((std::uint64_t{device()} << 32) | device());
-    }
-    return seeds;
-  }
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) seeds.push_back(std::stoull(item));
-  return seeds;
 }
 
 TEST(ClaudeJudge, ClaudeCodeAndYavNameTheSameAccount) {
@@ -80,8 +58,9 @@ TEST(ClaudeJudge, ClaudeCodeAndYavNameTheSameAccount) {
                              ? "1000003,1000018"
                              : "1000000,1000001,1000002,1000003,1000006,1000007,1000008,"
                                "1000011,1000014,1000016,1000019,1000031";
-  int steps = std::stoi(envOr("YAV_JUDGE_STEPS", yavtest::kWindows ? "7" : "25"));
-  std::vector<std::uint64_t> seeds = seedsFrom(envOr("YAV_JUDGE_SEEDS", defaults), 4);
+  int steps = std::stoi(yavtest::envOr("YAV_JUDGE_STEPS", yavtest::kWindows ? "7" : "25"));
+  std::vector<std::uint64_t> seeds =
+      yavtest::seedsFrom(yavtest::envOr("YAV_JUDGE_SEEDS", defaults), 4);
   for (std::uint64_t seed : seeds) {
     options.layout = layoutOf(seed);
     std::cout << "[ judge    ] seed " << seed << ", " << steps

@@ -103,7 +103,8 @@ void checkJson(std::string_view input) {
   PROPERTY(!err == objectLike, "decodeObject disagrees with the value's kind");
   for (const auto& [name, raw] : obj) {
     PROPERTY(!yav::json::validate(raw), "a member's raw value is not valid JSON");
-    PROPERTY(validUtf8(name), "a member name is not valid UTF-8");
+    PROPERTY(yav::json::decodeName(yav::json::encodeName(name)) == name,
+             "a member name does not read back as itself");
     if (yav::json::kindOf(raw) == yav::json::Kind::String) {
       auto s = yav::json::decodeString(raw);
       PROPERTY(s.has_value(), "a string member does not decode");
