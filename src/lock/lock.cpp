@@ -7,6 +7,7 @@
 #include "atomicfile/atomicfile.hpp"
 #include "base/backoff.hpp"
 #include "base/fs.hpp"
+#include "base/killpoint.hpp"
 #include "base/text.hpp"
 #include "lock/platform.hpp"
 
@@ -67,29 +68,26 @@ bool abandoned(const timeutil::Time& stamp, std::chrono::seconds stale) {
 }
 
 // A stamp in whole microseconds, which every file system of note keeps
-// exactly, so that the stamp read back equals the one that was set.
+// exactly, so that the stamp read back equals the one that was set; never
+// a whole millisecond, which is all Claude Code's stamps ever are, so no
+// folder Claude Code stamped can carry one of yav's.
 timeutil::Time stampNow() {
   timeutil::Time t = timeutil::now();
   t.nsec -= t.nsec % 1000;
+  if (t.nsec % 1'000'000 == 0) t.nsec += 1000;
   return t;
 }
-
-// How long after its noted stamp a folder can have been made by the process
-// that noted it, if it was killed between making the folder and stamping it.
-constexpr std::int64_t kMadeWithinNanos = 1'000'000'000;
-// And how long before: a file system stamps a new folder from a clock that
-// lags the precise one by up to a tick of the system's timer (seen on
-// Linux: every folder made right after the note carried an earlier time).
-constexpr std::int64_t kFileClockLagNanos = 50'000'000;
 
 // The journal's lines: "<sec> <nsec> <path>" before a try at a folder, and
 // "busy <path>" after a try that found it held by someone else.
 constexpr std::string_view kBusy = "busy ";
 
 // Removes the folders that a killed process noted in the journal and left
-// as they were. A folder it took carries its noted stamp to the
-// microsecond. Only the try it was killed in may have made a folder and not
-// stamped it yet, so that one alone is matched more loosely.
+// as they were: only a folder that carries its noted stamp to the
+// microsecond is one it took. A folder made since by anyone else carries
+// another time, and so does one the killed process made but had not
+// stamped yet, which is left to go stale like any other, since nothing
+// tells it apart from a Claude Code's made in the same moment.
 void clearJournal(const std::string& journal) {
   auto [text, err] = fs::readFile(journal);
   if (err) return;
@@ -98,7 +96,6 @@ void clearJournal(const std::string& journal) {
     bool busy = false;
   };
   std::map<std::string, Note> noted;
-  std::string inFlight;
   std::string_view rest = text;
   while (!rest.empty()) {
     std::size_t end = rest.find('\n');
@@ -107,7 +104,6 @@ void clearJournal(const std::string& journal) {
     rest.remove_prefix(end + 1);
     if (line.starts_with(kBusy)) {
       noted[std::string(line.substr(kBusy.size()))].busy = true;
-      inFlight.clear();
       continue;
     }
     timeutil::Time t{0, 0, false};
@@ -117,17 +113,13 @@ void clearJournal(const std::string& journal) {
     if (e1 != std::errc() || p1 == last || *p1 != ' ') continue;
     auto [p2, e2] = std::from_chars(p1 + 1, last, t.nsec);
     if (e2 != std::errc() || p2 == last || *p2 != ' ') continue;
-    inFlight = std::string(p2 + 1, last);
-    noted[inFlight] = {t, false};
+    noted[std::string(p2 + 1, last)] = {t, false};
   }
   for (const auto& [path, note] : noted) {
     if (note.busy) continue;
     auto [when, serr] = detail::stampOf(path);
     if (serr) continue;
-    std::int64_t after = timeutil::subNanos(when, note.stamp);
-    bool ours = after == 0 ||
-                (path == inFlight && after >= -kFileClockLagNanos && after <= kMadeWithinNanos);
-    if (ours) (void)detail::removeFolder(path);
+    if (timeutil::subNanos(when, note.stamp) == 0) (void)detail::removeFolder(path);
   }
 }
 
@@ -137,6 +129,7 @@ void clearJournal(const std::string& journal) {
 Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
   const timeutil::Time when = stampNow();
   if (Error err = held.note(f.path, when)) return {{}, err};
+  killpoint::at("lock-noted");
   auto [made, err] = detail::makeFolder(f.path);
   if (err) return {{}, err};
   if (made == detail::Mkdir::NoParent) {
@@ -153,6 +146,7 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
     if (aerr) return {{}, aerr};
     if (again != detail::Mkdir::Taken) return busy();
   }
+  killpoint::at("lock-made");
   if (Error serr = detail::stamp(f.path, when)) {
     (void)detail::removeFolder(f.path);
     return {{}, serr};

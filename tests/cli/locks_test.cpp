@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "base/fs.hpp"
 #include "lock/age.hpp"
 #include "lock/lock.hpp"
+#include "support/background.hpp"
 #include "support/fake_claude.hpp"
 #include "support/support.hpp"
 
@@ -148,6 +150,37 @@ TEST_F(Locks, ALockLeftByAClaudeCodeThatDiedIsTakenOver) {
   RunResult r = yav({"bob"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Switched to \"bob\" (bob@example.com)\n");
+  expectNoLocksBut();
+}
+
+// A yav killed after noting a lock folder, before making it: Claude Code
+// makes that folder for itself right after. The next yav finds it busy
+// and waits for Claude Code to let it go, never taking it.
+TEST_F(Locks, AFolderClaudeCodeMadeAfterAKilledRunsNoteIsNotTaken) {
+  yavtest::RunOptions killed = yavtest::yavOptions(home.path(), claude, {"bob"});
+  killed.env["YAV_TEST_KILL_AT"] = "lock-noted";
+  ASSERT_NE(yavtest::runYav(killed).status, 0);
+  const std::string journal = home.at(".yavhome/claude-locks.journal");
+  const std::string lock = home.at(".claude/.oauth_refresh.lock");
+  ASSERT_NE(yavtest::readFile(journal).find(".oauth_refresh.lock"), std::string::npos);
+  ASSERT_FALSE(yav::fs::isDir(lock));
+  yavtest::makeDirs(lock);
+  const auto stamp = std::filesystem::last_write_time(lock);
+
+  yavtest::Background next(yavtest::yavPath(), yavtest::yavOptions(home.path(), claude, {"bob"}));
+  // The next run has cleared the journal and tried the folder.
+  for (int i = 0; i < 4000 && yavtest::readFile(journal).find("busy ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_NE(yavtest::readFile(journal).find("busy "), std::string::npos);
+  EXPECT_TRUE(yav::fs::isDir(lock));
+  EXPECT_EQ(std::filesystem::last_write_time(lock), stamp);
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
+  (void)yav::fs::removeAll(lock);  // Claude Code is done with it
+  const RunResult& r = next.wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Switched to \"bob\" (bob@example.com)"), std::string::npos) << r.out;
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("bob"));
   expectNoLocksBut();
 }
 
