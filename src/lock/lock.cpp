@@ -78,16 +78,50 @@ timeutil::Time stampNow() {
   return t;
 }
 
+// Where a lock folder is made and stamped before it is renamed into place,
+// beside it, named after the stamp it gets.
+std::string scratchOf(const std::string& path, const timeutil::Time& when) {
+  return path + ".yav-" + std::to_string(when.sec) + "-" + std::to_string(when.nsec);
+}
+
+// Makes the lock folder carrying when as its modification time from the
+// moment it is there: made and stamped under its scratch name, then renamed
+// to path where nothing is. So no folder ever stands at path with a time
+// that could be Claude Code's, and a kill at any moment leaves the folder
+// stamped or not there at all. A file system that cannot rename without
+// replacing gets the folder made in place and then stamped.
+Result<detail::Mkdir> makeStamped(const std::string& path, const timeutil::Time& when) {
+  using detail::Mkdir;
+  const std::string scratch = scratchOf(path, when);
+  auto [made, err] = detail::makeFolder(scratch);
+  // One by that name is a try at the same microsecond's; the next has another.
+  if (err || made != Mkdir::Taken) return {made, err};
+  Error serr = detail::stamp(scratch, when);
+  killpoint::at("lock-made");
+  auto [moved, merr] =
+      serr ? Result<detail::Move>{{}, serr} : detail::moveFolderIfFree(scratch, path);
+  if (merr || moved != detail::Move::Moved) (void)detail::removeFolder(scratch);
+  if (merr) return {{}, merr};
+  if (moved == detail::Move::Busy) return {Mkdir::Busy, {}};
+  if (moved == detail::Move::Moved) return {Mkdir::Taken, {}};
+  auto [direct, derr] = detail::makeFolder(path);
+  if (derr || direct != Mkdir::Taken) return {direct, derr};
+  if (Error err2 = detail::stamp(path, when)) {
+    (void)detail::removeFolder(path);
+    return {{}, err2};
+  }
+  return {Mkdir::Taken, {}};
+}
+
 // The journal's lines: "<sec> <nsec> <path>" before a try at a folder, and
 // "busy <path>" after a try that found it held by someone else.
 constexpr std::string_view kBusy = "busy ";
 
 // Removes the folders that a killed process noted in the journal and left
 // as they were: only a folder that carries its noted stamp to the
-// microsecond is one it took. A folder made since by anyone else carries
-// another time, and so does one the killed process made but had not
-// stamped yet, which is left to go stale like any other, since nothing
-// tells it apart from a Claude Code's made in the same moment.
+// microsecond is one it took, since yav's folders appear at their paths
+// stamped already. A folder made since by anyone else carries another
+// time. The scratch folder of the try it was killed in goes too.
 void clearJournal(const std::string& journal) {
   auto [text, err] = fs::readFile(journal);
   if (err) return;
@@ -116,6 +150,8 @@ void clearJournal(const std::string& journal) {
     noted[std::string(p2 + 1, last)] = {t, false};
   }
   for (const auto& [path, note] : noted) {
+    // Only ever yav's, and only ever empty.
+    (void)detail::removeFolder(scratchOf(path, note.stamp));
     if (note.busy) continue;
     auto [when, serr] = detail::stampOf(path);
     if (serr) continue;
@@ -130,7 +166,7 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
   const timeutil::Time when = stampNow();
   if (Error err = held.note(f.path, when)) return {{}, err};
   killpoint::at("lock-noted");
-  auto [made, err] = detail::makeFolder(f.path);
+  auto [made, err] = makeStamped(f.path, when);
   if (err) return {{}, err};
   if (made == detail::Mkdir::NoParent) {
     skipped = true;
@@ -138,18 +174,13 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
   }
   if (made == detail::Mkdir::Busy) {
     auto busy = [&]() -> Result<Attempt> { return {Attempt::Busy, held.noteBusy(f.path)}; };
-    auto [when, serr] = detail::stampOf(f.path);
+    auto [stamped, serr] = detail::stampOf(f.path);
     if (serr && !isNotExist(serr)) return {{}, serr};
-    if (!serr && !abandoned(when, f.stale)) return busy();
+    if (!serr && !abandoned(stamped, f.stale)) return busy();
     if (!serr && detail::removeFolder(f.path)) return busy();
-    auto [again, aerr] = detail::makeFolder(f.path);
+    auto [again, aerr] = makeStamped(f.path, when);
     if (aerr) return {{}, aerr};
     if (again != detail::Mkdir::Taken) return busy();
-  }
-  killpoint::at("lock-made");
-  if (Error serr = detail::stamp(f.path, when)) {
-    (void)detail::removeFolder(f.path);
-    return {{}, serr};
   }
   return {Attempt::Taken, {}};
 }

@@ -54,6 +54,16 @@ class Locks : public ::testing::Test {
     return yavtest::runYavAt(home.path(), claude, args);
   }
 
+  // The folders yav makes its lock folders in before it renames them into
+  // place, beside Claude Code's.
+  int scratchFolders() const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(home.at(".claude"))) {
+      if (e.path().filename().string().find(".lock.yav-") != std::string::npos) ++n;
+    }
+    return n;
+  }
+
   // No lock folder of Claude Code's is left but the one named.
   void expectNoLocksBut(const std::string& kept = "") {
     for (const std::string rel : {".claude/.oauth_refresh.lock", ".claude.lock",
@@ -153,35 +163,44 @@ TEST_F(Locks, ALockLeftByAClaudeCodeThatDiedIsTakenOver) {
   expectNoLocksBut();
 }
 
-// A yav killed after noting a lock folder, before making it: Claude Code
-// makes that folder for itself right after. The next yav finds it busy
-// and waits for Claude Code to let it go, never taking it.
+// A yav killed after noting a lock folder and before it stood at its path
+// (not made yet, or made and stamped under its scratch name): the path is
+// free, and Claude Code makes that folder for itself right after. The next
+// yav finds it busy and waits for Claude Code to let it go, never taking
+// it, and clears the scratch folder.
 TEST_F(Locks, AFolderClaudeCodeMadeAfterAKilledRunsNoteIsNotTaken) {
-  yavtest::RunOptions killed = yavtest::yavOptions(home.path(), claude, {"bob"});
-  killed.env["YAV_TEST_KILL_AT"] = "lock-noted";
-  ASSERT_NE(yavtest::runYav(killed).status, 0);
   const std::string journal = home.at(".yavhome/claude-locks.journal");
   const std::string lock = home.at(".claude/.oauth_refresh.lock");
-  ASSERT_NE(yavtest::readFile(journal).find(".oauth_refresh.lock"), std::string::npos);
-  ASSERT_FALSE(yav::fs::isDir(lock));
-  yavtest::makeDirs(lock);
-  const auto stamp = std::filesystem::last_write_time(lock);
+  for (const char* moment : {"lock-noted", "lock-made"}) {
+    SCOPED_TRACE(moment);
+    SetUp();
+    yavtest::RunOptions killed = yavtest::yavOptions(home.path(), claude, {"bob"});
+    killed.env["YAV_TEST_KILL_AT"] = moment;
+    ASSERT_NE(yavtest::runYav(killed).status, 0);
+    ASSERT_NE(yavtest::readFile(journal).find(".oauth_refresh.lock"), std::string::npos);
+    ASSERT_FALSE(yav::fs::isDir(lock));
+    EXPECT_EQ(scratchFolders(), std::string(moment) == "lock-made" ? 1 : 0);
+    yavtest::makeDirs(lock);
+    const auto stamp = std::filesystem::last_write_time(lock);
 
-  yavtest::Background next(yavtest::yavPath(), yavtest::yavOptions(home.path(), claude, {"bob"}));
-  // The next run has cleared the journal and tried the folder.
-  for (int i = 0; i < 4000 && yavtest::readFile(journal).find("busy ") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(5ms);
+    yavtest::Background next(yavtest::yavPath(), yavtest::yavOptions(home.path(), claude, {"bob"}));
+    // The next run has cleared the journal and tried the folder.
+    for (int i = 0; i < 4000 && yavtest::readFile(journal).find("busy ") == std::string::npos;
+         ++i) {
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_NE(yavtest::readFile(journal).find("busy "), std::string::npos);
+    EXPECT_TRUE(yav::fs::isDir(lock));
+    EXPECT_EQ(std::filesystem::last_write_time(lock), stamp);
+    EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
+    (void)yav::fs::removeAll(lock);  // Claude Code is done with it
+    const RunResult& r = next.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Switched to \"bob\" (bob@example.com)"), std::string::npos) << r.out;
+    EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("bob"));
+    expectNoLocksBut();
+    EXPECT_EQ(scratchFolders(), 0);
   }
-  EXPECT_NE(yavtest::readFile(journal).find("busy "), std::string::npos);
-  EXPECT_TRUE(yav::fs::isDir(lock));
-  EXPECT_EQ(std::filesystem::last_write_time(lock), stamp);
-  EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
-  (void)yav::fs::removeAll(lock);  // Claude Code is done with it
-  const RunResult& r = next.wait();
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Switched to \"bob\" (bob@example.com)"), std::string::npos) << r.out;
-  EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("bob"));
-  expectNoLocksBut();
 }
 
 // Commands that change files wait for another yav run; those that only

@@ -61,10 +61,9 @@ TEST(LockJournal, TheNextTakeRemovesWhatAKilledHolderLeft) {
 }
 
 // A folder whose time is not its noted stamp to the microsecond is no
-// longer the noted holder's: a Claude Code made it right after the note
-// (and stamps in whole milliseconds), or made it before. Not even one the
-// holder made and was killed before stamping is taken, since nothing tells
-// it apart from those; it is left to go stale.
+// longer the noted holder's, whose folders stand at their paths stamped
+// already: a Claude Code made it right after the note (and stamps in whole
+// milliseconds), or made it before.
 TEST(LockJournal, AFolderWithoutItsNotedStampIsLeftAlone) {
   struct Case {
     std::string what;
