@@ -92,6 +92,9 @@ std::string scratchOf(const std::string& path, const timeutil::Time& when) {
 // replacing gets the folder made in place and then stamped.
 Result<detail::Mkdir> makeStamped(const std::string& path, const timeutil::Time& when) {
   using detail::Mkdir;
+  // A wait polls for many seconds; each scratch folder would wake every
+  // Claude Code that watches the folder.
+  if (fs::exists(path) || fs::isLink(path)) return {Mkdir::Busy, {}};
   const std::string scratch = scratchOf(path, when);
   auto [made, err] = detail::makeFolder(scratch);
   // One by that name is a try at the same microsecond's; the next has another.

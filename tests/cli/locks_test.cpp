@@ -183,13 +183,19 @@ TEST_F(Locks, AFolderClaudeCodeMadeAfterAKilledRunsNoteIsNotTaken) {
     yavtest::makeDirs(lock);
     const auto stamp = std::filesystem::last_write_time(lock);
 
+    // The killed run's journal holds its one note; the next run's, once it
+    // has cleared that and tried the folder, a note and that it was busy
+    // (told by the size alone, since a Windows yav keeps others from
+    // reading the file it writes).
+    const auto noted = std::filesystem::file_size(journal);
     yavtest::Background next(yavtest::yavPath(), yavtest::yavOptions(home.path(), claude, {"bob"}));
-    // The next run has cleared the journal and tried the folder.
-    for (int i = 0; i < 4000 && yavtest::readFile(journal).find("busy ") == std::string::npos;
-         ++i) {
-      std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_NE(yavtest::readFile(journal).find("busy "), std::string::npos);
+    auto tried = [&] {
+      std::error_code ec;
+      auto size = std::filesystem::file_size(journal, ec);
+      return !ec && size > noted;
+    };
+    for (int i = 0; i < 1000 && !tried(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(tried());
     EXPECT_TRUE(yav::fs::isDir(lock));
     EXPECT_EQ(std::filesystem::last_write_time(lock), stamp);
     EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
