@@ -31,6 +31,7 @@ Result<std::string> finalTarget(const std::string& path) {
 
 Result<Staged> stage(const std::string& path, unsigned mode, const Produce& produce, bool sync);
 Error commit(const Staged& staged, bool sync);
+Error commit(const Staged& staged, bool sync, const Staged* then);
 
 }  // namespace
 
@@ -99,15 +100,24 @@ Error commit(const Staged& staged) {
   return commit(staged, true);
 }
 
+Error commitFirst(const Staged& staged, const Staged& then) {
+  return commit(staged, true, &then);
+}
+
 namespace {
 
-Error commit(const Staged& staged, bool sync) {
+Error commit(const Staged& staged, bool sync, const Staged* then) {
   if (Error err = fs::rename(staged.tmp, staged.path)) {
+    if (then != nullptr) discard(*then);
     discard(staged);
     return err;
   }
   if (sync) detail::syncDir(detail::folderOf(staged.path));
   return {};
+}
+
+Error commit(const Staged& staged, bool sync) {
+  return commit(staged, sync, nullptr);
 }
 
 }  // namespace

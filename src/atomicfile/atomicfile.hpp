@@ -55,6 +55,10 @@ using Produce = std::function<Error(const Emit& emit)>;
 Result<Staged> stagePieces(const std::string& path, unsigned mode, const Produce& produce);
 // Renames the temporary file over the path; a failure deletes it.
 Error commit(const Staged& staged);
+// Commit, for the first of two files that take effect one after the other:
+// a failure deletes then's temporary file before staged's, so that then's
+// is never found without staged's, which would say that staged was renamed.
+Error commitFirst(const Staged& staged, const Staged& then);
 // Deletes a staged file that will not be committed.
 void discard(const Staged& staged);
 

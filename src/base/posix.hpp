@@ -41,6 +41,11 @@ void adviseFreshBuffer(void* p, std::size_t len, std::size_t n);
 // above 0 when fd is ready, -1 with errno EINTR when a signal came.
 int waitReadable(int fd, const sigset_t& mask);
 
+// Renames from to to only where nothing is at to, in one step, as rename()
+// does otherwise: -1 with errno EEXIST when something is there, and
+// ENOTSUP where the file system cannot do it.
+int renameNoReplace(const char* from, const char* to);
+
 // Retries a system call while it fails with EINTR.
 template <class F>
 auto retryEintr(F&& f) -> decltype(f()) {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +21,12 @@ void adviseFreshBuffer(void* p, std::size_t len, std::size_t n) {
 int waitReadable(int fd, const sigset_t& mask) {
   struct pollfd p = {fd, POLLIN, 0};
   return ::ppoll(&p, 1, nullptr, &mask);
+}
+
+int renameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EINVAL || errno == ENOSYS) errno = ENOTSUP;
+  return -1;
 }
 
 }  // namespace yav::posix

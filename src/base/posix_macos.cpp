@@ -1,3 +1,4 @@
+#include <stdio.h>
 #include <sys/select.h>
 
 #include "base/posix.hpp"
@@ -17,6 +18,12 @@ int waitReadable(int fd, const sigset_t& mask) {
   FD_ZERO(&readable);
   FD_SET(fd, &readable);
   return ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &mask);
+}
+
+int renameNoReplace(const char* from, const char* to) {
+  if (::renamex_np(from, to, RENAME_EXCL) == 0) return 0;
+  if (errno == EINVAL) errno = ENOTSUP;
+  return -1;
 }
 
 }  // namespace yav::posix

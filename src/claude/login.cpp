@@ -253,13 +253,16 @@ Result<StagedLogin> stageLogin(const Paths& paths, const Login& login, const Con
 }
 
 void discardLogin(const StagedLogin& staged) {
-  if (!staged.credentials.tmp.empty()) atomicfile::discard(staged.credentials);
+  // The config first: a staged config found without staged credentials
+  // beside it tells a later run that the credentials were replaced.
   if (!staged.config.tmp.empty()) atomicfile::discard(staged.config);
+  if (!staged.credentials.tmp.empty()) atomicfile::discard(staged.credentials);
 }
 
 Error commitLogin(const StagedLogin& staged, const std::optional<std::string>& previous) {
-  Error cerr = inKeychain(staged.paths) ? writeCredentials(staged.paths, staged.keychainCredentials)
-                                        : atomicfile::commit(staged.credentials);
+  Error cerr = inKeychain(staged.paths)
+                   ? writeCredentials(staged.paths, staged.keychainCredentials)
+                   : atomicfile::commitFirst(staged.credentials, staged.config);
   if (cerr) {
     atomicfile::discard(staged.config);
     // Items that may be the new login's stand beside the old account's name.

@@ -239,6 +239,11 @@ Error App::takeRunLock() {
   auto [held, err] = lock::takeRun(runLockPath(), wait);
   if (err) return err;
   runLock = std::move(held);
+  // A session folder that a killed run left halfway into the current
+  // layout may hold an account's newest tokens: it is put where every
+  // command looks before any of them reads a profile. What cannot be
+  // finished is tried again, and said, by the recovery of sessions.
+  (void)session::finishMoves(store);
   return {};
 }
 

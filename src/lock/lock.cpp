@@ -7,6 +7,7 @@
 #include "atomicfile/atomicfile.hpp"
 #include "base/backoff.hpp"
 #include "base/fs.hpp"
+#include "base/killpoint.hpp"
 #include "base/text.hpp"
 #include "lock/platform.hpp"
 
@@ -67,29 +68,63 @@ bool abandoned(const timeutil::Time& stamp, std::chrono::seconds stale) {
 }
 
 // A stamp in whole microseconds, which every file system of note keeps
-// exactly, so that the stamp read back equals the one that was set.
+// exactly, so that the stamp read back equals the one that was set; never
+// a whole millisecond, which is all Claude Code's stamps ever are, so no
+// folder Claude Code stamped can carry one of yav's.
 timeutil::Time stampNow() {
   timeutil::Time t = timeutil::now();
   t.nsec -= t.nsec % 1000;
+  if (t.nsec % 1'000'000 == 0) t.nsec += 1000;
   return t;
 }
 
-// How long after its noted stamp a folder can have been made by the process
-// that noted it, if it was killed between making the folder and stamping it.
-constexpr std::int64_t kMadeWithinNanos = 1'000'000'000;
-// And how long before: a file system stamps a new folder from a clock that
-// lags the precise one by up to a tick of the system's timer (seen on
-// Linux: every folder made right after the note carried an earlier time).
-constexpr std::int64_t kFileClockLagNanos = 50'000'000;
+// Where a lock folder is made and stamped before it is renamed into place,
+// beside it, named after the stamp it gets.
+std::string scratchOf(const std::string& path, const timeutil::Time& when) {
+  return path + ".yav-" + std::to_string(when.sec) + "-" + std::to_string(when.nsec);
+}
+
+// Makes the lock folder carrying when as its modification time from the
+// moment it is there: made and stamped under its scratch name, then renamed
+// to path where nothing is. So no folder ever stands at path with a time
+// that could be Claude Code's, and a kill at any moment leaves the folder
+// stamped or not there at all. A file system that cannot rename without
+// replacing gets the folder made in place and then stamped.
+Result<detail::Mkdir> makeStamped(const std::string& path, const timeutil::Time& when) {
+  using detail::Mkdir;
+  // A wait polls for many seconds; each scratch folder would wake every
+  // Claude Code that watches the folder.
+  if (fs::exists(path) || fs::isLink(path)) return {Mkdir::Busy, {}};
+  const std::string scratch = scratchOf(path, when);
+  auto [made, err] = detail::makeFolder(scratch);
+  // One by that name is a try at the same microsecond's; the next has another.
+  if (err || made != Mkdir::Taken) return {made, err};
+  Error serr = detail::stamp(scratch, when);
+  killpoint::at("lock-made");
+  auto [moved, merr] =
+      serr ? Result<detail::Move>{{}, serr} : detail::moveFolderIfFree(scratch, path);
+  if (merr || moved != detail::Move::Moved) (void)detail::removeFolder(scratch);
+  if (merr) return {{}, merr};
+  if (moved == detail::Move::Busy) return {Mkdir::Busy, {}};
+  if (moved == detail::Move::Moved) return {Mkdir::Taken, {}};
+  auto [direct, derr] = detail::makeFolder(path);
+  if (derr || direct != Mkdir::Taken) return {direct, derr};
+  if (Error err2 = detail::stamp(path, when)) {
+    (void)detail::removeFolder(path);
+    return {{}, err2};
+  }
+  return {Mkdir::Taken, {}};
+}
 
 // The journal's lines: "<sec> <nsec> <path>" before a try at a folder, and
 // "busy <path>" after a try that found it held by someone else.
 constexpr std::string_view kBusy = "busy ";
 
 // Removes the folders that a killed process noted in the journal and left
-// as they were. A folder it took carries its noted stamp to the
-// microsecond. Only the try it was killed in may have made a folder and not
-// stamped it yet, so that one alone is matched more loosely.
+// as they were: only a folder that carries its noted stamp to the
+// microsecond is one it took, since yav's folders appear at their paths
+// stamped already. A folder made since by anyone else carries another
+// time. The scratch folder of the try it was killed in goes too.
 void clearJournal(const std::string& journal) {
   auto [text, err] = fs::readFile(journal);
   if (err) return;
@@ -98,7 +133,6 @@ void clearJournal(const std::string& journal) {
     bool busy = false;
   };
   std::map<std::string, Note> noted;
-  std::string inFlight;
   std::string_view rest = text;
   while (!rest.empty()) {
     std::size_t end = rest.find('\n');
@@ -107,7 +141,6 @@ void clearJournal(const std::string& journal) {
     rest.remove_prefix(end + 1);
     if (line.starts_with(kBusy)) {
       noted[std::string(line.substr(kBusy.size()))].busy = true;
-      inFlight.clear();
       continue;
     }
     timeutil::Time t{0, 0, false};
@@ -117,17 +150,15 @@ void clearJournal(const std::string& journal) {
     if (e1 != std::errc() || p1 == last || *p1 != ' ') continue;
     auto [p2, e2] = std::from_chars(p1 + 1, last, t.nsec);
     if (e2 != std::errc() || p2 == last || *p2 != ' ') continue;
-    inFlight = std::string(p2 + 1, last);
-    noted[inFlight] = {t, false};
+    noted[std::string(p2 + 1, last)] = {t, false};
   }
   for (const auto& [path, note] : noted) {
+    // Only ever yav's, and only ever empty.
+    (void)detail::removeFolder(scratchOf(path, note.stamp));
     if (note.busy) continue;
     auto [when, serr] = detail::stampOf(path);
     if (serr) continue;
-    std::int64_t after = timeutil::subNanos(when, note.stamp);
-    bool ours = after == 0 ||
-                (path == inFlight && after >= -kFileClockLagNanos && after <= kMadeWithinNanos);
-    if (ours) (void)detail::removeFolder(path);
+    if (timeutil::subNanos(when, note.stamp) == 0) (void)detail::removeFolder(path);
   }
 }
 
@@ -137,7 +168,8 @@ void clearJournal(const std::string& journal) {
 Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
   const timeutil::Time when = stampNow();
   if (Error err = held.note(f.path, when)) return {{}, err};
-  auto [made, err] = detail::makeFolder(f.path);
+  killpoint::at("lock-noted");
+  auto [made, err] = makeStamped(f.path, when);
   if (err) return {{}, err};
   if (made == detail::Mkdir::NoParent) {
     skipped = true;
@@ -145,17 +177,13 @@ Result<Attempt> tryFolder(const Folder& f, bool& skipped, const Held& held) {
   }
   if (made == detail::Mkdir::Busy) {
     auto busy = [&]() -> Result<Attempt> { return {Attempt::Busy, held.noteBusy(f.path)}; };
-    auto [when, serr] = detail::stampOf(f.path);
+    auto [stamped, serr] = detail::stampOf(f.path);
     if (serr && !isNotExist(serr)) return {{}, serr};
-    if (!serr && !abandoned(when, f.stale)) return busy();
+    if (!serr && !abandoned(stamped, f.stale)) return busy();
     if (!serr && detail::removeFolder(f.path)) return busy();
-    auto [again, aerr] = detail::makeFolder(f.path);
+    auto [again, aerr] = makeStamped(f.path, when);
     if (aerr) return {{}, aerr};
     if (again != detail::Mkdir::Taken) return busy();
-  }
-  if (Error serr = detail::stamp(f.path, when)) {
-    (void)detail::removeFolder(f.path);
-    return {{}, serr};
   }
   return {Attempt::Taken, {}};
 }

@@ -21,6 +21,13 @@ Result<Mkdir> makeFolder(const std::string& path) {
   return {{}, pathError("mkdir", path, errno)};
 }
 
+Result<Move> moveFolderIfFree(const std::string& from, const std::string& to) {
+  if (posix::renameNoReplace(from.c_str(), to.c_str()) == 0) return {Move::Moved, {}};
+  if (errno == EEXIST) return {Move::Busy, {}};
+  if (errno == ENOTSUP) return {Move::Unsupported, {}};
+  return {{}, pathError("rename", from, errno)};
+}
+
 Error stamp(const std::string& path, const timeutil::Time& when) {
   struct timespec t;
   t.tv_sec = static_cast<time_t>(when.sec);

@@ -18,6 +18,16 @@ Result<Mkdir> makeFolder(const std::string& path) {
   return {{}, pathError("mkdir", path, e)};
 }
 
+// Without MOVEFILE_REPLACE_EXISTING a move never replaces what is there.
+Result<Move> moveFolderIfFree(const std::string& from, const std::string& to) {
+  if (MoveFileExW(widenPath(from).c_str(), widenPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return {Move::Moved, {}};
+  }
+  DWORD e = GetLastError();
+  if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) return {Move::Busy, {}};
+  return {{}, pathError("rename", from, e)};
+}
+
 Error stamp(const std::string& path, const timeutil::Time& when) {
   // A folder opens only with backup semantics; writing its times needs no
   // more access than that.

@@ -16,6 +16,13 @@ enum class Mkdir { Taken, Busy, NoParent };
 // when the folder it would go in does not exist.
 Result<Mkdir> makeFolder(const std::string& path);
 
+// What moving a folder to a name where nothing may be found.
+enum class Move { Moved, Busy, Unsupported };
+
+// Renames the folder from to to, in one step, only where nothing is at to:
+// Busy when something is, Unsupported where the file system cannot tell.
+Result<Move> moveFolderIfFree(const std::string& from, const std::string& to);
+
 // Sets the folder's modification time.
 Error stamp(const std::string& path, const timeutil::Time& when);
 

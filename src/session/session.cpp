@@ -10,6 +10,7 @@
 #include "atomicfile/atomicfile.hpp"
 #include "base/fs.hpp"
 #include "base/json.hpp"
+#include "base/killpoint.hpp"
 #include "base/text.hpp"
 #include "claude/credentials.hpp"
 #include "claude/login.hpp"
@@ -283,6 +284,21 @@ std::string freeName(const std::string& path, std::string_view suffix) {
   return {};
 }
 
+// Finishes the move of profile name's session folder into the current
+// layout that a killed run left under its moving name, unless something
+// stands where it goes, which is left for the person to sort out.
+Error finishMove(const profile::Store& store, const std::string& name) {
+  const std::string moving = homeOf(store, name) + std::string(kMoving);
+  if (!fs::isDir(moving) || fs::isLink(moving)) return {};
+  const std::string folder = folderOf(store, name);
+  if (fs::exists(folder) || fs::isLink(folder)) return {};
+  if (Error err = fs::mkdirAll(homeOf(store, name), 0700)) return err;
+  killpoint::at("layout-home");
+  if (Error err = fs::rename(moving, folder)) return err;
+  killpoint::at("layout-moved");
+  return {};
+}
+
 // Moves the idle session folder of profile name from the earlier layout
 // one level down, with all its history. Tokens in a file move with it, and
 // go home from there: in place, Claude Code's lock would be the folder of
@@ -292,8 +308,7 @@ std::string freeName(const std::string& path, std::string_view suffix) {
 // running session of the earlier layout stays where it is.
 Error moveDown(const sync::Files& files, const std::string& name, const sync::NameCheck& check) {
   const std::string home = homeOf(files.store, name);
-  const std::string moving = home + std::string(kMoving);
-  if (!fs::exists(moving)) {
+  if (!fs::exists(home + std::string(kMoving))) {
     if (!olderLayout(files.store, name) || busy(home) || Claudes().runIn(home) ||
         fs::isLink(home)) {
       return {};
@@ -302,12 +317,24 @@ Error moveDown(const sync::Files& files, const std::string& name, const sync::Na
     if (claude::inKeychain(claude::pathsIn(home))) {
       if (Error err = putAway(files, name, home, check).err) return err;
     }
-    if (Error err = fs::rename(home, moving)) return err;
+    if (Error err = fs::rename(home, home + std::string(kMoving))) return err;
+    killpoint::at("layout-aside");
   }
-  const std::string folder = folderOf(files.store, name);
-  if (fs::exists(folder)) return {};
-  if (Error err = fs::mkdirAll(home, 0700)) return err;
-  return fs::rename(moving, folder);
+  return finishMove(files.store, name);
+}
+
+// The profile names of the session folders that a killed run left under
+// their moving names.
+std::vector<std::string> cutOffMoves(const profile::Store& store) {
+  std::vector<std::string> names;
+  auto [entries, err] = fs::readDir(sessionsFolder(store));
+  if (err) return names;
+  for (const fs::DirEntry& e : entries) {
+    if (!e.isDir || !e.name.ends_with(kMoving)) continue;
+    std::string name = e.name.substr(0, e.name.size() - kMoving.size());
+    if (!profile::validateName(name)) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 // Claude Code's lock folder beside the folder of a running session of the
@@ -519,11 +546,13 @@ Error shareSettings(const std::string& mainFolder, const std::string& folder) {
 // Puts the profile's login into the idle folder, with everything Claude
 // Code needs to start there as the person knows it.
 Error prepare(const sync::Files& files, const std::string& name, const std::string& folder,
-              const claude::Login& login, const MainConfig& main, const sync::NameCheck& check) {
+              const MainConfig& main, const sync::NameCheck& check) {
   claude::Paths paths = claude::pathsIn(folder);
   // Tokens left by a session that was cut off go home before any others
-  // come in.
+  // come in, and the profile is read only then: they may be its newest.
   if (Error err = putAway(files, name, folder, check).err) return err;
+  auto [login, lerr] = files.store.load(name);
+  if (lerr) return lerr;
   if (Error err = shareSettings(files.paths.folder, folder)) {
     return makeError<FolderError>(folder, err);
   }
@@ -646,6 +675,9 @@ bool liveInUse(const profile::Store& store) {
 
 bool needsRecovery(const profile::Store& store) {
   Claudes claudes;
+  for (const std::string& name : cutOffMoves(store)) {
+    if (!fs::exists(folderOf(store, name)) && !fs::isLink(folderOf(store, name))) return true;
+  }
   for (const std::string& name : folderNames(store)) {
     std::string folder = claudeFolder(store, name);
     // Every command asks, so the look at the processes comes last. A
@@ -671,6 +703,11 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
                      const sync::NameCheck& check) {
   Member member{name, folderOf(files.store, name), false, false, {}};
   const std::string root = sessionsFolder(files.store);
+  // A move cut off with the account's newest tokens in the folder is
+  // finished before the profile is read: its tokens go home first.
+  if (Error err = finishMoves(files.store)) {
+    return {{}, makeError<FolderError>(homeOf(files.store, name), err)};
+  }
   auto [login, lerr] = files.store.load(name);
   if (lerr) return {{}, lerr};
   MainConfig main;
@@ -748,7 +785,7 @@ Result<Member> enter(const sync::Files& files, const std::string& name,
   if (herr) return {{}, makeError<FolderError>(member.folder, herr)};
   member.holds = std::move(holds);
   if (!member.joined) {
-    if (Error perr = prepare(files, name, member.folder, login, main, check)) return {{}, perr};
+    if (Error perr = prepare(files, name, member.folder, main, check)) return {{}, perr};
   }
   return {std::move(member), {}};
 }
@@ -825,6 +862,14 @@ Error leave(Member member, const sync::Files& files, const sync::NameCheck& chec
   }
   if (Error err = refuseLinks(files.store, member.name, member.folder)) return err;
   return putAway(files, member.name, member.folder, check).err;
+}
+
+Error finishMoves(const profile::Store& store) {
+  Error first;
+  for (const std::string& name : cutOffMoves(store)) {
+    if (Error err = finishMove(store, name); err && !first) first = err;
+  }
+  return first;
 }
 
 Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check) {

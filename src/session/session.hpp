@@ -211,6 +211,11 @@ struct Recovered {
 // right keeps what tokens it can and stops no other.
 Result<Recovered> recover(const sync::Files& files, const sync::NameCheck& check);
 
+// Under yav's run lock: finishes the moves into the current layout that a
+// killed run left halfway, so that the folder, which may hold an account's
+// newest tokens, is where every look finds it. Nothing is read from it.
+Error finishMoves(const profile::Store& store);
+
 // Whether the session folder of profile name has the earlier layout.
 bool olderLayout(const profile::Store& store, const std::string& name);
 

@@ -312,10 +312,44 @@ Error removeRecord(const Files& files) {
   return isNotExist(err) ? Error{} : err;
 }
 
+// A note of a switch: its target, and the version of Claude Code's config
+// (fs::versionOf) as the switch read it, which tells whether anyone has
+// written the config since.
+std::string noteOf(const std::string& target, const std::string& configVersion) {
+  return json::Writer()
+             .beginObject()
+             .key("to")
+             .string(target)
+             .key("config")
+             .string(configVersion)
+             .endObject()
+             .text() +
+         "\n";
+}
+
+std::string notedMember(const std::string& record, const char* name) {
+  auto [members, err] = json::decodeObject(record);
+  return err ? std::string() : json::stringOf(json::memberOf(members, name));
+}
+
 // What a note of a switch names as the switch's target, as it is written.
 std::string notedTarget(const std::string& record) {
-  auto [members, err] = json::decodeObject(record);
-  return err ? std::string() : json::stringOf(json::memberOf(members, "to"));
+  return notedMember(record, "to");
+}
+
+// The account the config that a switch staged names, when that file is
+// still there, whole: it reached the disk before the note of the switch
+// did, and nothing yav writes leaves it without the staged credentials
+// beside it unless the credentials were renamed.
+claude::Account stagedAccount(const claude::Paths& paths) {
+  const std::string staged = atomicfile::tempPath(paths.config);
+  fs::Bytes bytes;
+  auto [text, err] = claude::readConfigText(staged, bytes);
+  if (err) return {};
+  auto [config, cerr] = claude::decodeConfig(staged, text);
+  if (cerr) return {};
+  auto it = config.find("oauthAccount");
+  return it == config.end() ? claude::Account{} : claude::parseAccount(it->second);
 }
 
 // The profile a note of a switch names, loaded. A note is a file anyone
@@ -334,13 +368,19 @@ Result<claude::Login> notedProfile(const Files& files, const std::string& name) 
 Error recover(const Files& files) {
   const bool inKeychain = claude::inKeychain(files.paths);
   std::optional<std::string> stagedCredentials;
+  claude::Account stagedFor;
   if (!inKeychain) {
     auto [staged, serr] = fs::readFile(atomicfile::tempPath(files.paths.credentials));
-    if (!serr) stagedCredentials = std::move(staged);
+    if (!serr) {
+      stagedCredentials = std::move(staged);
+    } else {
+      stagedFor = stagedAccount(files.paths);
+    }
   }
   // With yav's own lock held, temporary files of Claude Code's are left by
-  // a run that was killed while writing.
-  for (const std::string& file : {files.paths.credentials, files.paths.config}) {
+  // a run that was killed while writing. The config's goes first, as
+  // everywhere: alone, it would tell that the credentials were replaced.
+  for (const std::string& file : {files.paths.config, files.paths.credentials}) {
     (void)fs::removeFile(atomicfile::tempPath(file));
   }
   auto [record, err] = fs::readFile(switchRecord(files.paths));
@@ -373,8 +413,8 @@ Error recover(const Files& files) {
   auto [live, rerr] = claude::readLive(files.paths);
   if (rerr) return rerr;
   const std::string& credentials = live.login.credentials;
-  bool accountIsTarget =
-      claude::sameAccount(claude::parseAccount(live.login.oauthAccount), to.accountInfo());
+  const claude::Account target = to.accountInfo();
+  bool accountIsTarget = claude::sameAccount(claude::parseAccount(live.login.oauthAccount), target);
   if (live.present && credentials == to.credentials) {
     if (!accountIsTarget) {
       if (Error werr = claude::writeLogin(files.paths, to)) return werr;
@@ -392,6 +432,18 @@ Error recover(const Files& files) {
   auto [held, herr] = files.store.holds(credentials);
   if (herr) return herr;
   bool untouched = !live.present || claude::shapeOf(credentials) == claude::Shape::Empty || held;
+  if (!untouched && !accountIsTarget && claude::sameAccount(stagedFor, target) &&
+      notedMember(record, "config") == fs::versionOf(files.paths.config)) {
+    // Cut off between the renames, the config as the switch read it: the
+    // credentials are the ones it put in, and nothing of Claude Code's
+    // has logged in since, so a refresh was the target's own. They are
+    // its newest tokens, and the switch is finished with them.
+    const claude::Login refreshed{credentials, to.oauthAccount};
+    if (Error serr = saveInto(files, name, refreshed)) return serr;
+    if (Error werr = claude::writeLogin(files.paths, refreshed)) return werr;
+    files.tell({Notice::Kind::FinishedSwitch, {}, name});
+    return removeRecord(files);
+  }
   if (!untouched && !accountIsTarget) {
     // Refreshed since, by either account: which one cannot be told, so the
     // tokens are kept, and the switch is finished with the target's own.
@@ -442,8 +494,7 @@ Error install(const Files& files, const std::string& target, const claude::Login
   auto [staged, terr] = claude::stageLogin(files.paths, login, out.config.get());
   if (terr) return terr;
   killpoint::at("staged");
-  const std::string record =
-      json::Writer().beginObject().key("to").string(target).endObject().text() + "\n";
+  const std::string record = noteOf(target, fs::versionOf(files.paths.config));
   if (Error rerr = atomicfile::write(switchRecord(files.paths), record, 0600)) {
     claude::discardLogin(staged);
     return rerr;

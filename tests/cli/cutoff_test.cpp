@@ -100,32 +100,44 @@ class CutOff : public yavtest::ClaudeHome {
 };
 
 TEST_F(CutOff, KilledAtEachStepThenRefreshedIsPutRightOnEvidence) {
+  // What Claude Code does before the next run: refreshes the live tokens,
+  // or logs in anew as the account the switch was leaving, writing both
+  // files as it does.
+  enum class Since { Refresh, LogIn };
   struct Case {
     std::string moment;
     std::vector<std::string> next;
     std::string live;  // the account logged in afterwards
     bool liveNewest;   // with its newest tokens
+    bool saved;        // which its profile holds too
+    Since since = Since::Refresh;
   };
   // Before the credentials are replaced the switch never happened, and the
-  // refresh was the account being left; from then on it is finished.
+  // refresh was the account being left; from then on it is finished, and
+  // the refresh was the target's: the config the switch staged, left
+  // between the renames, says whose the credentials are, unless Claude
+  // Code has written the config since.
   const Case cases[] = {
-      {"staged", {"ls"}, "home", true},
-      {"staged", {"home"}, "home", true},
-      {"staged", {"work"}, "work", true},
-      {"noted", {"ls"}, "home", true},
-      {"noted", {"home"}, "home", true},
-      {"noted", {"work"}, "work", true},
-      {"noted", {"lang", "en"}, "home", true},
-      {"between-renames", {"ls"}, "work", false},
-      {"between-renames", {"home"}, "home", true},
-      {"between-renames", {"work"}, "work", false},
-      {"between-renames", {"current"}, "work", false},
-      {"replaced", {"ls"}, "work", false},
-      {"replaced", {"home"}, "home", true},
-      {"replaced", {"work"}, "work", false},
+      {"staged", {"ls"}, "home", true, false},
+      {"staged", {"home"}, "home", true, true},
+      {"staged", {"work"}, "work", true, true},
+      {"noted", {"ls"}, "home", true, true},
+      {"noted", {"home"}, "home", true, true},
+      {"noted", {"work"}, "work", true, true},
+      {"noted", {"lang", "en"}, "home", true, true},
+      {"between-renames", {"ls"}, "work", true, true},
+      {"between-renames", {"home"}, "home", true, true},
+      {"between-renames", {"work"}, "work", true, true},
+      {"between-renames", {"current"}, "work", true, true},
+      {"between-renames", {"ls"}, "work", true, true, Since::LogIn},
+      {"between-renames", {"home"}, "home", false, false, Since::LogIn},
+      {"replaced", {"ls"}, "work", true, false},
+      {"replaced", {"home"}, "home", true, true},
+      {"replaced", {"work"}, "work", true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.moment + ", then yav " + c.next[0]);
+    SCOPED_TRACE(c.moment + ", then yav " + c.next[0] +
+                 (c.since == Since::LogIn ? ", logged in meanwhile" : ""));
     for (const char* left :
          {".yavhome", ".claude", ".claude.lock", ".claude.json.lock", ".claude.json.yav.tmp"}) {
       yavtest::removeAll(home.at(left));
@@ -134,7 +146,15 @@ TEST_F(CutOff, KilledAtEachStepThenRefreshedIsPutRightOnEvidence) {
     SetUp();
 
     killedSwitch("work", c.moment);
-    refresh();
+    if (c.since == Since::Refresh) {
+      refresh();
+    } else {
+      ++gen["home"];
+      yavtest::writeFile(credentialsPath(), newest("home"));
+      const std::string fresh = configPath() + ".tmp.claude";
+      yavtest::writeFile(fresh, configOf(makeLogin("home")));
+      std::filesystem::rename(fresh, configPath());
+    }
     yavtest::RunResult r = yav(c.next);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("cut off halfway"), std::string::npos) << r.out;
@@ -145,8 +165,13 @@ TEST_F(CutOff, KilledAtEachStepThenRefreshedIsPutRightOnEvidence) {
     if (c.liveNewest) {
       EXPECT_EQ(creds, newest(c.live));
     }
+    if (c.saved) {
+      EXPECT_EQ(yavtest::readFile(profileFile(c.live, "credentials.json")), newest(c.live));
+    }
     expectNothingLost();
     EXPECT_FALSE(yavtest::fileExists(credentialsPath() + ".yav-switch"));
+    // Only the tokens of a login made since cannot be told to be anyone's.
+    EXPECT_EQ(yavtest::fileExists(home.at(".yavhome/kept")), c.since == Since::LogIn) << r.out;
   }
 }
 

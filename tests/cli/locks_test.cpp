@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "base/fs.hpp"
 #include "lock/age.hpp"
 #include "lock/lock.hpp"
+#include "support/background.hpp"
 #include "support/fake_claude.hpp"
 #include "support/support.hpp"
 
@@ -50,6 +52,16 @@ class Locks : public ::testing::Test {
 
   RunResult yav(const std::vector<std::string>& args) {
     return yavtest::runYavAt(home.path(), claude, args);
+  }
+
+  // The folders yav makes its lock folders in before it renames them into
+  // place, beside Claude Code's.
+  int scratchFolders() const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(home.at(".claude"))) {
+      if (e.path().filename().string().find(".lock.yav-") != std::string::npos) ++n;
+    }
+    return n;
   }
 
   // No lock folder of Claude Code's is left but the one named.
@@ -149,6 +161,52 @@ TEST_F(Locks, ALockLeftByAClaudeCodeThatDiedIsTakenOver) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Switched to \"bob\" (bob@example.com)\n");
   expectNoLocksBut();
+}
+
+// A yav killed after noting a lock folder and before it stood at its path
+// (not made yet, or made and stamped under its scratch name): the path is
+// free, and Claude Code makes that folder for itself right after. The next
+// yav finds it busy and waits for Claude Code to let it go, never taking
+// it, and clears the scratch folder.
+TEST_F(Locks, AFolderClaudeCodeMadeAfterAKilledRunsNoteIsNotTaken) {
+  const std::string journal = home.at(".yavhome/claude-locks.journal");
+  const std::string lock = home.at(".claude/.oauth_refresh.lock");
+  for (const char* moment : {"lock-noted", "lock-made"}) {
+    SCOPED_TRACE(moment);
+    SetUp();
+    yavtest::RunOptions killed = yavtest::yavOptions(home.path(), claude, {"bob"});
+    killed.env["YAV_TEST_KILL_AT"] = moment;
+    ASSERT_NE(yavtest::runYav(killed).status, 0);
+    ASSERT_NE(yavtest::readFile(journal).find(".oauth_refresh.lock"), std::string::npos);
+    ASSERT_FALSE(yav::fs::isDir(lock));
+    EXPECT_EQ(scratchFolders(), std::string(moment) == "lock-made" ? 1 : 0);
+    yavtest::makeDirs(lock);
+    const auto stamp = std::filesystem::last_write_time(lock);
+
+    // The killed run's journal holds its one note; the next run's, once it
+    // has cleared that and tried the folder, a note and that it was busy
+    // (told by the size alone, since a Windows yav keeps others from
+    // reading the file it writes).
+    const auto noted = std::filesystem::file_size(journal);
+    yavtest::Background next(yavtest::yavPath(), yavtest::yavOptions(home.path(), claude, {"bob"}));
+    auto tried = [&] {
+      std::error_code ec;
+      auto size = std::filesystem::file_size(journal, ec);
+      return !ec && size > noted;
+    };
+    for (int i = 0; i < 1000 && !tried(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(tried());
+    EXPECT_TRUE(yav::fs::isDir(lock));
+    EXPECT_EQ(std::filesystem::last_write_time(lock), stamp);
+    EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("alice"));
+    (void)yav::fs::removeAll(lock);  // Claude Code is done with it
+    const RunResult& r = next.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Switched to \"bob\" (bob@example.com)"), std::string::npos) << r.out;
+    EXPECT_EQ(yavtest::readFile(credentialsPath()), credentials("bob"));
+    expectNoLocksBut();
+    EXPECT_EQ(scratchFolders(), 0);
+  }
 }
 
 // Commands that change files wait for another yav run; those that only

@@ -251,6 +251,29 @@ TEST_F(Rotation, ALogoutAfterAMoveNamesTheAccountItTook) {
   expectTokens("spare", spare);
 }
 
+// A move killed between its renames, after which Claude Code in the
+// session refreshes the tokens it now has: the config the move staged says
+// they are the target's, so they go to its profile when the session ends,
+// and nothing is kept as unknown.
+TEST_F(Rotation, AMoveCutOffBetweenItsRenamesKeepsTheTargetsRefresh) {
+  keepFigures({{"home", 99}, {"work", 96}, {"spare", 30}, {"extra", 50}});
+  auto session = start({"run", "work", "wait", "held", "refresh", "spare2"});
+  ASSERT_TRUE(claude.started("held"));
+  std::map<std::string, std::string> env = inside("work");
+  env["YAV_TEST_KILL_AT"] = "between-renames";
+  ASSERT_NE(yavWith({"next"}, env).status, 0);
+  ASSERT_EQ(readFile(inFolder("work", ".credentials.json")), spare.credentials);
+  ASSERT_EQ(accountIn("work"), "uuid-work");
+
+  claude.release("held");
+  EXPECT_EQ(session->wait().status, 0) << session->wait().err;
+  expectTokens("spare", makeLogin("spare", 2));
+  expectTokens("work", work);
+  EXPECT_FALSE(fileExists(inFolder("work", ".credentials.json")));
+  EXPECT_FALSE(fileExists(home.at(".yavhome/kept")));
+  EXPECT_EQ(readFile(credentialsPath()), mine.credentials);
+}
+
 TEST_F(Rotation, ASessionWithNowhereToGoStaysAsItIs) {
   struct Case {
     const char* name;

@@ -591,6 +591,36 @@ TEST_F(SessionFolders, ACutOffMoveIsFinished) {
   EXPECT_FALSE(fileExists(sessions("work~moving")));
 }
 
+// A move into the current layout killed at each of its steps, the folder
+// holding work's newest tokens (the yav of its last session was killed):
+// the next command, a session of work among them, uses those tokens, never
+// the spent ones the profile holds.
+TEST_F(SessionFolders, AMoveKilledAtEachStepLosesNoNewerTokens) {
+  const std::vector<std::string> nexts[] = {{"ls"}, {"run", "work", "exit", "0"}, {"work"}};
+  for (const char* moment : {"layout-aside", "layout-home", "layout-moved"}) {
+    for (const std::vector<std::string>& next : nexts) {
+      SCOPED_TRACE(std::string(moment) + ", then yav " + next[0]);
+      ASSERT_FALSE(yav::fs::removeAll(home.at(".yavhome/sessions")));
+      SetUp();
+      writeFile(sessions("work/history.jsonl"), "{}\n");
+      writeFile(sessions("work/.claude.json"), configOf(work));
+      writeFile(sessions("work/.credentials.json"), work2.credentials);
+      RunResult killed = yavWith({"ls"}, {{"YAV_TEST_KILL_AT", moment}});
+      ASSERT_NE(killed.status, 0) << killed.out;
+
+      RunResult r = yav(next);
+      EXPECT_EQ(r.status, 0) << r.err;
+      expectTokens("work", work2);
+      EXPECT_FALSE(fileExists(sessionCredentials("work")));
+      EXPECT_EQ(readFile(sessions("work/claude/history.jsonl")), "{}\n");
+      EXPECT_FALSE(fileExists(sessions("work~moving")));
+      EXPECT_EQ(readFile(credentialsPath()),
+                next[0] == "work" ? work2.credentials : mine.credentials);
+      EXPECT_FALSE(fileExists(home.at(".yavhome/kept")));
+    }
+  }
+}
+
 // One idle folder that holds tokens yav cannot save into their profile:
 // what can be kept is, the folder is named once with what to do, and every
 // other command goes on.

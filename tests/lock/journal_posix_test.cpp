@@ -60,18 +60,18 @@ TEST(LockJournal, TheNextTakeRemovesWhatAKilledHolderLeft) {
   EXPECT_TRUE(yav::fs::isDir(claudeCodes));
 }
 
-// A holder killed after making its last folder but before stamping it:
-// the folder carries the file system's own time, which lags the clock the
-// note was taken from, and is still the holder's. One made well before the
-// note is someone else's.
-TEST(LockJournal, AFolderMadeButNotYetStampedIsTheKilledHolders) {
+// A folder whose time is not its noted stamp to the microsecond is no
+// longer the noted holder's, whose folders stand at their paths stamped
+// already: a Claude Code made it right after the note (and stamps in whole
+// milliseconds), or made it before.
+TEST(LockJournal, AFolderWithoutItsNotedStampIsLeftAlone) {
   struct Case {
     std::string what;
     std::int64_t lagNanos;  // how far the folder's own time lies before the note's
-    bool cleared;
   };
-  for (const Case& c : {Case{"a tick of the file clock behind the note", 4'000'000, true},
-                        Case{"a second before the note", 1'000'000'000, false}}) {
+  for (const Case& c : {Case{"made a tick of the file clock behind the note", 4'000'000},
+                        Case{"made a millisecond after the note", -1'000'000},
+                        Case{"made a second before the note", 1'000'000'000}}) {
     SCOPED_TRACE(c.what);
     yavtest::TempDir dir;
     const std::string journal = dir.at("journal");
@@ -87,8 +87,11 @@ TEST(LockJournal, AFolderMadeButNotYetStampedIsTheKilledHolders) {
     yav::lock::Wait wait;
     wait.limit = 200ms;
     auto [held, err] = yav::lock::take({{lock, 60s}}, wait, journal);
-    EXPECT_EQ(!err, c.cleared) << err.message();
+    EXPECT_TRUE(yav::asKind<yav::lock::BusyError>(err)) << err.message();
     EXPECT_TRUE(yav::fs::isDir(lock));
+    struct stat after {};
+    ASSERT_EQ(::stat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, st.st_ino);
   }
 }
 
