@@ -35,6 +35,10 @@ Error commit(const Staged& staged, bool sync, const Staged* then);
 
 }  // namespace
 
+Result<std::string> replacedFile(const std::string& path) {
+  return finalTarget(path);
+}
+
 Result<Staged> stage(const std::string& path, std::string_view data, unsigned mode) {
   return stagePieces(path, mode, [&](const Emit& emit) { return emit(data); });
 }

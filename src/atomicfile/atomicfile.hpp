@@ -66,6 +66,10 @@ void discard(const Staged& staged);
 // was killed while writing.
 std::string tempPath(const std::string& path);
 
+// The file a write to path replaces: path itself, or the end of the chain
+// of symbolic links that starts there. Found without opening that file.
+Result<std::string> replacedFile(const std::string& path);
+
 // A file written a piece at a time and never replaced, such as a journal
 // that a killed process leaves as far as it got. Nothing is flushed to
 // disk: only a process, not the machine, is expected to die meanwhile.

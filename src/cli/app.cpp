@@ -218,9 +218,16 @@ Error App::refuseLiveInYavFolder() const {
       return fail(MsgErrLiveVarInYavFolder, {std::string(var), value, root});
     }
   }
-  // Reached through a link.
-  for (const std::string& place : {paths.folder, paths.config, paths.credentials}) {
-    if (inside(place)) return fail(MsgErrLivePathInYavFolder, {place, root});
+  // Reached through a link. Claude Code's files themselves are never
+  // opened for this: on Windows a handle open on a file makes Claude Code's
+  // rename over it fail, and every command asks. The folder a write lands
+  // in tells where it is.
+  if (inside(paths.folder)) return fail(MsgErrLivePathInYavFolder, {paths.folder, root});
+  for (const std::string& file : {paths.config, paths.credentials}) {
+    auto [target, err] = atomicfile::replacedFile(file);
+    if (inside(fs::dir(err ? file : target))) {
+      return fail(MsgErrLivePathInYavFolder, {file, root});
+    }
   }
   return {};
 }

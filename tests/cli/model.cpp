@@ -251,6 +251,8 @@ class ModelRun {
     if (randomInt(0, 29) == 0) linkLiveFiles();
     // Or links an idle session's login to the live one.
     if (folderChance(30)) plantSessionLink();
+    // Or points Claude Code's secure storage into yav's own folder.
+    if (folderChance(25)) storageInYavFolder();
     // Moves of sessions and of the live files by yav next, where asked for,
     // come on top of the other steps, which each seed keeps as they were.
     int pick = std::uniform_int_distribution<int>(0, rotations_ ? 129 : 119)(rng_);
@@ -439,6 +441,10 @@ class ModelRun {
       opts.env["USER"] = kUser;
     }
     if (!layout_.configDir.empty()) opts.env["CLAUDE_CONFIG_DIR"] = claudeDir();
+    if (layout_.relative && !layout_.configDir.empty()) {
+      opts.env["CLAUDE_CONFIG_DIR"] = layout_.configDir;
+      opts.cwd = home_.path();
+    }
     // Claude Code's own logout, where it is at hand; the fake one for the
     // rest, which cannot reach the network.
     if (judged() && !args.empty() && args[0] == "logout") {
@@ -718,6 +724,27 @@ class ModelRun {
     return orphanStep();
   }
 
+  // CLAUDE_SECURESTORAGE_CONFIG_DIR naming a place inside yav's own folder
+  // (a session's folder, running or not, the profiles): no command takes a
+  // live login from there or puts one in, and nothing changes. Its choices
+  // come from the folder generator, so that the other steps stay as they
+  // were for each seed.
+  void storageInYavFolder() {
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(folderRng_); };
+    const std::vector<std::string> places = {".yavhome/sessions/work/claude", ".yavhome/profiles",
+                                             ".yavhome"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"add", "stored"}, {"work"}, {"logout"}, {"login"}, {"run", "work", "exit", "0"}};
+    const std::string place = home_.at(places[static_cast<std::size_t>(pick(3))]);
+    const std::vector<std::string>& args = commands[static_cast<std::size_t>(pick(5))];
+    describe(args);
+    before_ += "(CLAUDE_SECURESTORAGE_CONFIG_DIR=" + place + ") ";
+    yavtest::RunOptions opts = options(args, "y\n");
+    opts.env["CLAUDE_SECURESTORAGE_CONFIG_DIR"] = place;
+    expectStatus(yavtest::runYav(opts), 1);
+    checkFiles();
+  }
+
   // `yav run <name>`: the live account runs on the live files; another one
   // gets its session, started from its profile or joined. An orphaned run's
   // yav is killed at once, or (on POSIX) its claude is started through a
@@ -840,6 +867,9 @@ class ModelRun {
     recoverCutOff();
     yavtest::RunOptions opts = options({"next"});
     opts.env["CLAUDE_CONFIG_DIR"] = sessionFolder(folder);
+    // The session's live place was noted where it started; a relative one
+    // must still lead there from any folder.
+    if (layout_.relative) opts.cwd = claude_.binDir();
     yavtest::RunResult r = yavtest::runYav(opts);
     if (r.out.find("This session moved from \"") == std::string::npos) return;
     expectStatus(r, 0);
@@ -1115,9 +1145,10 @@ class ModelRun {
     int id = *model_.live;
     auto found = model_.findByUUID(id);
     std::string name = found ? *found : email(id);
-    if (!found && model_.profiles.count(name)) return false;
     if (found && model_.profiles[name].creds == model_.liveCreds) return true;
+    // Bytes held already lose nothing, whatever name they would need.
     if (yavHolds(model_.liveCreds)) return true;
+    if (!found && model_.profiles.count(name)) return false;
     model_.profiles[name] = {id, model_.liveCreds};
     return true;
   }
@@ -1363,7 +1394,9 @@ class ModelRun {
 }  // namespace
 
 std::string Layout::describe() const {
-  std::string text = configDir.empty() ? "~/.claude" : "CLAUDE_CONFIG_DIR";
+  std::string text = configDir.empty() ? "~/.claude"
+                     : relative        ? "CLAUDE_CONFIG_DIR relative to the home"
+                                       : "CLAUDE_CONFIG_DIR";
   text += oldConfig ? ", .config.json" : ", .claude.json";
   if (decoy) text += " beside a .claude.json of another account";
   if (bom) text += ", a byte order mark";

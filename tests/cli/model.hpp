@@ -35,6 +35,10 @@ struct Layout {
   bool bom = false;
   // The credentials and the config are links to files in another folder.
   bool linked = false;
+  // With configDir: the variable is written relative to the home, where
+  // every command starts, and `yav next` in a session runs from elsewhere,
+  // as after a cd in `yav shell`.
+  bool relative = false;
 
   std::string describe() const;
 };

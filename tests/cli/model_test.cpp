@@ -47,6 +47,21 @@ TEST(ModelBased, NoTokenIsEverLostWithTheUsualFolderNamed) {
 #endif
 }
 
+// A CLAUDE_CONFIG_DIR written relative to the folder yav starts in, and
+// `yav next` in a session run from another folder: every place is noted
+// as the folder it names, and no account goes to two places.
+TEST(ModelBased, NoTokenIsEverLostWithARelativeClaudeFolder) {
+  ModelOptions options;
+  options.rotations = true;
+  options.layout.configDir = "claude-config";
+  options.layout.relative = true;
+#ifdef _WIN32
+  runModel(options, {14}, 40);
+#else
+  runModel(options, {4, 20270105}, 150);
+#endif
+}
+
 // The same where the Keychain holds the live and session tokens, as on
 // macOS: only the test build of the Linux program can be told to.
 TEST(ModelBased, NoTokenIsEverLostInTheKeychain) {

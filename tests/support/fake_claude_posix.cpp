@@ -50,7 +50,7 @@ if [ "$1" = auth ] && [ "$2" = logout ]; then
   if [ "${YAV_TEST_KEYCHAIN-}" = 1 ]; then
     security claude-delete > /dev/null 2>> "$d/storage"
   else
-    rm -f "$HOME/.claude/.credentials.json"
+    rm -f "$cfg/.credentials.json"
   fi
 fi
 # Who waited says it ends: a run started detached has no pipe to tell it.

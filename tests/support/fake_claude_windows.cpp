@@ -52,7 +52,7 @@ const char kBatch[] =
     "if exist \"%d%\\next-config\" copy /y \"%d%\\next-config\" \"%conf%\" >nul\r\n"
     "exit /b 0\r\n"
     ":logout\r\n"
-    "del /q \"%USERPROFILE%\\.claude\\.credentials.json\" 2>nul\r\n"
+    "del /q \"%cfg%\\.credentials.json\" 2>nul\r\n"
     "exit /b 0\r\n";
 
 }  // namespace
