@@ -252,8 +252,11 @@ Result<App::NextChoice> App::chooseNext(const std::vector<profile::Profile>& pro
   };
   std::vector<Candidate> all;
   for (const profile::Profile& p : profiles) {
-    // An account in a session cannot be switched to.
-    if (!isCurrent(p) && std::find(busy.begin(), busy.end(), p.name) != busy.end()) continue;
+    // An account in a session cannot be switched to, nor a profile that
+    // holds no tokens: the switch would refuse it after it was announced.
+    if (!isCurrent(p) && (p.empty || std::find(busy.begin(), busy.end(), p.name) != busy.end())) {
+      continue;
+    }
     Candidate c{&p, {}, {}, true, {}};
     if (auto it = figures.find(p.account.id()); !p.account.uuid.empty() && it != figures.end()) {
       c.five = usage::usedNow(it->second.limits.fiveHour, now);

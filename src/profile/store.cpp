@@ -129,7 +129,8 @@ Result<std::vector<Profile>> Store::list() const {
     auto [login, lerr] = load(name);
     if (asKind<NotFoundError>(lerr) || isNotExist(lerr)) continue;
     if (lerr) return {{}, lerr};
-    profiles.push_back({name, login.accountInfo(), login.tokenInfo()});
+    profiles.push_back({name, login.accountInfo(), login.tokenInfo(),
+                        claude::shapeOf(login.credentials) == claude::Shape::Empty});
   }
   return {std::move(profiles), {}};
 }

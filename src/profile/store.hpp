@@ -45,6 +45,8 @@ struct Profile {
   std::string name;
   claude::Account account;
   claude::Token token;
+  // Its credentials file is empty: no switch or session can use it.
+  bool empty = false;
 };
 
 Error validateName(const std::string& name);

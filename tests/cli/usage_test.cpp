@@ -341,6 +341,21 @@ TEST_F(Usage, NextPicksTheAccountWithTheMostRoom) {
             "Staying on \"home\": no other account is saved; add one with 'yav login <email>'\n");
 }
 
+// A profile that holds no tokens is no way on: next passes over it rather
+// than announce it and have the switch refuse it.
+TEST_F(Usage, NextPassesOverAProfileWithoutTokens) {
+  saveProfile(makeLogin("spare"));
+  writeFile(profileFile("spare", "credentials.json"), "");
+  keepFigures(
+      "{\"uuid-home\": {\"fiveHour\": {\"used\": 96, \"resetsAt\": 4102444800}, \"seen\": 1}, "
+      "\"uuid-work\": {\"fiveHour\": {\"used\": 50, \"resetsAt\": 4102444800}, \"seen\": 1}, "
+      "\"uuid-spare\": {\"fiveHour\": {\"used\": 1, \"resetsAt\": 4102444800}, \"seen\": 1}}");
+  RunResult r = yav({"next"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Chose \"work\"", 0), 0u) << r.out;
+  EXPECT_EQ(readFile(credentialsPath()), work.credentials);
+}
+
 // Limits belong to an organization's subscription: the same person's two
 // organizations have their own figures, and one is another's way on.
 TEST_F(Usage, EachOrganizationOfOnePersonHasItsOwnFigures) {
