@@ -432,6 +432,17 @@ std::string format(std::string_view fmt, const std::vector<Arg>& args) {
   return out;
 }
 
+std::vector<std::string_view> lines(std::string_view s) {
+  std::vector<std::string_view> out;
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t end = s.find('\n', at);
+    if (end == std::string_view::npos) end = s.size();
+    out.push_back(s.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
   std::size_t total = parts.empty() ? 0 : sep.size() * (parts.size() - 1);

@@ -123,6 +123,10 @@ std::string format(std::string_view fmt, const std::vector<Arg>& args);
 // Joins parts with sep between them.
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
+// The lines of s, split at '\n' and without it, empty ones included; a
+// last line need not end in '\n', and "" has none.
+std::vector<std::string_view> lines(std::string_view s);
+
 // Each byte as two lower-case hexadecimal digits.
 std::string hexEncode(std::string_view bytes);
 // The bytes that hex digits (of either case) stand for; nullopt for an odd

@@ -138,17 +138,16 @@ Account credentialsAccount(std::string_view credentials) {
 }
 
 bool isUsableLogin(std::string_view credentials) {
-  auto last = lastMember;
   const KeychainLogin login = splitKeychainLogin(credentials);
   std::string_view item = text::trimSpace(login.item);
-  std::string_view oauth = last(item, "claudeAiOauth");
+  std::string_view oauth = lastMember(item, "claudeAiOauth");
   // Sealed in the overflow item: the Keychain holds it, and only Claude
   // Code opens it.
   if (login.overflow && oauth.empty()) return true;
   if (json::kindOf(oauth) != json::Kind::Object) return false;
-  std::string_view token = last(oauth, "accessToken");
+  std::string_view token = lastMember(oauth, "accessToken");
   if (json::kindOf(token) != json::Kind::String || json::decodeString(token) == "") return false;
-  auto [scopes, err] = json::decodeElements(last(oauth, "scopes"));
+  auto [scopes, err] = json::decodeElements(lastMember(oauth, "scopes"));
   for (std::string_view scope : scopes) {
     if (json::decodeString(scope) == "user:inference") return true;
   }

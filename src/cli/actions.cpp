@@ -14,6 +14,11 @@ Error App::cmdUse(const Context& ctx, const std::string& name) {
   if (rerr) return rerr;
   auto [target, lerr] = switchable(full);
   if (lerr) return lerr;
+  return switchToLoaded(ctx, full, target);
+}
+
+Error App::switchToLoaded(const Context& ctx, const std::string& full,
+                          const claude::Login& target) {
   auto [alreadyLive, serr] = sync::switchTo(files(), full, target);
   if (serr) return serr;
   std::string email = target.accountInfo().email;

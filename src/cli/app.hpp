@@ -240,6 +240,9 @@ class App {
   // Under the run lock: the login of profile full, read whole, when a
   // switch to it may go ahead; what would refuse it, else.
   Result<claude::Login> switchable(const std::string& full) const;
+  // The switch to profile full, whose login switchable gave, and what it
+  // says of it.
+  Error switchToLoaded(const Context& ctx, const std::string& full, const claude::Login& target);
   Error cmdMenu(const Context& ctx);
   void printRunningNote(const Context& ctx);
 

@@ -124,14 +124,17 @@ Error App::rotate(const Context& ctx, std::string_view why, std::optional<double
     writeln(t(alone ? MsgNextStayAlone : MsgNextStay, {choice.to->name}));
     return {};
   }
+  claude::Login target;
   if (!inSession) {
-    if (Error serr = switchable(choice.to->name).err) return serr;
+    auto [loaded, serr] = switchable(choice.to->name);
+    if (serr) return serr;
+    target = std::move(loaded);
   }
   writeln(t(MsgNextChose, {choice.to->name, choice.why}));
   if (inSession) {
     if (Error merr = session::moveTo(files(), sessionName, choice.to->name)) return merr;
     writeln(t(MsgSessionMoved, {from, choice.to->name}));
-  } else if (Error uerr = cmdUse(ctx, choice.to->name)) {
+  } else if (Error uerr = switchToLoaded(ctx, choice.to->name, target)) {
     return uerr;
   }
   entry.to = choice.to->name;
@@ -219,11 +222,8 @@ std::string App::noRoomOnce() const {
   if (had.find(mark) != std::string::npos) return {};
   // Only the newest mark of each place is needed.
   std::string kept;
-  for (std::size_t at = 0, end; at < had.size(); at = end + 1) {
-    end = had.find('\n', at);
-    if (end == std::string::npos) end = had.size();
-    std::string line = had.substr(at, end - at);
-    if (!line.empty() && line.rfind(sessionName + "\t", 0) != 0) kept += line + "\n";
+  for (std::string_view line : text::lines(had)) {
+    if (!line.empty() && !line.starts_with(sessionName + "\t")) kept += std::string(line) + "\n";
   }
   if (atomicfile::writeCopy(told, kept + mark, 0600)) return {};
   return t(MsgStatusNoRoom);

@@ -102,9 +102,10 @@ Error App::runInSession(const std::string& name, const std::string& program,
   // those of the account the folder held then, which yav next may have
   // moved it to. The account it moved away from has its newest tokens,
   // whole, in its profile.
-  if (const std::string held = heldLast(place, full, entered);
-      !leaveErr && loggedOut && !session::running(store, held)) {
-    writeln(t(MsgSessionLoggedOut, {held, held, held}));
+  if (!leaveErr && loggedOut) {
+    if (const std::string held = heldLast(place, full, entered); !session::running(store, held)) {
+      writeln(t(MsgSessionLoggedOut, {held, held, held}));
+    }
   }
   return serr ? serr : leaveErr;
 }

@@ -507,10 +507,8 @@ Error shareSettings(const std::string& mainFolder, const std::string& folder) {
   const std::string record = fs::join({folder, kSharedFile});
   std::set<std::string> linked;
   const std::string listed = fs::readFile(record).value;
-  for (std::size_t at = 0, end; at < listed.size(); at = end + 1) {
-    end = listed.find('\n', at);
-    if (end == std::string::npos) end = listed.size();
-    if (end > at) linked.insert(listed.substr(at, end - at));
+  for (std::string_view line : text::lines(listed)) {
+    if (!line.empty()) linked.emplace(line);
   }
   const std::set<std::string> before = linked;
   for (const std::string& name : sharedSettings()) {
@@ -817,16 +815,11 @@ void noteLiveDir(const Member& member, const profile::Store& store, const std::s
 std::vector<std::string> liveDirsOf(const profile::Store& store, const std::string& name) {
   // One place a line; an earlier yav wrote one place without a line end,
   // and none at all means the usual folder.
-  const std::string text = fs::readFile(fs::join({homeOf(store, name), kLiveDirFile})).value;
+  const std::string noted = fs::readFile(fs::join({homeOf(store, name), kLiveDirFile})).value;
   std::vector<std::string> places;
-  for (std::size_t at = 0, end;; at = end + 1) {
-    end = text.find('\n', at);
-    if (end == std::string::npos) {
-      if (at < text.size() || places.empty()) places.push_back(text.substr(at));
-      return places;
-    }
-    places.push_back(text.substr(at, end - at));
-  }
+  for (std::string_view line : text::lines(noted)) places.emplace_back(line);
+  if (places.empty()) places.emplace_back();
+  return places;
 }
 
 std::vector<claude::Account> accountsInOtherSessions(const profile::Store& store,

@@ -159,6 +159,18 @@ Result<HeldIn> whereHeld(const Files& files, const std::string& name,
   return {held ? HeldIn::Elsewhere : HeldIn::Nowhere, err};
 }
 
+// Keeps credentials in a file of their own unless a profile or a kept copy
+// holds them already, and tells of the copy with told, whose path it fills.
+Error keepUnheld(const Files& files, const std::string& credentials, Notice told) {
+  auto [held, herr] = files.store.holds(credentials);
+  if (herr || held) return herr;
+  auto [kept, kerr] = files.store.keep(credentials);
+  if (kerr) return kerr;
+  told.path = std::move(kept);
+  files.tell(told);
+  return {};
+}
+
 // Whose the live tokens are. The credentials say it themselves where Claude
 // Code wrote its ids into them; otherwise they are the config's account's,
 // unless another config shares the credentials file (CLAUDE_CONFIG_DIR set
@@ -200,23 +212,27 @@ Result<Owner> ownerOf(const Files& files, const claude::Login& live) {
   return {owner, {}};
 }
 
+// Refuses to save the live login under the account its config names where
+// the tokens are another's, or where whose they are cannot be told.
+Error refuseSplit(const Files& files, const claude::Login& live) {
+  auto [owner, err] = ownerOf(files, live);
+  if (err) return err;
+  if (owner.split) return makeError<SplitLoginError>(files.paths.credentials, files.paths.config);
+  return {};
+}
+
 // Files tokens that the credentials say are another account's than the
 // config's: into that account's profile, beside its own account, or, where
 // it has none, into a kept copy.
 Error fileSplit(const Files& files, const claude::Account& owner, const std::string& credentials) {
   auto [found, ferr] = files.store.findByAccount(owner);
   if (ferr) return ferr;
+  if (!found.found) return keepUnheld(files, credentials, {Notice::Kind::KeptUnknown, {}, {}});
   auto [held, herr] = whereHeld(files, found.name, credentials);
   if (herr || held != HeldIn::Nowhere) return herr;
-  if (found.found) {
-    auto [saved, lerr] = files.store.load(found.name);
-    if (lerr) return lerr;
-    return saveInto(files, found.name, {credentials, saved.oauthAccount});
-  }
-  auto [kept, kerr] = files.store.keep(credentials);
-  if (kerr) return kerr;
-  files.tell({Notice::Kind::KeptUnknown, kept, {}});
-  return {};
+  auto [saved, lerr] = files.store.load(found.name);
+  if (lerr) return lerr;
+  return saveInto(files, found.name, {credentials, saved.oauthAccount});
 }
 
 // What the live credentials were before a switch, once they are safe.
@@ -289,11 +305,7 @@ Result<std::string> saveLiveUnlocked(const Files& files, const NameCheck& check)
   }
   claude::Account account = live.accountInfo();
   if (account.uuid.empty()) return {{}, makeError<NoAccountIdError>(account.email)};
-  auto [owner, oerr] = ownerOf(files, live);
-  if (oerr) return {{}, oerr};
-  if (owner.split) {
-    return {{}, makeError<SplitLoginError>(files.paths.credentials, files.paths.config)};
-  }
+  if (Error serr = refuseSplit(files, live)) return {{}, serr};
   auto [found, ferr] = files.store.findByAccount(account);
   if (ferr) return {{}, ferr};
   if (found.found) {
@@ -399,12 +411,9 @@ Error recover(const Files& files) {
     auto [live, rerr] = claude::readLive(files.paths);
     if (rerr) return rerr;
     if (live.present && claude::shapeOf(live.login.credentials) != claude::Shape::Empty) {
-      auto [held, herr] = files.store.holds(live.login.credentials);
-      if (herr) return herr;
-      if (!held) {
-        auto [kept, kerr] = files.store.keep(live.login.credentials);
-        if (kerr) return kerr;
-        files.tell({Notice::Kind::KeptUnknown, kept, {}});
+      if (Error kerr =
+              keepUnheld(files, live.login.credentials, {Notice::Kind::KeptUnknown, {}, {}})) {
+        return kerr;
       }
     }
     files.tell({Notice::Kind::StrayNote, switchRecord(files.paths), name});
@@ -555,13 +564,8 @@ Error clearLoginFolder(const Files& files, const std::string& folder,
   if (rerr) return rerr;
   if (credentials && claude::shapeOf(*credentials) != claude::Shape::Empty &&
       *credentials != installed) {
-    auto [held, herr] = files.store.holds(*credentials);
-    if (herr) return herr;
-    if (!held) {
-      auto [kept, kerr] = files.store.keep(*credentials);
-      if (kerr) return kerr;
-      files.tell({Notice::Kind::KeptUnknown, kept, {}});
-    }
+    if (Error kerr = keepUnheld(files, *credentials, {Notice::Kind::KeptUnknown, {}, {}}))
+      return kerr;
   }
   if (credentials) {
     if (Error derr = claude::removeCredentials(paths)) return derr;
@@ -664,13 +668,8 @@ Error takeOut(const Files& files, Secure secure) {
   auto [stale, serr] = claude::readCredentials(files.paths);
   if (serr) return serr;
   if (!stale) return {};
-  auto [elsewhere, eerr] = files.store.holds(*stale);
-  if (eerr) return eerr;
-  if (!elsewhere) {
-    auto [kept, kerr] = files.store.keep(*stale);
-    if (kerr) return kerr;
-    files.tell({Notice::Kind::KeptStalePlaintext, kept, files.paths.credentials});
-  }
+  const Notice told{Notice::Kind::KeptStalePlaintext, {}, files.paths.credentials};
+  if (Error kerr = keepUnheld(files, *stale, told)) return kerr;
   return claude::removeCredentials(files.paths);
 }
 
@@ -706,11 +705,7 @@ Result<Added> add(const Files& files, const std::string& name, const NameCheck& 
     if (claude::shapeOf(live.credentials) == claude::Shape::Empty) {
       return {{}, emptyLive(files)};
     }
-    auto [owner, oerr] = ownerOf(files, live);
-    if (oerr) return {{}, oerr};
-    if (owner.split) {
-      return {{}, makeError<SplitLoginError>(files.paths.credentials, files.paths.config)};
-    }
+    if (Error serr = refuseSplit(files, live)) return {{}, serr};
 
     // One account, one profile: a second copy would fall out of date at the
     // next switch, which refreshes only the first one found.

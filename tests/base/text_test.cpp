@@ -777,5 +777,15 @@ TEST(TextJoin, JoinsWithSeparator) {
   EXPECT_EQ(join({"auth", "login", "--email"}, " "), "auth login --email");
 }
 
+TEST(TextLines, SplitsAtLineEndsKeepingEmptyLines) {
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(lines(""), Lines{});
+  EXPECT_EQ(lines("a"), Lines{"a"});
+  EXPECT_EQ(lines("a\n"), Lines{"a"});
+  EXPECT_EQ(lines("\n"), Lines{""});
+  EXPECT_EQ(lines("a\n\nb"), (Lines{"a", "", "b"}));
+  EXPECT_EQ(lines("a\r\nb\n\n"), (Lines{"a\r", "b", ""}));
+}
+
 }  // namespace
 }  // namespace yav::text
