@@ -311,6 +311,8 @@ Token parseToken(std::string_view text) {
       json::Kind kind = json::kindOf(raw);
       if (namedLike(field, "subscriptionType")) {
         if (kind == json::Kind::String) token.subscription = json::decodeString(raw).value_or("");
+      } else if (namedLike(field, "rateLimitTier")) {
+        if (kind == json::Kind::String) token.tier = json::decodeString(raw).value_or("");
       } else if (namedLike(field, "refreshTokenExpiresAt") && kind == json::Kind::Number) {
         if (std::optional<double> v = json::decodeNumber(raw)) expires = *v;
       }

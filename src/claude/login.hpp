@@ -42,6 +42,7 @@ bool sameAccount(const Account& a, const Account& b);
 struct Token {
   std::string subscription;
   timeutil::Time refreshExpires;  // zero when not recorded
+  std::string tier;               // rateLimitTier: how large the plan's limits are
 };
 
 // One login: the credentials file's bytes and the raw oauthAccount value.

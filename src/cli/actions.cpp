@@ -31,12 +31,12 @@ Error App::switchToLoaded(const Context& ctx, const std::string& full,
   return {};
 }
 
-Result<claude::Login> App::switchable(const std::string& full) const {
+Result<claude::Login> App::switchable(const std::string& full, bool overLiveRun) const {
   if (Error err = refuseIfInSession(full)) return {{}, err};
   // The target is read completely before anything is written.
   auto [target, lerr] = store.load(full);
   if (lerr) return {{}, lerr};
-  if (std::string live = liveInSession();
+  if (std::string live = overLiveRun ? std::string() : liveInSession();
       !live.empty() && target.accountInfo().id() != activeAccountId()) {
     return {{}, makeError<session::LiveRunningError>(live, full)};
   }

@@ -436,7 +436,8 @@ yav::Result<std::string> App::checkArgs(const Command& cmd,
                                         const std::vector<std::string>& rest) const {
   std::size_t least = cmd.arg.required ? 1 : 0;
   std::size_t most = (cmd.arg.required || cmd.arg.label != MsgNone) ? 1 : 0;
-  if (rest.size() < least || (rest.size() > most && cmd.passes == MsgNone && !cmd.ignoresOthers)) {
+  if (rest.size() < least ||
+      (rest.size() > most && cmd.passes == MsgNone && !cmd.ignoresOthers && !cmd.takesHidden)) {
     return {{}, fail(MsgErrArgCount, {usageLine(cmd), cmd.name})};
   }
   return {rest.empty() ? std::string() : rest[0], {}};
@@ -472,7 +473,9 @@ Error App::runCommand(const Context& ctx, const Command& cmd,
   auto [arg, err] = checkArgs(cmd, rest);
   if (err) return err;
   std::vector<std::string> passed;
-  if (cmd.passes != MsgNone && rest.size() > 1) passed.assign(rest.begin() + 1, rest.end());
+  if ((cmd.passes != MsgNone || cmd.takesHidden) && rest.size() > 1) {
+    passed.assign(rest.begin() + 1, rest.end());
+  }
   return cmd.run(*this, ctx, arg, passed);
 }
 

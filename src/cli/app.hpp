@@ -18,6 +18,7 @@
 #include "install/install.hpp"
 #include "lock/lock.hpp"
 #include "profile/store.hpp"
+#include "rotation/rotation.hpp"
 #include "sync/sync.hpp"
 #include "usage/usage.hpp"
 
@@ -83,6 +84,9 @@ struct Command {
   // refused: the status line runs with whatever command the person set up,
   // and a line must come of it whatever that holds.
   bool ignoresOthers = false;
+  // Whether it takes more arguments than the one it shows, which only yav
+  // itself passes (the status line's move says what it saw).
+  bool takesHidden = false;
   // Whether it waits for another yav run to let it put away what a killed
   // session left. One that does not answers at once from what is on disk
   // and leaves the work to the next run that takes the lock.
@@ -239,7 +243,7 @@ class App {
   Error cmdUse(const Context& ctx, const std::string& name);
   // Under the run lock: the login of profile full, read whole, when a
   // switch to it may go ahead; what would refuse it, else.
-  Result<claude::Login> switchable(const std::string& full) const;
+  Result<claude::Login> switchable(const std::string& full, bool overLiveRun = false) const;
   // The switch to profile full, whose login switchable gave, and what it
   // says of it.
   Error switchToLoaded(const Context& ctx, const std::string& full, const claude::Login& target);
@@ -273,6 +277,9 @@ class App {
   // Under the run lock: the profile of the live account while Claude Code
   // runs as it through yav ("" when it does not).
   std::string liveInSession() const;
+  // Whether this yav runs inside Claude Code that yav run started on the
+  // live files, which the variable kLiveRunVar marks.
+  bool liveRunHere() const;
   // The profiles in use by a session, the live one among them, for a look.
   std::vector<std::string> inUseNames() const;
 
@@ -286,46 +293,64 @@ class App {
   Error cmdStatusline(const std::string& arg);
   Error cmdCompletion(const std::string& shell);
   Error installStatusline();
-  Error cmdNext(const Context& ctx, const std::string& arg);
+  Error cmdNext(const Context& ctx, const std::string& arg, const std::vector<std::string>& passed);
   // Moves this place (the session's folder inside a session, else the live
   // files) to the account with the most room, and notes the move, with
   // why (rotation::kByHand, or the window that reached the threshold) and
   // the figure, in the log.
   Error rotate(const Context& ctx, std::string_view why, std::optional<double> used);
-  // next as the status line starts it: moves on only while this place's
-  // account is at or over the threshold and was not moved away from in
-  // this window yet.
-  Error nextAuto(const Context& ctx);
+  // next as the status line starts it, for the crossing it saw: account id
+  // at or over the threshold in window why. Moves on only while this place
+  // is still on that account, still at or over it there, and was not moved
+  // away from in this window yet; a switch or move made since wins.
+  Error nextAuto(const Context& ctx, const std::string& id, const std::string& why);
   Error cmdAuto(const std::string& arg, const std::vector<std::string>& passed);
   // The profiles a session whose account is from's cannot move to: the
   // live account, and every account in a session.
   std::vector<std::string> busyForSession(const std::vector<profile::Profile>& profiles,
                                           const std::string& from) const;
+  // What the status line says of rotation: the account a move it started
+  // will most likely go to, or why none will.
+  struct LineMove {
+    std::string to;      // "" when no move was started
+    std::string noRoom;  // the note that no account has room, and until when
+  };
   // For the status line: starts next --auto, detached, when the figures
-  // are a crossing of the threshold, and gives the account it will most
-  // likely move to ("" when none was started, or none has room).
-  std::string startRotation(const SessionAccount& who, const std::optional<usage::Limits>& before,
-                            const usage::Limits& now);
+  // are a crossing of the threshold, or when the account a try found no
+  // room for is still over it and the first account with room has it now.
+  LineMove startRotation(const SessionAccount& who, const std::optional<usage::Limits>& before,
+                         const usage::Limits& now);
   // The line's label for account name right after this place moved to
   // it: "<from> → <name>"; else label.
   std::string movedLabel(const std::string& name, const std::string& label,
                          const timeutil::Time& now) const;
-  // "no account with room", the first time the line is shown after a
-  // move that found none; else "".
-  std::string noRoomOnce() const;
+  // While account name of this place is at or over the threshold (limits)
+  // after a try that found no room: which account has room first, and
+  // when; else "".
+  std::string noRoomNote(const std::string& name, const usage::Limits& limits,
+                         const timeutil::Time& now) const;
+  std::string noRoomText(const std::string& free, const timeutil::Time& until,
+                         const std::string& busy, const timeutil::Time& now) const;
   std::string rotationLogPath() const;
   std::string rotationLockPath() const;
+  // The threshold of room: automatic rotation's, also for a move by hand.
+  int roomThreshold() const;
   // The saved account with the most room, to go to from the account whose
-  // id is current, passing over the profiles in busy; or current's own
-  // profile, with stay set, when no other has room.
+  // id is current, passing over the profiles in busy; or, when none has
+  // more room than current, why this place stays.
   struct NextChoice {
-    const profile::Profile* to = nullptr;
-    bool stay = false;
-    std::string why;
+    rotation::Choice::Kind kind = rotation::Choice::Kind::None;
+    const profile::Profile* to = nullptr;  // the current account's when staying
+    std::string why;                       // the line that says why
+    std::string free;                      // StayNoRoom: which has room first
+    timeutil::Time until;                  // and when
+    std::string busy;                      // StayBusy: those with room, in use
   };
-  Result<NextChoice> chooseNext(const std::vector<profile::Profile>& profiles,
-                                const std::string& current,
-                                const std::vector<std::string>& busy) const;
+  NextChoice chooseNext(const std::vector<profile::Profile>& profiles, const std::string& current,
+                        const std::vector<std::string>& busy) const;
+  // The accounts (ids) this place moved away from to who lately, whose
+  // figures its Claude Code may still hand over.
+  std::vector<std::string> justLeft(const SessionAccount& who, const timeutil::Time& now) const;
   // The account a Claude Code session that runs the status line uses now.
   SessionAccount accountOfSession();
   std::string figuresPath() const;

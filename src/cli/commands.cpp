@@ -14,7 +14,10 @@ template <auto method>
 Error handle(App& app, const Context& ctx, const std::string& arg,
              const std::vector<std::string>& passed) {
   using M = decltype(method);
-  if constexpr (std::is_invocable_v<M, App&, const Context&, const std::string&>) {
+  if constexpr (std::is_invocable_v<M, App&, const Context&, const std::string&,
+                                    const std::vector<std::string>&>) {
+    return (app.*method)(ctx, arg, passed);
+  } else if constexpr (std::is_invocable_v<M, App&, const Context&, const std::string&>) {
     return (app.*method)(ctx, arg);
   } else if constexpr (std::is_invocable_v<M, App&, const Context&>) {
     return (app.*method)(ctx);
@@ -81,7 +84,8 @@ const std::vector<Command> kCommands = {
      .details = MsgNextLong,
      .examples = {{"yav next"}},
      .run = handle<&App::cmdNext>,
-     .showsLogin = true},
+     .showsLogin = true,
+     .takesHidden = true},
     {.name = "auto",
      .arg = {MsgArgOnOff, false, Completes::Words, {"on", "off"}},
      .passes = MsgArgAtPercent,

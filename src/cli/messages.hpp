@@ -229,11 +229,13 @@ enum MsgKey : int {
   MsgNextReasonKnown,
   MsgNextReasonUnknown,
   MsgNextChose,
+  MsgNextReasonWeighed,
   MsgNextStay,
   MsgNextStayAlone,
+  MsgNextStayBest,
+  MsgNextStayBusy,
+  MsgNextStayUntil,
   MsgErrNextNone,
-  MsgErrAllAtLimit,
-  MsgErrAllAtLimitUntil,
   MsgNextStep5,
   MsgArgListFormat,
   MsgArgJsonFlag,
@@ -265,6 +267,9 @@ enum MsgKey : int {
   MsgErrAutoArgs,
   MsgErrAutoPercent,
   MsgStatusNoRoom,
+  MsgStatusNoRoomUntil,
+  MsgStatusRoomBusy,
+  MsgStatusSendAgain,
   MsgCount
 };
 

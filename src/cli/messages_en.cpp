@@ -327,16 +327,23 @@ constexpr Catalog messagesEN = makeCatalog({
      "the logout may have revoked: run 'yav login %s' to log in again, or 'yav rm %s'"},
     {MsgNextShort, "Switch to the saved account with the most room"},
     {MsgNextLong,
-     "Switches, as 'yav <name>' does, to the saved account with the lowest 5-hour use, then the "
-     "lowest weekly use, as the status line last recorded them. A window whose reset time has "
-     "passed counts as 0%; accounts never seen come after all the others.\nThe account in use "
-     "is kept only when no other account has room. Needs the status line: see 'yav statusline'.\n"
-     "Inside a 'yav run' or 'yav shell' session (in Claude Code: ! yav next), it moves that "
-     "session alone to the account with the most room that no other session and not the live "
-     "files use; the account it leaves is saved first. Claude Code there goes on with the new "
-     "account from its next message.\n--auto is how the status line starts it (see 'yav "
-     "auto'): it moves on only while the account is at or over the threshold and was not moved "
-     "away from in this window yet, and otherwise does nothing."},
+     "Switches, as 'yav <name>' does, to the saved account with the most room, as the status "
+     "line last recorded the figures, and only when it has more room than the account in use. "
+     "An account has room while its 5-hour and weekly use are both under the threshold of 'yav "
+     "auto' (95% unless set otherwise); a window whose reset time has passed counts as unused. "
+     "The room is what is left of the scarcer window, weighed by the plan's size: Max 5x counts "
+     "five times Pro, Max 20x twenty times. Ties go to the lower weekly use, then the earlier "
+     "reset. An account never seen comes after those with room, before those without; one left "
+     "at the threshold is not chosen again until that window starts afresh. Otherwise it stays "
+     "and says why, and which account has room first, and when. Needs the status line: see "
+     "'yav statusline'.\nInside a 'yav run' or 'yav shell' session (in Claude Code: ! yav "
+     "next), it moves that session alone to the account with the most room that no other "
+     "session and not the live files use; the account it leaves is saved first. Claude Code "
+     "there goes on with the new account from its next message. In 'yav run' of the live "
+     "account it switches the live files, that terminal's with them.\n--auto is how the "
+     "status line starts it (see 'yav auto'), for the account and the window it saw reach the "
+     "threshold: when the place is on another account by then, or below the threshold, or was "
+     "moved away from in that window already, it does nothing."},
     {MsgStatuslineShort, "Show the account and its usage in Claude Code's status line"},
     {MsgStatuslineLong,
      "Claude Code runs this command after each message and shows the line it prints: the "
@@ -369,15 +376,16 @@ constexpr Catalog messagesEN = makeCatalog({
      "Claude Code's status line now shows the account and its usage (%s); it starts with the "
      "next message"},
     {MsgNextReasonKnown, "the most room: %s"},
+    {MsgNextReasonWeighed, "the most room for its plan (%s): %s"},
     {MsgNextReasonUnknown, "its usage was never seen, and no account seen has room"},
     {MsgNextChose, "Chose %q: %s"},
     {MsgNextStay, "Staying on %q: no other account has room"},
     {MsgNextStayAlone,
      "Staying on %q: no other account is saved; add one with 'yav login <email>'"},
+    {MsgNextStayBest, "Staying on %q: it has the most room: %s"},
+    {MsgNextStayBusy, "Staying on %q: the accounts with room are in use elsewhere (%s)"},
+    {MsgNextStayUntil, "Staying on %q: %s"},
     {MsgErrNextNone, "No saved account to switch to; add one with 'yav login <email>'"},
-    {MsgErrAllAtLimit, "Every account is at its limit"},
-    {MsgErrAllAtLimitUntil,
-     "Every account is at its limit; the first to have room again is %q at %s"},
     {MsgNextStep5,
      "  5. Run 'yav statusline --install' to see the account and its usage in Claude Code."},
     {MsgArgListFormat, "--json|--names"},
@@ -409,12 +417,15 @@ constexpr Catalog messagesEN = makeCatalog({
      "hands it. When either reaches the threshold (95% unless --at N sets another), it starts "
      "'yav next --auto' for that session and returns at once: a 'yav run' or 'yav shell' "
      "session moves alone, a Claude Code on the live files moves with every other one there, "
-     "each at its next message, with the conversation kept. It moves once per crossing, never "
-     "while a move runs, and never back to an account it just left; an account you switched "
-     "to by hand while it was over the threshold is left as you chose. The line shows "
-     "'<from> → <to>' until the next answer, or says once that no account had room.\n'yav "
-     "auto' shows the setting and the last moves, by hand or automatic. Off by default; needs "
-     "the status line (see 'yav statusline')."},
+     "each at its next message, with the conversation kept. It moves only to an account with "
+     "more room (see 'yav next'), once per crossing, never while a move runs, and never back to "
+     "an account it left until that window starts afresh; a switch you made since, or an "
+     "account you switched to by hand while it was over the threshold, is left as you chose. "
+     "The line shows '→ <to>' as the move starts and '<from> → <to>' until the next answer; "
+     "after a message refused at the limit it asks you to send it again. With no account to "
+     "go to it says which has room first, and when, and tries again then.\n'yav auto' shows "
+     "the setting and the last moves, by hand or automatic. Off by default; needs the status "
+     "line (see 'yav statusline')."},
     {MsgAutoExOn, "Turn it on at 95%"},
     {MsgAutoExAt, "Move on at 90% instead"},
     {MsgAutoExShow, "The setting and the last moves"},
@@ -430,6 +441,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgErrAutoArgs, "Use 'yav auto', 'yav auto on [--at N]' or 'yav auto off'"},
     {MsgErrAutoPercent, "%q is no whole percentage from 1 to 100"},
     {MsgStatusNoRoom, "no account with room"},
+    {MsgStatusNoRoomUntil, "no account with room until %s (%s)"},
+    {MsgStatusRoomBusy, "the accounts with room are in use (%s)"},
+    {MsgStatusSendAgain, "message not sent: send it again"},
 });
 
 }  // namespace yav::cli

@@ -331,16 +331,24 @@ constexpr Catalog messagesVI = makeCatalog({
      "thu hồi khi đăng xuất: hãy chạy 'yav login %s' để đăng nhập lại, hoặc 'yav rm %s'"},
     {MsgNextShort, "Chuyển sang tài khoản đã lưu còn nhiều hạn mức nhất"},
     {MsgNextLong,
-     "Chuyển, như 'yav <tên>', sang tài khoản có mức dùng 5 giờ thấp nhất, rồi đến mức dùng tuần "
-     "thấp nhất, theo số liệu status line ghi lại gần nhất. Khung đã qua giờ đặt lại được tính "
-     "là 0%; tài khoản chưa từng thấy số liệu xếp sau tất cả.\nChỉ giữ tài khoản đang dùng khi "
-     "không tài khoản nào khác còn hạn mức. Cần status line: xem 'yav statusline'.\n"
-     "Trong một session 'yav run' hoặc 'yav shell' (trong Claude Code: ! yav next), lệnh chỉ "
-     "chuyển riêng session đó sang tài khoản còn nhiều hạn mức nhất mà không session nào khác "
-     "và không phải các tệp đang dùng chung; tài khoản bị rời đi được lưu trước. Claude Code ở "
-     "đó tiếp tục bằng tài khoản mới từ tin nhắn kế tiếp.\n--auto là cách status line chạy lệnh "
-     "này (xem 'yav auto'): nó chỉ chuyển khi tài khoản đang ở mức ngưỡng trở lên và chưa bị "
-     "rời đi trong khung thời gian này, nếu không thì không làm gì."},
+     "Chuyển, như 'yav <tên>', sang tài khoản đã lưu còn nhiều hạn mức nhất, theo số liệu "
+     "status line ghi lại gần nhất, và chỉ khi nó còn nhiều hơn tài khoản đang dùng. Một tài "
+     "khoản còn hạn mức khi mức dùng 5 giờ và mức dùng tuần đều dưới ngưỡng của 'yav auto' "
+     "(95% nếu không đặt khác); khung đã qua giờ đặt lại được tính là chưa dùng. Phần còn lại "
+     "là của khung eo hẹp hơn, nhân theo cỡ gói: Max 5x bằng năm lần Pro, Max 20x bằng hai "
+     "mươi lần. Khi ngang nhau, ưu tiên mức dùng tuần thấp hơn, rồi giờ đặt lại sớm hơn. Tài "
+     "khoản chưa từng thấy số liệu xếp sau những tài khoản còn hạn mức, trước những tài khoản "
+     "đã hết; tài khoản đã bị rời đi khi chạm ngưỡng không được chọn lại cho đến khi khung đó "
+     "bắt đầu lại. Nếu không, lệnh giữ nguyên và nói lý do, cùng tài khoản nào có lại hạn mức "
+     "sớm nhất và lúc nào. Cần status line: xem 'yav statusline'.\nTrong một session 'yav "
+     "run' hoặc 'yav shell' (trong Claude Code: ! yav next), lệnh chỉ chuyển riêng session đó "
+     "sang tài khoản còn nhiều hạn mức nhất mà không session nào khác và không phải các tệp "
+     "đang dùng chung; tài khoản bị rời đi được lưu trước. Claude Code ở đó tiếp tục bằng tài "
+     "khoản mới từ tin nhắn kế tiếp. Trong 'yav run' của tài khoản đang dùng chung, lệnh chuyển "
+     "các tệp dùng chung, kể cả của terminal đó.\n--auto là cách status line chạy lệnh này "
+     "(xem 'yav auto'), cho tài khoản và khung mà nó thấy chạm ngưỡng: nếu lúc đó nơi ấy đã ở "
+     "tài khoản khác, hoặc đã dưới ngưỡng, hoặc đã bị rời đi trong khung đó rồi, lệnh không "
+     "làm gì."},
     {MsgStatuslineShort, "Hiện tài khoản và mức dùng trên status line của Claude Code"},
     {MsgStatuslineLong,
      "Claude Code chạy lệnh này sau mỗi tin nhắn và hiện dòng nó in ra: profile của tài khoản "
@@ -372,13 +380,15 @@ constexpr Catalog messagesVI = makeCatalog({
      "Status line của Claude Code giờ hiện tài khoản và mức dùng (%s); có hiệu lực từ tin nhắn "
      "tiếp theo"},
     {MsgNextReasonKnown, "còn nhiều hạn mức nhất: %s"},
+    {MsgNextReasonWeighed, "còn nhiều hạn mức nhất theo cỡ gói (%s): %s"},
     {MsgNextReasonUnknown, "chưa từng thấy số liệu, và không tài khoản nào đã thấy còn hạn mức"},
     {MsgNextChose, "Chọn %q: %s"},
     {MsgNextStay, "Giữ %q: không tài khoản nào khác còn hạn mức"},
     {MsgNextStayAlone, "Giữ %q: chưa lưu tài khoản nào khác; thêm bằng 'yav login <email>'"},
+    {MsgNextStayBest, "Giữ %q: nó còn nhiều hạn mức nhất: %s"},
+    {MsgNextStayBusy, "Giữ %q: các tài khoản còn hạn mức đang được dùng ở nơi khác (%s)"},
+    {MsgNextStayUntil, "Giữ %q: %s"},
     {MsgErrNextNone, "Chưa có tài khoản nào để chuyển; thêm bằng 'yav login <email>'"},
-    {MsgErrAllAtLimit, "Mọi tài khoản đều đã hết hạn mức"},
-    {MsgErrAllAtLimitUntil, "Mọi tài khoản đều đã hết hạn mức; %q có lại hạn mức sớm nhất, lúc %s"},
     {MsgNextStep5,
      "  5. Chạy 'yav statusline --install' để thấy tài khoản và mức dùng ngay trong Claude Code."},
     {MsgArgListFormat, "--json|--names"},
@@ -410,12 +420,16 @@ constexpr Catalog messagesVI = makeCatalog({
      "Code đưa cho nó. Khi một trong hai đạt ngưỡng (95% trừ khi --at N đặt mức khác), nó chạy "
      "'yav next --auto' cho session đó và trả về ngay: một session 'yav run' hoặc 'yav shell' "
      "chuyển riêng, còn Claude Code trên các tệp đang dùng chung thì chuyển cùng mọi Claude Code "
-     "khác ở đó, mỗi cái từ tin nhắn kế tiếp, vẫn giữ cuộc trò chuyện. Mỗi lần vượt ngưỡng chỉ "
-     "chuyển một lần, không bao giờ khi đang có một lần chuyển chạy, và không quay lại tài khoản "
-     "vừa rời; tài khoản bạn tự chuyển sang khi nó đã vượt ngưỡng được giữ như bạn chọn. Status "
-     "line hiện '<từ> → <sang>' cho đến câu trả lời kế tiếp, hoặc báo một lần rằng không tài "
-     "khoản nào còn hạn mức.\n'yav auto' cho xem thiết lập và những lần chuyển gần nhất, bằng "
-     "tay hay tự động. Mặc định tắt; cần status line (xem 'yav statusline')."},
+     "khác ở đó, mỗi cái từ tin nhắn kế tiếp, vẫn giữ cuộc trò chuyện. Nó chỉ chuyển sang tài "
+     "khoản còn nhiều hạn mức hơn (xem 'yav next'), mỗi lần vượt ngưỡng một lần, không bao giờ "
+     "khi đang có một lần chuyển chạy, và không quay lại tài khoản vừa rời cho đến khi khung đó "
+     "bắt đầu lại; lần chuyển bạn làm sau đó, hay tài khoản bạn tự chuyển sang khi nó đã vượt "
+     "ngưỡng, được giữ như bạn chọn. Status line hiện '→ <sang>' khi bắt đầu chuyển và '<từ> → "
+     "<sang>' cho đến câu trả lời kế tiếp; sau một tin nhắn bị từ chối vì hết hạn mức, nó nhắc "
+     "bạn gửi lại. Khi không có tài khoản nào để sang, nó cho biết tài khoản nào có lại hạn mức "
+     "sớm nhất và lúc nào, rồi thử lại lúc đó.\n'yav auto' cho xem thiết lập và những lần "
+     "chuyển gần nhất, bằng tay hay tự động. Mặc định tắt; cần status line (xem 'yav "
+     "statusline')."},
     {MsgAutoExOn, "Bật, ở ngưỡng 95%"},
     {MsgAutoExAt, "Chuyển ở 90% thay vào đó"},
     {MsgAutoExShow, "Thiết lập và những lần chuyển gần nhất"},
@@ -431,6 +445,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgErrAutoArgs, "Hãy dùng 'yav auto', 'yav auto on [--at N]' hoặc 'yav auto off'"},
     {MsgErrAutoPercent, "%q không phải là một phần trăm nguyên từ 1 đến 100"},
     {MsgStatusNoRoom, "không tài khoản nào còn hạn mức"},
+    {MsgStatusNoRoomUntil, "không tài khoản nào còn hạn mức cho đến %s (%s)"},
+    {MsgStatusRoomBusy, "các tài khoản còn hạn mức đang được dùng (%s)"},
+    {MsgStatusSendAgain, "tin nhắn chưa được gửi: hãy gửi lại"},
 });
 
 }  // namespace yav::cli

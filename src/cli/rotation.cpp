@@ -73,9 +73,15 @@ std::vector<std::string> App::busyForSession(const std::vector<profile::Profile>
   return busy;
 }
 
-Error App::cmdNext(const Context& ctx, const std::string& arg) {
-  if (arg == "--auto") return nextAuto(ctx);
+Error App::cmdNext(const Context& ctx, const std::string& arg,
+                   const std::vector<std::string>& passed) {
+  // The status line says which account it saw cross, and in which window.
+  if (arg == "--auto") {
+    if (passed.size() != 2) return {};
+    return nextAuto(ctx, passed[0], passed[1]);
+  }
   if (!arg.empty()) return badFlag("next", arg);
+  if (!passed.empty()) return badFlag("next", passed[0]);
   return rotate(ctx, rotation::kByHand, std::nullopt);
 }
 
@@ -111,22 +117,38 @@ Error App::rotate(const Context& ctx, std::string_view why, std::optional<double
     }
   }
   const bool automatic = why != rotation::kByHand;
-  rotation::Entry entry{timeutil::now(), sessionName, from, {}, std::string(why), used};
-  auto [choice, cerr] = chooseNext(profiles, current, busy);
-  if (cerr || choice.stay) {
-    // The status line says once that there was nowhere to go.
-    if (automatic) (void)rotation::append(rotationLogPath(), entry);
-    if (cerr) return cerr;
-    const bool alone =
-        std::all_of(profiles.begin(), profiles.end(), [&](const profile::Profile& p) {
-          return p.name == choice.to->name || (!current.empty() && p.account.id() == current);
-        });
-    writeln(t(alone ? MsgNextStayAlone : MsgNextStay, {choice.to->name}));
+  rotation::Entry entry;
+  entry.at = timeutil::now();
+  entry.place = sessionName;
+  entry.from = from;
+  entry.why = std::string(why);
+  entry.used = used;
+  NextChoice choice = chooseNext(profiles, current, busy);
+  using Kind = rotation::Choice::Kind;
+  if (choice.kind == Kind::None) return fail(MsgErrNextNone, {});
+  if (choice.kind != Kind::Move) {
+    // The status line tells, until the first account has room, that there
+    // is none; the same try is noted once.
+    if (automatic && (choice.kind == Kind::StayNoRoom || choice.kind == Kind::StayBusy)) {
+      entry.free = choice.free;
+      entry.until = choice.until;
+      entry.busy = choice.busy;
+      const rotation::Entry* had =
+          rotation::noRoomAt(rotation::load(rotationLogPath()), sessionName, from);
+      if (had == nullptr || had->why != entry.why || had->free != entry.free ||
+          had->until != entry.until || had->busy != entry.busy) {
+        (void)rotation::append(rotationLogPath(), entry);
+      }
+    }
+    writeln(choice.why);
     return {};
   }
   claude::Login target;
   if (!inSession) {
-    auto [loaded, serr] = switchable(choice.to->name);
+    // Claude Code run as the live account through yav runs on the live
+    // files like any other there: its own move, or one its account's
+    // crossing started, takes it along.
+    auto [loaded, serr] = switchable(choice.to->name, automatic || liveRunHere());
     if (serr) return serr;
     target = std::move(loaded);
   }
@@ -143,7 +165,8 @@ Error App::rotate(const Context& ctx, std::string_view why, std::optional<double
   return {};
 }
 
-Error App::nextAuto(const Context& ctx) {
+Error App::nextAuto(const Context& ctx, const std::string& id, const std::string& why) {
+  if (why != rotation::kFiveHour && why != rotation::kSevenDay) return {};
   auto [cfg, cerr] = config::load(configPath);
   if (cerr || !cfg.autoRotate) return {};
   // One move at a time for each place: the first decides, and those
@@ -156,48 +179,66 @@ Error App::nextAuto(const Context& ctx) {
   // sessions left; an account whose newest tokens are in such a folder
   // must not be moved to before they are home.
   if (Error err = recoverSessions(true)) return err;
-  // The status line started this for the account it saw at or over the
-  // threshold. If the place is on another account by now, or its figures
-  // fell, or it was moved away from in this window already, someone did
-  // what was needed, by hand or before.
+  // Only the crossing the status line saw: when the place is on another
+  // account by now (a switch or a move since, by hand or not), or its
+  // figure fell, or it was moved away from in this window already,
+  // someone did what was needed, and the person's choice stands.
   const SessionAccount who = accountOfSession();
-  if (who.id.empty() || who.name.empty()) return {};
+  if (who.id.empty() || who.name.empty() || who.id != id) return {};
   const std::map<std::string, usage::Figures> figures = usage::loadFigures(figuresPath());
   auto it = figures.find(who.id);
   if (it == figures.end()) return {};
   const usage::Limits& limits = it->second.limits;
-  std::string_view why = rotation::reached(limits, cfg.autoAt);
-  if (why.empty()) return {};
+  const usage::Window& w = rotation::windowOf(limits, why);
+  if (!w.used || *w.used < cfg.autoAt) return {};
   const timeutil::Time now = timeutil::now();
-  if (rotation::leftInWindow(rotation::load(rotationLogPath()), who.name, limits, why, now)) {
-    return {};
-  }
-  const usage::Window& w = why == rotation::kFiveHour ? limits.fiveHour : limits.sevenDay;
+  const std::vector<rotation::Entry> log = rotation::load(rotationLogPath());
+  if (rotation::leftInWindow(log, who.name, limits, why, now)) return {};
   return rotate(ctx, why, w.used);
 }
 
-std::string App::startRotation(const SessionAccount& who,
-                               const std::optional<usage::Limits>& before,
-                               const usage::Limits& now) {
-  if (who.name.empty()) return {};
+App::LineMove App::startRotation(const SessionAccount& who,
+                                 const std::optional<usage::Limits>& before,
+                                 const usage::Limits& now) {
+  LineMove out;
+  if (who.name.empty()) return out;
   auto [cfg, cerr] = config::load(configPath);
-  if (cerr || !cfg.autoRotate) return {};
-  if (rotation::crossing(before, now, cfg.autoAt).empty()) return {};
+  if (cerr || !cfg.autoRotate) return out;
+  std::string_view why = rotation::crossing(before, now, cfg.autoAt);
+  const timeutil::Time at = timeutil::now();
+  if (why.empty()) {
+    // A try found no room; once the account it named has room again, and
+    // this one is still over the threshold, it is tried again.
+    std::string_view over = rotation::reached(now, cfg.autoAt);
+    const std::vector<rotation::Entry> log = rotation::load(rotationLogPath());
+    const rotation::Entry* tried = rotation::noRoomAt(log, sessionName, who.name);
+    if (over.empty() || tried == nullptr || tried->until.zero ||
+        timeutil::after(tried->until, at)) {
+      return out;
+    }
+    why = over;
+  }
   // What the move will most likely choose, for this line, looked at
   // before it starts; it decides afresh under yav's lock.
-  std::string likely;
   if (auto [profiles, perr] = store.list(); !perr) {
     std::vector<std::string> busy =
         sessionName.empty() ? inUseNames() : busyForSession(profiles, who.name);
-    auto [choice, err] = chooseNext(profiles, who.id, busy);
-    if (!err && !choice.stay) likely = choice.to->name;
+    NextChoice choice = chooseNext(profiles, who.id, busy);
+    if (choice.kind == rotation::Choice::Kind::Move) {
+      out.to = choice.to->name;
+    } else if (choice.kind == rotation::Choice::Kind::StayNoRoom) {
+      out.noRoom = noRoomText(choice.free, choice.until, "", at);
+    } else if (choice.kind == rotation::Choice::Kind::StayBusy) {
+      out.noRoom = noRoomText("", {}, choice.busy, at);
+    }
   }
   auto [self, serr] = install::currentExe();
   if (serr) return {};
-  process::Launch launch{
-      .program = self, .args = {"next", "--auto"}, .role = process::Role::Detached};
+  process::Launch launch{.program = self,
+                         .args = {"next", "--auto", who.id, std::string(why)},
+                         .role = process::Role::Detached};
   if (process::run(launch).err) return {};
-  return likely;
+  return out;
 }
 
 std::string App::movedLabel(const std::string& name, const std::string& label,
@@ -211,22 +252,26 @@ std::string App::movedLabel(const std::string& name, const std::string& label,
   return last->from + " \u2192 " + name;
 }
 
-std::string App::noRoomOnce() const {
+std::string App::noRoomText(const std::string& free, const timeutil::Time& until,
+                            const std::string& busy, const timeutil::Time& now) const {
+  if (!busy.empty()) return t(MsgStatusRoomBusy, {busy});
+  if (until.zero || free.empty()) return t(MsgStatusNoRoom);
+  return t(MsgStatusNoRoomUntil, {whenText(until, now), free});
+}
+
+std::string App::noRoomNote(const std::string& name, const usage::Limits& limits,
+                            const timeutil::Time& now) const {
+  auto [cfg, cerr] = config::load(configPath);
+  if (cerr || !cfg.autoRotate || name.empty()) return {};
   const std::vector<rotation::Entry> log = rotation::load(rotationLogPath());
-  const rotation::Entry* last = rotation::newestAt(log, sessionName);
-  if (last == nullptr || !last->to.empty()) return {};
-  // The line says it once: the move that found no room is noted as told.
-  const std::string told = fs::join({store.root(), "rotations.told"});
-  const std::string mark = sessionName + "\t" + std::to_string(last->at.sec) + "\n";
-  std::string had = fs::readFile(told).value;
-  if (had.find(mark) != std::string::npos) return {};
-  // Only the newest mark of each place is needed.
-  std::string kept;
-  for (std::string_view line : text::lines(had)) {
-    if (!line.empty() && !line.starts_with(sessionName + "\t")) kept += std::string(line) + "\n";
-  }
-  if (atomicfile::writeCopy(told, kept + mark, 0600)) return {};
-  return t(MsgStatusNoRoom);
+  const rotation::Entry* tried = rotation::noRoomAt(log, sessionName, name);
+  if (tried == nullptr) return {};
+  // Said while the account is still over the threshold in the window the
+  // try was made for, and the account that has room first has none yet.
+  const usage::Window& w = rotation::windowOf(limits, tried->why);
+  if (!w.used || *w.used < cfg.autoAt) return {};
+  if (!tried->until.zero && !timeutil::after(tried->until, now)) return {};
+  return noRoomText(tried->free, tried->until, tried->busy, now);
 }
 
 Error App::cmdAuto(const std::string& arg, const std::vector<std::string>& passed) {

@@ -28,6 +28,18 @@ std::string App::liveInSession() const {
   return claude::readLogin(paths).value.accountInfo().email;
 }
 
+namespace {
+
+// Set for Claude Code that yav run starts on the live files: a yav next
+// typed there moves the live files, this terminal's among them.
+constexpr const char* kLiveRunVar = "YAV_LIVE_RUN";
+
+}  // namespace
+
+bool App::liveRunHere() const {
+  return sessionName.empty() && getenv(kLiveRunVar) == "1";
+}
+
 std::vector<std::string> App::inUseNames() const {
   std::vector<std::string> names = session::runningNames(store);
   if (session::liveInUse(store)) {
@@ -78,6 +90,7 @@ Error App::runInSession(const std::string& name, const std::string& program,
   // Other yav runs go on while the session lasts.
   runLock = {};
   std::vector<process::EnvChange> env;
+  if (member.live) env.push_back({kLiveRunVar, "1"});
   if (!member.live) {
     env.push_back({"CLAUDE_CONFIG_DIR", member.folder});
     // It would take the session's tokens to the live ones' place.

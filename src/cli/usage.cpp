@@ -10,8 +10,10 @@
 #include "claude/login.hpp"
 #include "cli/app.hpp"
 #include "cli/table.hpp"
+#include "config/config.hpp"
 #include "install/install.hpp"
 #include "process/process.hpp"
+#include "rotation/rotation.hpp"
 #include "session/session.hpp"
 #include "usage/usage.hpp"
 
@@ -131,6 +133,22 @@ App::SessionAccount App::accountOfSession() {
   return who;
 }
 
+std::vector<std::string> App::justLeft(const SessionAccount& who, const timeutil::Time& now) const {
+  std::vector<std::string> names;
+  for (const rotation::Entry& e : rotation::load(rotationLogPath())) {
+    if (e.place == sessionName && e.to == who.name && now.sec - e.at.sec <= usage::kLateSeconds) {
+      names.push_back(e.from);
+    }
+  }
+  std::vector<std::string> ids;
+  if (names.empty()) return ids;
+  auto [profiles, err] = store.list();
+  for (const profile::Profile& p : profiles) {
+    if (std::find(names.begin(), names.end(), p.name) != names.end()) ids.push_back(p.account.id());
+  }
+  return ids;
+}
+
 Error App::cmdStatusline(const std::string& arg) {
   if (arg == "--install") return installStatusline();
   // The status line must never break: whatever goes wrong below, the best
@@ -146,13 +164,18 @@ Error App::cmdStatusline(const std::string& arg) {
   usage::StatusInput status = usage::parseStatusInput(input);
   SessionAccount who = accountOfSession();
   timeutil::Time now = timeutil::now();
-  // Right after a switch a session still hands over the figures its last
-  // answer brought, which were the previous account's: figures that are
-  // exactly another account's kept ones are that account's, and are
-  // neither kept nor shown as this one's.
+  // A request refused at the limit: Claude Code hands over 100%.
+  const bool refused = (status.limits.fiveHour.used && *status.limits.fiveHour.used >= 100) ||
+                       (status.limits.sevenDay.used && *status.limits.sevenDay.used >= 100);
+  // Right after a switch or a move a session still hands over the figures
+  // of the account it left: those are that account's, and are neither kept
+  // nor shown nor acted on as this one's.
   const std::map<std::string, usage::Figures> kept = usage::loadFigures(figuresPath());
-  bool another = !who.id.empty() && usage::figuresOfAnother(kept, who.id, status.limits);
-  if (another) status.limits = {};
+  const std::string left =
+      who.id.empty() ? std::string()
+                     : usage::whoseFigures(kept, who.id, status.limits, now, justLeft(who, now));
+  const usage::Limits leftLimits = status.limits;
+  if (!left.empty()) status.limits = {};
   bool record = !who.id.empty() && status.limits.any() && !liveInYavFolder;
   // Several Claude Codes may ask at once. The one that holds this lock
   // writes; the others leave it to the next message rather than wait.
@@ -162,12 +185,23 @@ Error App::cmdStatusline(const std::string& arg) {
         lock::tryRun(fs::join({store.root(), "statusline.lock"}), lock::Share::Exclusive);
     if (!lerr) writer = std::move(held);
   }
-  std::string movingTo;
+  LineMove move;
   if (record && writer.held() &&
       !usage::recordFigures(figuresPath(), who.id, status.limits, now).err) {
     std::optional<usage::Limits> before;
     if (auto it = kept.find(who.id); it != kept.end()) before = it->second.limits;
-    movingTo = startRotation(who, before, status.limits);
+    move = startRotation(who, before, status.limits);
+  }
+  // The left account's late figures are its own newest, when they are not
+  // older than those kept: within a window use only grows.
+  if (!left.empty() && writer.held() && !liveInYavFolder) {
+    const usage::Limits& had = kept.at(left).limits;
+    auto grew = [](const usage::Window& now, const usage::Window& before) {
+      return !now.used || !before.used || *now.used >= *before.used;
+    };
+    if (grew(leftLimits.fiveHour, had.fiveHour) && grew(leftLimits.sevenDay, had.sevenDay)) {
+      (void)usage::recordFigures(figuresPath(), left, leftLimits, now);
+    }
   }
 
   std::vector<std::string> parts;
@@ -178,11 +212,12 @@ Error App::cmdStatusline(const std::string& arg) {
   }
   // Until the first answer on the account a session moved to brings its
   // own figures, the line says where it came from.
-  std::string noRoom;
-  if (!who.name.empty() && (another || !status.limits.any())) {
-    label = movedLabel(who.name, label, now);
+  bool moved = false;
+  if (!who.name.empty() && (!left.empty() || !status.limits.any())) {
+    std::string shown = movedLabel(who.name, label, now);
+    moved = shown != label;
+    label = shown;
   }
-  if (writer.held() && movingTo.empty()) noRoom = noRoomOnce();
   parts.push_back(label);
   if (!who.plan.empty()) parts.push_back(who.plan);
   const usage::Window& five = status.limits.fiveHour;
@@ -196,8 +231,15 @@ Error App::cmdStatusline(const std::string& arg) {
   if (status.limits.sevenDay.used) {
     parts.push_back(t(MsgUsageWeek, {percent(*status.limits.sevenDay.used)}));
   }
-  if (!movingTo.empty()) parts.push_back("\u2192 " + movingTo);
-  if (!noRoom.empty()) parts.push_back(noRoom);
+  if (!move.to.empty()) parts.push_back("\u2192 " + move.to);
+  // The message that met the limit was not sent; on the account moved to
+  // it goes through when sent again.
+  if (refused && (!move.to.empty() || moved)) parts.push_back(t(MsgStatusSendAgain));
+  if (move.to.empty()) {
+    std::string noRoom = move.noRoom;
+    if (noRoom.empty() && !moved) noRoom = noRoomNote(who.name, status.limits, now);
+    if (!noRoom.empty()) parts.push_back(noRoom);
+  }
   writeln(text::visible(text::join(parts, " \u00b7 ")));
   return {};
 }
@@ -235,71 +277,84 @@ Error App::installStatusline() {
   return {};
 }
 
-Result<App::NextChoice> App::chooseNext(const std::vector<profile::Profile>& profiles,
-                                        const std::string& current,
-                                        const std::vector<std::string>& busy) const {
-  const std::map<std::string, usage::Figures> figures = usage::loadFigures(figuresPath());
-  const timeutil::Time now = timeutil::now();
+int App::roomThreshold() const {
+  auto [cfg, err] = config::load(configPath);
+  return err ? config::kDefaultAutoAt : cfg.autoAt;
+}
 
-  struct Candidate {
-    const profile::Profile* profile;
-    std::optional<double> five, week;
-    bool room = true;
-    timeutil::Time freeAt;  // when an account at its limit has room again
-  };
-  auto isCurrent = [&](const profile::Profile& p) {
-    return !current.empty() && p.account.id() == current;
-  };
-  std::vector<Candidate> all;
+App::NextChoice App::chooseNext(const std::vector<profile::Profile>& profiles,
+                                const std::string& current,
+                                const std::vector<std::string>& busy) const {
+  const std::map<std::string, usage::Figures> figures = usage::loadFigures(figuresPath());
+  const std::vector<rotation::Entry> log = rotation::load(rotationLogPath());
+  const timeutil::Time now = timeutil::now();
+  const int at = roomThreshold();
+
+  std::vector<rotation::Candidate> candidates;
+  std::vector<const profile::Profile*> of;
   for (const profile::Profile& p : profiles) {
-    // An account in a session cannot be switched to, nor a profile that
-    // holds no tokens: the switch would refuse it after it was announced.
-    if (!isCurrent(p) && (p.empty || std::find(busy.begin(), busy.end(), p.name) != busy.end())) {
-      continue;
-    }
-    Candidate c{&p, {}, {}, true, {}};
+    const bool isCurrent = !current.empty() && p.account.id() == current;
+    // A profile that holds no tokens cannot be switched to: the switch
+    // would refuse it after it was announced.
+    if (!isCurrent && p.empty) continue;
+    rotation::Candidate c;
+    c.name = p.name;
+    c.current = isCurrent;
+    c.busy = !isCurrent && std::find(busy.begin(), busy.end(), p.name) != busy.end();
+    c.weight = rotation::planWeight(p.token.subscription, p.token.tier);
     if (auto it = figures.find(p.account.id()); !p.account.uuid.empty() && it != figures.end()) {
-      c.five = usage::usedNow(it->second.limits.fiveHour, now);
-      c.week = usage::usedNow(it->second.limits.sevenDay, now);
-      for (const usage::Window* w : {&it->second.limits.fiveHour, &it->second.limits.sevenDay}) {
-        std::optional<double> used = usage::usedNow(*w, now);
-        if (used && *used >= 100) {
-          c.room = false;
-          if (!w->resetsAt.zero && (c.freeAt.zero || timeutil::after(w->resetsAt, c.freeAt))) {
-            c.freeAt = w->resetsAt;
-          }
-        }
+      c.figures = it->second.limits;
+    }
+    if (auto until = rotation::leftUntil(log, p.name, c.figures.value_or(usage::Limits{}), now)) {
+      c.left = true;
+      c.leftUntil = *until;
+    }
+    candidates.push_back(std::move(c));
+    of.push_back(&p);
+  }
+  const rotation::Choice choice = rotation::choose(candidates, at, now);
+  NextChoice out;
+  out.kind = choice.kind;
+  if (choice.kind == rotation::Choice::Kind::None) return out;
+  const rotation::Candidate& to = candidates[choice.to];
+  out.to = of[choice.to];
+  const rotation::Measure m = rotation::measure(to, at, now);
+  const std::string figuresText = usageText({{{m.five, {}}, {m.week, {}}}, {}}, now);
+  using Kind = rotation::Choice::Kind;
+  switch (choice.kind) {
+    case Kind::Move: {
+      if (m.standing != rotation::Standing::Room) {
+        out.why = t(MsgNextReasonUnknown);
+        break;
       }
+      // Where plans of other sizes were weighed, the plan is part of why.
+      bool weighed = std::any_of(candidates.begin(), candidates.end(),
+                                 [&](const auto& c) { return c.weight != to.weight && c.figures; });
+      out.why = weighed ? t(MsgNextReasonWeighed, {planOf(*out.to), figuresText})
+                        : t(MsgNextReasonKnown, {figuresText});
+      break;
     }
-    all.push_back(c);
+    case Kind::StayBest:
+      out.why = t(MsgNextStayBest, {to.name, figuresText});
+      break;
+    case Kind::StayAlone:
+      out.why = t(MsgNextStayAlone, {to.name});
+      break;
+    case Kind::StayBusy:
+      out.busy = text::join(choice.busy, ", ");
+      out.why = t(MsgNextStayBusy, {to.name, out.busy});
+      break;
+    case Kind::StayNoRoom:
+      out.free = choice.free;
+      out.until = choice.until;
+      out.why = choice.until.zero ? t(MsgNextStay, {to.name})
+                                  : t(MsgNextStayUntil,
+                                      {to.name, noRoomText(choice.free, choice.until, "", now)});
+      break;
+    case Kind::None:
+      break;
   }
-  // Known figures first, the lowest five-hour use first, then the lowest
-  // weekly use, then by name.
-  auto rank = [](const std::optional<double>& v) { return v ? *v : 1e9; };
-  std::stable_sort(all.begin(), all.end(), [&](const Candidate& a, const Candidate& b) {
-    if (rank(a.five) != rank(b.five)) return rank(a.five) < rank(b.five);
-    if (rank(a.week) != rank(b.week)) return rank(a.week) < rank(b.week);
-    return a.profile->name < b.profile->name;
-  });
-  for (const Candidate& c : all) {
-    if (!c.room || isCurrent(*c.profile)) continue;
-    std::string why =
-        c.five ? t(MsgNextReasonKnown, {usageText({{{c.five, {}}, {c.week, {}}}, {}}, now)})
-               : t(MsgNextReasonUnknown);
-    return {{c.profile, false, why}, {}};
-  }
-  for (const Candidate& c : all) {
-    if (c.room && isCurrent(*c.profile)) return {{c.profile, true, {}}, {}};
-  }
-  if (all.empty()) return {{}, fail(MsgErrNextNone, {})};
-  const Candidate* first = nullptr;
-  for (const Candidate& c : all) {
-    if (!c.freeAt.zero && (first == nullptr || timeutil::after(first->freeAt, c.freeAt))) {
-      first = &c;
-    }
-  }
-  if (first == nullptr) return {{}, fail(MsgErrAllAtLimit, {})};
-  return {{}, fail(MsgErrAllAtLimitUntil, {first->profile->name, whenText(first->freeAt, now)})};
+  return out;
 }
 
 }  // namespace yav::cli

@@ -134,14 +134,35 @@ Result<bool> recordFigures(const std::string& path, const std::string& id, const
   return {true, {}};
 }
 
-bool figuresOfAnother(const std::map<std::string, Figures>& kept, const std::string& id,
-                      const Limits& limits) {
+std::string whoseFigures(const std::map<std::string, Figures>& kept, const std::string& id,
+                         const Limits& limits, const timeutil::Time& now,
+                         const std::vector<std::string>& left) {
+  const std::pair<Window Limits::*, bool> windows[] = {
+      {&Limits::fiveHour, limits.fiveHour.used && !limits.fiveHour.resetsAt.zero},
+      {&Limits::sevenDay, limits.sevenDay.used && !limits.sevenDay.resetsAt.zero},
+  };
   // Without a reset time figures tell no window apart.
-  if (limits.fiveHour.resetsAt.zero && limits.sevenDay.resetsAt.zero) return false;
+  if (!windows[0].second && !windows[1].second) return {};
   for (const auto& [account, f] : kept) {
-    if (account != id && f.limits == limits) return true;
+    if (account != id && f.limits == limits) return account;
   }
-  return false;
+  auto sameWindow = [&](const Limits& had, Window Limits::*w) {
+    return (had.*w).used && (had.*w).resetsAt == (limits.*w).resetsAt;
+  };
+  if (auto own = kept.find(id); own != kept.end()) {
+    for (auto [w, carried] : windows) {
+      if (carried && sameWindow(own->second.limits, w)) return {};
+    }
+  }
+  for (const auto& [account, f] : kept) {
+    const bool lately = now.sec - f.seen.sec <= kLateSeconds ||
+                        std::find(left.begin(), left.end(), account) != left.end();
+    if (account == id || !lately) continue;
+    bool all = true;
+    for (auto [w, carried] : windows) all = all && (!carried || sameWindow(f.limits, w));
+    if (all) return account;
+  }
+  return {};
 }
 
 }  // namespace yav::usage

@@ -69,10 +69,22 @@ std::map<std::string, Figures> loadFigures(const std::string& path);
 Result<bool> recordFigures(const std::string& path, const std::string& id, const Limits& limits,
                            const timeutil::Time& now);
 
-// Whether limits are exactly the figures kept for an account other than
-// id: a reset time names one account's window, so figures that match
-// another account's to the second and the percent came from its tokens.
-bool figuresOfAnother(const std::map<std::string, Figures>& kept, const std::string& id,
-                      const Limits& limits);
+// How long after a switch or a move a Claude Code may still hand over the
+// figures of the account it left.
+inline constexpr std::int64_t kLateSeconds = 15 * 60;
+
+// The account other than id whose figures limits are ("" when they may be
+// id's): right after a switch or a move a Claude Code still hands over the
+// figures of the account it left, from its last answer or from a request
+// that was under way. Figures exactly those kept for another account are
+// that account's. Otherwise a window starts when its account is first used
+// in it, so its reset time names that account's window: figures that carry
+// none of the reset times kept for id, and every one kept for another
+// account that was in use lately (its figures changed within kLateSeconds
+// of now, or it is among left, the accounts just moved away from), are
+// that account's, whatever their percentages.
+std::string whoseFigures(const std::map<std::string, Figures>& kept, const std::string& id,
+                         const Limits& limits, const timeutil::Time& now,
+                         const std::vector<std::string>& left);
 
 }  // namespace yav::usage

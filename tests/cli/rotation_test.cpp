@@ -133,6 +133,16 @@ class AutoRotation : public Rotation {
     return yavWith({"statusline"}, env, input(five));
   }
   std::string log() const { return readFile(home.at(".yavhome/rotations.log")); }
+  // How the line shows a time given as seconds (the tests run with TZ=UTC).
+  static std::string clockOf(const std::string& seconds) {
+    std::time_t at = std::stoll(seconds);
+    std::tm tm = *std::gmtime(&at);
+    std::time_t now = std::time(nullptr);
+    bool today = tm.tm_yday == std::gmtime(&now)->tm_yday;
+    char text[24];
+    std::strftime(text, sizeof text, today ? "%H:%M" : "%Y-%m-%d %H:%M", &tm);
+    return text;
+  }
   static std::size_t lines(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   }
@@ -283,15 +293,15 @@ TEST_F(Rotation, ASessionWithNowhereToGoStaysAsItIs) {
     std::string err;
   };
   const Case cases[] = {
-      {"every idle account at its limit",
+      {"every idle account at its limit, the live one with room",
        {{"home", 1}, {"work", 100}, {"spare", 100}, {"extra", 100}},
-       1,
-       "",
-       "yav: Every account is at its limit; the first to have room again is"},
+       0,
+       "Staying on \"work\": the accounts with room are in use elsewhere (home)\n",
+       ""},
       {"the session's own account has the most room",
        {{"home", 1}, {"work", 50}, {"spare", 100}, {"extra", 100}},
        0,
-       "Staying on \"work\": no other account has room\n",
+       "Staying on \"work\": it has the most room: 5h 50%\n",
        ""},
   };
   auto session = start({"run", "work", "refresh", "work2", "wait", "held"});
@@ -479,31 +489,66 @@ TEST_F(AutoRotation, TheStatusLineMovesTheSessionOncePerCrossing) {
   EXPECT_EQ(session->wait().status, 0);
 }
 
-TEST_F(AutoRotation, NoAccountWithRoomIsSaidOnce) {
+// With no account to go to, the line says which has room first, and when,
+// for as long as that holds; once that account has room the move is tried
+// again, and made.
+TEST_F(AutoRotation, NoAccountWithRoomIsSaidUntilOneHasRoomAndThenItMoves) {
   keepFigures({{"spare", 100}, {"extra", 100}});
   auto session = start({"run", "work", "wait", "held"});
   ASSERT_TRUE(claude.started("held"));
-  statusline("97", inside("work"));
+  RunResult crossed = statusline("97", inside("work"));
+  const std::string note = " \u00b7 no account with room until " + clockOf(later) + " (extra)\n";
+  EXPECT_NE(crossed.out.find(note), std::string::npos) << crossed.out;
+  EXPECT_EQ(crossed.out.find("\u2192"), std::string::npos) << crossed.out;
   ASSERT_TRUE(eventually([&] { return lines(log()) == 1; }));
-  EXPECT_NE(log().find("\"to\": \"\""), std::string::npos) << log();
-  EXPECT_NE(statusline("98", inside("work")).out.find(" \u00b7 no account with room\n"),
-            std::string::npos);
-  EXPECT_EQ(statusline("98", inside("work")).out.find("no account with room"), std::string::npos);
+  EXPECT_NE(log().find("\"to\": \"\", \"why\": \"fiveHour\", \"used\": 97, \"free\": \"extra\""),
+            std::string::npos)
+      << log();
+  for (const char* five : {"98", "98", "99"}) {
+    RunResult again = statusline(five, inside("work"));
+    EXPECT_NE(again.out.find(note), std::string::npos) << again.out;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(lines(log()), 1u) << "the same try noted again:\n" << log();
   EXPECT_EQ(accountIn("work"), "uuid-work");
+
+  // extra's window starts afresh: the next figure tries again, and moves.
+  const std::string past = std::to_string(std::time(nullptr) - 60);
+  std::string text = readFile(home.at(".yavhome/usage.json"));
+  text.replace(text.find(later, text.find("uuid-extra")), later.size(), past);
+  writeFile(home.at(".yavhome/usage.json"), text);
+  std::string had = log();
+  had.replace(had.find("\"until\": " + later), 9 + later.size(), "\"until\": " + past);
+  writeFile(home.at(".yavhome/rotations.log"), had);
+  RunResult retried = statusline("99", inside("work"));
+  EXPECT_NE(retried.out.find(" \u00b7 \u2192 extra\n"), std::string::npos) << retried.out;
+  EXPECT_TRUE(eventually([&] { return accountIn("work") == "uuid-extra"; }));
   claude.release("held");
   EXPECT_EQ(session->wait().status, 0);
 }
 
 // Claude Code hands the status line 100 when a request is refused for the
-// account's 5-hour limit: a crossing like any other.
-TEST_F(AutoRotation, ALimitReachedOutrightIsACrossing) {
+// account's 5-hour limit: a crossing like any other. That message was not
+// sent, and the line says to send it again until the next answer.
+TEST_F(AutoRotation, ALimitReachedOutrightIsACrossingAndAsksToSendAgain) {
   keepFigures({{"spare", 10}, {"extra", 40}});
   auto session = start({"run", "work", "wait", "held"});
   ASSERT_TRUE(claude.started("held"));
   statusline("60", inside("work"));
   RunResult refused = statusline("100", inside("work"));
-  EXPECT_NE(refused.out.find(" \u00b7 \u2192 spare\n"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find(" \u00b7 \u2192 spare \u00b7 message not sent: send it again\n"),
+            std::string::npos)
+      << refused.out;
   EXPECT_TRUE(eventually([&] { return accountIn("work") == "uuid-spare"; }));
+  EXPECT_EQ(statusline("100", inside("work")).out,
+            "work \u2192 spare \u00b7 Pro \u00b7 message not sent: send it again\n");
+  RunResult answered = statusline("11", inside("work"));
+  EXPECT_EQ(answered.out.find("send it again"), std::string::npos) << answered.out;
+  // Vietnamese says the same.
+  std::map<std::string, std::string> vietnamese = inside("work");
+  vietnamese["YAV_LANG"] = "vi";
+  RunResult vi = statusline("100", vietnamese);
+  EXPECT_NE(vi.out.find("tin nhắn chưa được gửi: hãy gửi lại"), std::string::npos) << vi.out;
   claude.release("held");
   EXPECT_EQ(session->wait().status, 0);
 }

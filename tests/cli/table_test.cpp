@@ -31,7 +31,7 @@ profile::Profile prof(std::string name, std::string uuid, std::string email, std
                       std::string subscription = "", timeutil::Time expires = {}) {
   return {std::move(name),
           {std::move(uuid), std::move(email), std::move(plan), "", ""},
-          {std::move(subscription), expires}};
+          {std::move(subscription), expires, ""}};
 }
 
 struct TableHarness {

@@ -293,20 +293,18 @@ TEST_F(Usage, NextPicksTheAccountWithTheMostRoom) {
        0, "Chose \"spare\": the most room: 5h 20% \u00b7 week 40%\nSwitched to \"spare\"", "",
        "spare"},
       {"an account never seen comes after the others with room",
-       "{" + figure("home", "90", later, "10") + ", " + figure("work", "100", later, "50") + "}", 0,
+       "{" + figure("home", "96", later, "10") + ", " + figure("work", "100", later, "50") + "}", 0,
        "Chose \"spare\": its usage was never seen, and no account seen has room\nSwitched to "
        "\"spare\"",
        "", "spare"},
-      {"the live account is kept when it alone has room",
+      {"the live account is kept when it has the most room",
        "{" + figure("home", "10", later, "10") + ", " + figure("work", "100", later, "50") + ", " +
            figure("spare", "30", later, "100") + "}",
-       0, "Staying on \"home\": no other account has room\n", "", "home"},
+       0, "Staying on \"home\": it has the most room: 5h 10% \u00b7 week 10%\n", "", "home"},
       {"every account at its limit",
        "{" + figure("home", "100", muchLater, "10") + ", " + figure("work", "100", later, "50") +
            ", " + figure("spare", "50", later, "100") + "}",
-       1, "",
-       "yav: Every account is at its limit; the first to have room again is \"work\" at " +
-           reset.shown + "\n",
+       0, "Staying on \"home\": no account with room until " + reset.shown + " (work)\n", "",
        "home"},
   };
   for (const Case& c : cases) {

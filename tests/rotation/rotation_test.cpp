@@ -15,6 +15,18 @@ yav::timeutil::Time at(std::int64_t sec) {
   return {sec, 0, false};
 }
 
+Entry entry(std::int64_t when, std::string place, std::string from, std::string to, std::string why,
+            std::optional<double> used) {
+  Entry e;
+  e.at = at(when);
+  e.place = std::move(place);
+  e.from = std::move(from);
+  e.to = std::move(to);
+  e.why = std::move(why);
+  e.used = used;
+  return e;
+}
+
 Limits five(double used, std::int64_t resets = 5000) {
   return {{used, at(resets)}, {}};
 }
@@ -48,7 +60,13 @@ TEST(RotationLog, KeepsTheNewestAndPassesOverWhatItCannotRead) {
   const std::string path = dir.at("rotations.log");
   EXPECT_TRUE(yav::rotation::load(path).empty());
   for (int i = 0; i < 60; ++i) {
-    Entry e{at(1000 + i), i % 2 ? "work" : "", "from" + std::to_string(i), "to", "fiveHour", 96.5};
+    Entry e =
+        entry(1000 + i, i % 2 ? "work" : "", "from" + std::to_string(i), "to", "fiveHour", 96.5);
+    if (i == 59) {
+      e.to = "";
+      e.free = "spare";
+      e.until = at(9000);
+    }
     ASSERT_FALSE(yav::rotation::append(path, e));
   }
   std::vector<Entry> log = yav::rotation::load(path);
@@ -57,6 +75,9 @@ TEST(RotationLog, KeepsTheNewestAndPassesOverWhatItCannotRead) {
   EXPECT_EQ(log.back().from, "from59");
   EXPECT_EQ(log.back().place, "work");
   EXPECT_EQ(log.back().used, 96.5);
+  // A try that found no room keeps which account has room first, and when.
+  EXPECT_EQ(log.back().free, "spare");
+  EXPECT_EQ(log.back().until, at(9000));
   EXPECT_EQ(yav::rotation::newestAt(log, "")->from, "from58");
   EXPECT_EQ(yav::rotation::newestAt(log, "other"), nullptr);
 
@@ -72,17 +93,30 @@ TEST(RotationLog, AnAccountLeftInTheRunningWindowIsNotLeftAgain) {
   const std::int64_t now = 100000;
   const Limits limits = five(97, now + 3600);
   const std::vector<Entry> log = {
-      {at(now - 2 * 3600), "", "work", "spare", "fiveHour", 96},
-      {at(now - 60), "", "spare", "work", "hand", std::nullopt},
+      entry(now - 2 * 3600, "", "work", "spare", "fiveHour", 96),
+      entry(now - 90, "", "spare", "work", "hand", std::nullopt),
+      entry(now - 60, "", "extra", "", "fiveHour", 98),
   };
   EXPECT_TRUE(yav::rotation::leftInWindow(log, "work", limits, "fiveHour", at(now)));
-  // Moved by hand, or in an earlier window: no hold on it.
+  EXPECT_EQ(yav::rotation::leftUntil(log, "work", limits, at(now)), at(now + 3600));
+  // Moved by hand, a try that found no room, an earlier window, or one
+  // whose reset time has passed: no hold on it.
   EXPECT_FALSE(yav::rotation::leftInWindow(log, "spare", limits, "fiveHour", at(now)));
+  EXPECT_FALSE(yav::rotation::leftInWindow(log, "extra", limits, "fiveHour", at(now)));
   EXPECT_FALSE(
       yav::rotation::leftInWindow(log, "work", five(97, now + 4 * 3600), "fiveHour", at(now)));
-  // The weekly window is longer.
+  EXPECT_FALSE(yav::rotation::leftUntil(log, "work", five(97, now - 10), at(now)));
+  // Without a reset time kept, the window ends at the latest its length
+  // after the move.
+  EXPECT_EQ(yav::rotation::leftUntil(log, "work", Limits{}, at(now)), at(now + 3 * 3600));
+  // The weekly window is its own: a move for the five-hour one is no
+  // hold on it.
   const Limits week{{}, {96, at(now + 24 * 3600)}};
-  EXPECT_TRUE(yav::rotation::leftInWindow(log, "work", week, "sevenDay", at(now)));
+  EXPECT_FALSE(yav::rotation::leftInWindow(log, "work", week, "sevenDay", at(now)));
+  std::vector<Entry> weekly = log;
+  weekly.push_back(entry(now - 24 * 3600, "", "work", "extra", "sevenDay", 95));
+  EXPECT_TRUE(yav::rotation::leftInWindow(weekly, "work", week, "sevenDay", at(now)));
+  EXPECT_EQ(yav::rotation::leftUntil(weekly, "work", week, at(now)), at(now + 24 * 3600));
 }
 
 }  // namespace

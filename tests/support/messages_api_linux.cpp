@@ -44,6 +44,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -267,16 +268,33 @@ Figures figuresOf(const std::string& token) {
   return f;
 }
 
-std::string rateLimitHeaders(const Figures& f) {
+// When each token's windows start afresh. A window starts at its
+// account's first use in it and keeps its reset time until then, as
+// Anthropic's do, so each token gets its own, a minute apart, fixed from
+// its first answer on.
+std::pair<std::time_t, std::time_t> resetsOf(const std::string& token) {
+  static std::mutex mutex;
+  static std::map<std::string, std::pair<std::time_t, std::time_t>> resets;
+  std::lock_guard<std::mutex> hold(mutex);
+  auto it = resets.find(token);
+  if (it == resets.end()) {
+    const std::time_t now = std::time(nullptr);
+    const std::time_t apart = 60 * static_cast<std::time_t>(resets.size());
+    it = resets.emplace(token, std::pair{now + 2 * 3600 + apart, now + 3 * 86400 + apart}).first;
+  }
+  return it->second;
+}
+
+std::string rateLimitHeaders(const std::string& token, const Figures& f) {
   if (!f.any) return "";
-  std::time_t now = std::time(nullptr);
+  const auto [fiveHourReset, sevenDayReset] = resetsOf(token);
   std::string out = std::string("anthropic-ratelimit-unified-status: ") +
                     (f.atLimit ? "rejected" : "allowed") + "\r\n";
   if (f.atLimit) out += "anthropic-ratelimit-unified-representative-claim: five_hour\r\n";
   return out + "anthropic-ratelimit-unified-5h-utilization: " + f.fiveHour +
-         "\r\nanthropic-ratelimit-unified-5h-reset: " + std::to_string(now + 2 * 3600) +
+         "\r\nanthropic-ratelimit-unified-5h-reset: " + std::to_string(fiveHourReset) +
          "\r\nanthropic-ratelimit-unified-7d-utilization: " + f.sevenDay +
-         "\r\nanthropic-ratelimit-unified-7d-reset: " + std::to_string(now + 3 * 86400) + "\r\n";
+         "\r\nanthropic-ratelimit-unified-7d-reset: " + std::to_string(sevenDayReset) + "\r\n";
 }
 
 std::string event(const std::string& name, const std::string& data) {
@@ -306,11 +324,11 @@ std::string reply(const Request& req) {
         "{\"type\":\"error\",\"error\":{\"type\":\"rate_limit_error\",\"message\":\"This "
         "request would exceed your account's rate limit. Please try again later.\"}}";
     return "HTTP/1.1 429 Too Many Requests\r\nrequest-id: req_standin\r\n" +
-           rateLimitHeaders(figures) +
+           rateLimitHeaders(req.token, figures) +
            "content-type: application/json\r\ncontent-length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
   }
-  head += rateLimitHeaders(figures);
+  head += rateLimitHeaders(req.token, figures);
   const std::string model = modelOf(req.body);
   const std::string usage = "\"usage\":{\"input_tokens\":8,\"output_tokens\":4}";
   std::string body;
