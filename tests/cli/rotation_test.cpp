@@ -109,10 +109,33 @@ class Rotation : public yavtest::ClaudeHome {
     EXPECT_EQ(accountIn("work"), "uuid-" + target);
   }
 
+  // How the line shows a time given as seconds (the tests run with TZ=UTC).
+  static std::string clockOf(const std::string& seconds) {
+    std::time_t at = std::stoll(seconds);
+    std::tm tm = *std::gmtime(&at);
+    std::time_t now = std::time(nullptr);
+    bool today = tm.tm_yday == std::gmtime(&now)->tm_yday;
+    char text[24];
+    std::strftime(text, sizeof text, today ? "%H:%M" : "%Y-%m-%d %H:%M", &tm);
+    return text;
+  }
+
   void expectTokens(const std::string& name, const Login& l) {
     EXPECT_EQ(readFile(profileFile(name, "credentials.json")), l.credentials) << name;
   }
 };
+
+// l on another plan: the subscription type and rate-limit tier Claude Code
+// keeps in the credentials, and no plan name in the account beside them.
+Login onPlan(Login l, const std::string& subscription, const std::string& tier = "") {
+  const std::string max = "\"subscriptionType\": \"max\"";
+  std::string plan = "\"subscriptionType\": \"" + subscription + "\"";
+  if (!tier.empty()) plan += ",\n    \"rateLimitTier\": \"" + tier + "\"";
+  l.credentials.replace(l.credentials.find(max), max.size(), plan);
+  const std::string named = ",\"planDisplayName\":\"pro\"";
+  l.account.erase(l.account.find(named), named.size());
+  return l;
+}
 
 // Automatic rotation: the status line starts the move, detached.
 class AutoRotation : public Rotation {
@@ -133,16 +156,6 @@ class AutoRotation : public Rotation {
     return yavWith({"statusline"}, env, input(five));
   }
   std::string log() const { return readFile(home.at(".yavhome/rotations.log")); }
-  // How the line shows a time given as seconds (the tests run with TZ=UTC).
-  static std::string clockOf(const std::string& seconds) {
-    std::time_t at = std::stoll(seconds);
-    std::tm tm = *std::gmtime(&at);
-    std::time_t now = std::time(nullptr);
-    bool today = tm.tm_yday == std::gmtime(&now)->tm_yday;
-    char text[24];
-    std::strftime(text, sizeof text, today ? "%H:%M" : "%Y-%m-%d %H:%M", &tm);
-    return text;
-  }
   static std::size_t lines(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   }
@@ -155,6 +168,151 @@ class AutoRotation : public Rotation {
     return done();
   }
 };
+
+// yav next by hand, on the live files: the account with the most room left
+// in its scarcer window, weighed by plan, and only when that is more than
+// the live account has; else it stays and says why.
+TEST_F(Rotation, NextRanksByTheRoomLeftAndMovesOnlyToMore) {
+  const std::int64_t now = std::time(nullptr);
+  const std::string soon = std::to_string(now + 1800);
+  const std::string past = std::to_string(now - 60);
+  struct Figure {
+    std::string five, fiveResets, week;
+  };
+  struct Case {
+    const char* name;
+    std::map<std::string, Figure> figures;  // no entry: never seen
+    std::map<std::string, Login> plans;     // else Max 5x, as saved
+    std::string log;                        // rotations.log
+    std::string out;                        // the first line
+    std::string live;                       // afterwards
+  };
+  auto weighed = [&](const std::string& who, const std::string& sub, const std::string& tier) {
+    return std::pair{who, onPlan(makeLogin(who), sub, tier)};
+  };
+  const Case cases[] = {
+      {"the scarcer window decides",
+       {{"home", {"96", later, "10"}},
+        {"work", {"20", later, "50"}},
+        {"spare", {"30", later, "10"}},
+        {"extra", {"100", later, "10"}}},
+       {},
+       "",
+       "Chose \"spare\": the most room: 5h 30% \u00b7 week 10%",
+       "spare"},
+      {"a Max account's percent outweighs a Pro account's",
+       {{"home", {"96", later, "10"}},
+        {"work", {"10", later, "10"}},
+        {"spare", {"60", later, "10"}}},
+       {weighed("work", "pro", ""), weighed("spare", "max", "default_claude_max_5x"),
+        weighed("extra", "pro", "")},
+       "",
+       "Chose \"spare\": the most room for its plan (Max): 5h 60% \u00b7 week 10%",
+       "spare"},
+      {"and Pro wins when the Max account is near its threshold",
+       {{"home", {"96", later, "10"}},
+        {"work", {"40", later, "10"}},
+        {"spare", {"93", later, "10"}}},
+       {weighed("work", "pro", ""), weighed("spare", "max", "default_claude_max_20x"),
+        weighed("extra", "pro", "")},
+       "",
+       "Chose \"work\": the most room for its plan (Pro): 5h 40% \u00b7 week 10%",
+       "work"},
+      {"a window whose reset time has passed counts as unused",
+       {{"home", {"96", later, "10"}},
+        {"work", {"20", later, "10"}},
+        {"spare", {"100", past, "10"}},
+        {"extra", {"100", later, "10"}}},
+       {},
+       "",
+       "Chose \"spare\": the most room: 5h 0% \u00b7 week 10%",
+       "spare"},
+      {"an account never seen ranks after those with room",
+       {{"home", {"96", later, "10"}},
+        {"work", {"100", later, "10"}},
+        {"spare", {"80", later, "10"}}},
+       {},
+       "",
+       "Chose \"spare\": the most room: 5h 80% \u00b7 week 10%",
+       "spare"},
+      {"and before those at the threshold",
+       {{"home", {"96", later, "10"}},
+        {"work", {"100", later, "10"}},
+        {"spare", {"95", later, "10"}}},
+       {},
+       "",
+       "Chose \"extra\": its usage was never seen, and no account seen has room",
+       "extra"},
+      {"an account left at the threshold in its running window is not chosen again",
+       {{"home", {"96", later, "10"}},
+        {"work", {"5", later, "10"}},
+        {"spare", {"40", later, "10"}},
+        {"extra", {"100", later, "10"}}},
+       {},
+       "{\"at\": " + std::to_string(now - 600) +
+           ", \"place\": \"\", \"from\": \"work\", \"to\": \"home\", \"why\": \"fiveHour\", "
+           "\"used\": 96}\n",
+       "Chose \"spare\": the most room: 5h 40% \u00b7 week 10%",
+       "spare"},
+      {"ties go to the lower weekly use",
+       {{"home", {"96", later, "10"}},
+        {"work", {"50", later, "20"}},
+        {"spare", {"50", later, "15"}},
+        {"extra", {"100", later, "10"}}},
+       {},
+       "",
+       "Chose \"spare\": the most room: 5h 50% \u00b7 week 15%",
+       "spare"},
+      {"then to the earlier reset",
+       {{"home", {"96", later, "10"}},
+        {"work", {"50", later, "20"}},
+        {"spare", {"50", soon, "20"}},
+        {"extra", {"100", later, "10"}}},
+       {},
+       "",
+       "Chose \"spare\": the most room: 5h 50% \u00b7 week 20%",
+       "spare"},
+      {"the live account with the most room stays",
+       {{"home", {"30", later, "10"}},
+        {"work", {"97", later, "42"}},
+        {"spare", {"100", later, "10"}}},
+       {},
+       "",
+       "Staying on \"home\": it has the most room: 5h 30% \u00b7 week 10%",
+       "home"},
+      {"no account with room: until when, and which",
+       {{"home", {"97", later, "10"}},
+        {"work", {"100", soon, "10"}},
+        {"spare", {"99", later, "10"}},
+        {"extra", {"10", later, "99"}}},
+       {},
+       "",
+       "Staying on \"home\": no account with room until " + clockOf(soon) + " (work)",
+       "home"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Login* l : {&mine, &work, &spare, &extra}) {
+      auto plan = c.plans.find(l->name);
+      saveProfile(plan == c.plans.end() ? *l : plan->second);
+    }
+    setLive(mine);
+    std::string text = "{";
+    for (const auto& [who, f] : c.figures) {
+      if (text.size() > 1) text += ", ";
+      text += "\"uuid-" + who + "\": {\"fiveHour\": {\"used\": " + f.five +
+              ", \"resetsAt\": " + f.fiveResets + "}, \"sevenDay\": {\"used\": " + f.week +
+              ", \"resetsAt\": " + later + "}, \"seen\": 1}";
+    }
+    writeFile(home.at(".yavhome/usage.json"), text + "}");
+    writeFile(home.at(".yavhome/rotations.log"), c.log);
+    RunResult r = yav({"next"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.out);
+    EXPECT_EQ(readFile(credentialsPath()), readFile(profileFile(c.live, "credentials.json")));
+    expectTokens("home", mine);
+  }
+}
 
 TEST_F(Rotation, NextInASessionMovesItsFolderAloneAndSavesTheAccountItLeaves) {
   // The live account has the most room, and a session of extra runs: both
@@ -614,6 +772,95 @@ TEST_F(AutoRotation, TheStatusLineNeverWaitsForTheMove) {
   EXPECT_EQ(lines(log()), 1u) << log();
   claude.release("held");
   EXPECT_EQ(session->wait().status, 0);
+}
+
+// The move the status line queued is for the crossing it saw: a switch the
+// person made meanwhile wins, even to an account over the threshold too.
+TEST_F(AutoRotation, AQueuedMoveDoesNothingAfterAHandSwitch) {
+  keepFigures({{"home", 96}, {"work", 97}, {"spare", 10}});
+  ASSERT_EQ(yav({"work"}).status, 0);
+  RunResult late = yav({"next", "--auto", "uuid-home", "fiveHour"});
+  EXPECT_EQ(late.status, 0) << late.err;
+  EXPECT_EQ(late.out, "");
+  EXPECT_EQ(readFile(credentialsPath()), work.credentials);
+  EXPECT_EQ(log(), "");
+  // The crossing of the account that is there still moves it.
+  RunResult own = yav({"next", "--auto", "uuid-work", "fiveHour"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(readFile(credentialsPath()), spare.credentials);
+  expectTokens("work", work);
+}
+
+// After a move the session may still hand over the account it left, with a
+// figure that grew since: that account's window, by its reset time, and
+// never the new account's crossing.
+TEST_F(AutoRotation, TheLeftAccountsLateFiguresStayItsOwn) {
+  const std::string spareResets = std::to_string(std::time(nullptr) + 7200);
+  writeFile(home.at(".yavhome/usage.json"),
+            "{\"uuid-spare\": {\"fiveHour\": {\"used\": 10, \"resetsAt\": " + spareResets +
+                "}, \"seen\": 1}, \"uuid-extra\": {\"fiveHour\": {\"used\": 40, \"resetsAt\": " +
+                spareResets + "}, \"seen\": 1}}");
+  auto session = start({"run", "work", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  statusline("90", inside("work"));
+  statusline("96", inside("work"));
+  ASSERT_TRUE(eventually([&] { return accountIn("work") == "uuid-spare"; }));
+  ASSERT_TRUE(eventually([&] { return lines(log()) == 1; }));
+
+  for (const char* five : {"97", "98"}) {
+    RunResult late = statusline(five, inside("work"));
+    EXPECT_EQ(late.out, "work \u2192 spare \u00b7 Pro\n") << five;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(lines(log()), 1u) << log();
+  EXPECT_EQ(accountIn("work"), "uuid-spare");
+  const std::string kept = readFile(home.at(".yavhome/usage.json"));
+  EXPECT_NE(kept.find("\"uuid-work\": {\"fiveHour\": {\"used\": 98"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\"uuid-spare\": {\"fiveHour\": {\"used\": 10"), std::string::npos) << kept;
+
+  // spare's own answer, in its own window.
+  RunResult own = yavWith({"statusline"}, inside("work"),
+                          "{\"session_id\": \"s\", \"rate_limits\": {\"five_hour\": "
+                          "{\"used_percentage\": 12, \"resets_at\": " +
+                              spareResets + "}}}\n");
+  EXPECT_EQ(own.out.rfind("spare \u00b7 Pro \u00b7 5h 12%", 0), 0u) << own.out;
+  claude.release("held");
+  EXPECT_EQ(session->wait().status, 0);
+}
+
+// Claude Code that yav run started on the live files works on them like
+// any other there: yav next typed in it, and its account's crossing, move
+// the live files, its own among them. From another terminal a switch by
+// hand is still refused while it runs.
+TEST_F(AutoRotation, YavRunOfTheLiveAccountMovesTheLiveFiles) {
+  keepFigures({{"work", 50}, {"spare", 10}, {"extra", 40}});
+  RunResult off = yav({"auto", "off"});
+  ASSERT_EQ(off.status, 0) << off.err;
+  auto typed = start({"run", "home", "next", "wait", "typed"});
+  ASSERT_TRUE(claude.started("typed"));
+  EXPECT_EQ(claude.nextSaid().rfind("Chose \"spare\": the most room: 5h 10%", 0), 0u)
+      << claude.nextSaid();
+  EXPECT_NE(claude.nextSaid().find("Switched to \"spare\""), std::string::npos);
+  EXPECT_EQ(readFile(credentialsPath()), spare.credentials);
+  expectTokens("home", mine);
+  RunResult outside = yav({"work"});
+  EXPECT_EQ(outside.status, 1);
+  EXPECT_NE(outside.err.find("in another terminal"), std::string::npos) << outside.err;
+  claude.release("typed");
+  EXPECT_EQ(typed->wait().status, 0);
+
+  ASSERT_EQ(yav({"auto", "on"}).status, 0);
+  ASSERT_EQ(yav({"home"}).status, 0);
+  auto crossing = start({"run", "home", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  statusline("80", {});
+  RunResult crossed = statusline("96", {});
+  EXPECT_NE(crossed.out.find(" \u00b7 \u2192 spare\n"), std::string::npos) << crossed.out;
+  EXPECT_TRUE(eventually([&] { return readFile(credentialsPath()) == spare.credentials; }));
+  EXPECT_TRUE(eventually([&] { return lines(log()) == 2; })) << log();
+  expectTokens("home", mine);
+  claude.release("held");
+  EXPECT_EQ(crossing->wait().status, 0);
 }
 
 }  // namespace

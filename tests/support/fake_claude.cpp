@@ -61,8 +61,13 @@ std::vector<std::string> FakeClaude::configDirs() const {
   return dirs;
 }
 
+std::string FakeClaude::nextSaid() const {
+  return readFile(controlDir_ + "/next-out");
+}
+
 std::map<std::string, std::string> FakeClaude::env() const {
-  return {{"FAKE_CLAUDE_DIR", controlDir_}, {"PATH", pathWith(binDir_)}};
+  return {
+      {"FAKE_CLAUDE_DIR", controlDir_}, {"PATH", pathWith(binDir_)}, {"YAV_TEST_YAV", yavPath()}};
 }
 
 RunResult runYavAt(const std::string& home, const FakeClaude& claude,

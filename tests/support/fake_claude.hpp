@@ -35,7 +35,9 @@ class FakeClaude {
   // Claude Code's folder ($CLAUDE_CONFIG_DIR, else the home's .claude):
   // `refresh <tag>` writes the credentials refreshGives gave for tag, as a
   // token refresh does; `wait <tag>` notes that it started and waits for
-  // release(tag); `exit <n>` ends with status n.
+  // release(tag); `next` runs `yav next` as a person types it in Claude
+  // Code, and keeps what it printed for nextSaid(); `exit <n>` ends with
+  // status n.
   void refreshGives(const std::string& tag, const std::string& credentials);
   // Waits up to ten seconds for `wait <tag>` to start; false when it did not.
   bool started(const std::string& tag) const;
@@ -43,6 +45,8 @@ class FakeClaude {
   // Waits up to ten seconds for the program that waited for tag to end,
   // whether or not anything of it holds a pipe of the test's; POSIX only.
   bool ended(const std::string& tag) const;
+  // What the last `next` verb's yav next printed, errors included.
+  std::string nextSaid() const;
   // The CLAUDE_CONFIG_DIR each run saw, one per line ("" when unset).
   std::vector<std::string> configDirs() const;
 

@@ -33,6 +33,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     refresh) store "$d/refreshed-$2" "$cfg/.credentials.json"; shift 2 ;;
     wait) : > "$d/started-$2"; while [ ! -f "$d/release-$2" ]; do sleep 0.02; done; waited="$2"; shift 2 ;;
+    next) "$YAV_TEST_YAV" next > "$d/next-out" 2>&1; shift ;;
     exit) exit "$2" ;;
     *) break ;;
   esac
