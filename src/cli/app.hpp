@@ -330,7 +330,10 @@ class App {
   std::string noRoomNote(const std::string& name, const usage::Limits& limits,
                          const timeutil::Time& now) const;
   std::string noRoomText(const std::string& free, const timeutil::Time& until,
-                         const std::string& busy, const timeutil::Time& now) const;
+                         const std::vector<std::string>& busy, const timeutil::Time& now) const;
+  // Whether a try that found no room may find some now: the account with
+  // room first has it, or one of those in use elsewhere is free.
+  bool roomAgain(const rotation::Entry& tried, const timeutil::Time& now) const;
   std::string rotationLogPath() const;
   std::string rotationLockPath() const;
   // The threshold of room: automatic rotation's, also for a move by hand.
@@ -344,7 +347,7 @@ class App {
     std::string why;                       // the line that says why
     std::string free;                      // StayNoRoom: which has room first
     timeutil::Time until;                  // and when
-    std::string busy;                      // StayBusy: those with room, in use
+    std::vector<std::string> busy;         // StayBusy: those with room, in use
   };
   NextChoice chooseNext(const std::vector<profile::Profile>& profiles, const std::string& current,
                         const std::vector<std::string>& busy) const;

@@ -436,7 +436,7 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgAutoRecent, "Last moves:"},
     {MsgAutoByHand, "by hand"},
     {MsgAutoEntry, "  %s  %s \u2192 %s (%s)"},
-    {MsgAutoEntryNoRoom, "  %s  %s: no account with room (%s)"},
+    {MsgAutoEntryNoRoom, "  %s  %s: %s (%s)"},
     {MsgAutoInSession, "in the session of %q"},
     {MsgErrAutoArgs, "Use 'yav auto', 'yav auto on [--at N]' or 'yav auto off'"},
     {MsgErrAutoPercent, "%q is no whole percentage from 1 to 100"},

@@ -440,7 +440,7 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgAutoRecent, "Những lần chuyển gần nhất:"},
     {MsgAutoByHand, "bằng tay"},
     {MsgAutoEntry, "  %s  %s \u2192 %s (%s)"},
-    {MsgAutoEntryNoRoom, "  %s  %s: không tài khoản nào còn hạn mức (%s)"},
+    {MsgAutoEntryNoRoom, "  %s  %s: %s (%s)"},
     {MsgAutoInSession, "trong session của %q"},
     {MsgErrAutoArgs, "Hãy dùng 'yav auto', 'yav auto on [--at N]' hoặc 'yav auto off'"},
     {MsgErrAutoPercent, "%q không phải là một phần trăm nguyên từ 1 đến 100"},

@@ -212,10 +212,7 @@ App::LineMove App::startRotation(const SessionAccount& who,
     std::string_view over = rotation::reached(now, cfg.autoAt);
     const std::vector<rotation::Entry> log = rotation::load(rotationLogPath());
     const rotation::Entry* tried = rotation::noRoomAt(log, sessionName, who.name);
-    if (over.empty() || tried == nullptr || tried->until.zero ||
-        timeutil::after(tried->until, at)) {
-      return out;
-    }
+    if (over.empty() || tried == nullptr || !roomAgain(*tried, at)) return out;
     why = over;
   }
   // What the move will most likely choose, for this line, looked at
@@ -227,7 +224,7 @@ App::LineMove App::startRotation(const SessionAccount& who,
     if (choice.kind == rotation::Choice::Kind::Move) {
       out.to = choice.to->name;
     } else if (choice.kind == rotation::Choice::Kind::StayNoRoom) {
-      out.noRoom = noRoomText(choice.free, choice.until, "", at);
+      out.noRoom = noRoomText(choice.free, choice.until, {}, at);
     } else if (choice.kind == rotation::Choice::Kind::StayBusy) {
       out.noRoom = noRoomText("", {}, choice.busy, at);
     }
@@ -239,6 +236,23 @@ App::LineMove App::startRotation(const SessionAccount& who,
                          .role = process::Role::Detached};
   if (process::run(launch).err) return {};
   return out;
+}
+
+bool App::roomAgain(const rotation::Entry& tried, const timeutil::Time& now) const {
+  if (!tried.until.zero) return !timeutil::after(tried.until, now);
+  if (tried.busy.empty()) return false;
+  // Those with room were in use elsewhere; one that is free now is a way on.
+  std::vector<std::string> inUse;
+  if (sessionName.empty()) {
+    inUse = inUseNames();
+  } else if (auto [profiles, err] = store.list(); !err) {
+    inUse = busyForSession(profiles, tried.from);
+  } else {
+    return false;
+  }
+  return std::any_of(tried.busy.begin(), tried.busy.end(), [&](const std::string& name) {
+    return std::find(inUse.begin(), inUse.end(), name) == inUse.end();
+  });
 }
 
 std::string App::movedLabel(const std::string& name, const std::string& label,
@@ -253,8 +267,8 @@ std::string App::movedLabel(const std::string& name, const std::string& label,
 }
 
 std::string App::noRoomText(const std::string& free, const timeutil::Time& until,
-                            const std::string& busy, const timeutil::Time& now) const {
-  if (!busy.empty()) return t(MsgStatusRoomBusy, {busy});
+                            const std::vector<std::string>& busy, const timeutil::Time& now) const {
+  if (!busy.empty()) return t(MsgStatusRoomBusy, {text::join(busy, ", ")});
   if (until.zero || free.empty()) return t(MsgStatusNoRoom);
   return t(MsgStatusNoRoomUntil, {whenText(until, now), free});
 }
@@ -270,7 +284,7 @@ std::string App::noRoomNote(const std::string& name, const usage::Limits& limits
   // try was made for, and the account that has room first has none yet.
   const usage::Window& w = rotation::windowOf(limits, tried->why);
   if (!w.used || *w.used < cfg.autoAt) return {};
-  if (!tried->until.zero && !timeutil::after(tried->until, now)) return {};
+  if (roomAgain(*tried, now)) return {};
   return noRoomText(tried->free, tried->until, tried->busy, now);
 }
 
@@ -291,8 +305,10 @@ Error App::cmdAuto(const std::string& arg, const std::vector<std::string>& passe
         std::string figure = e.used ? std::to_string(static_cast<int>(*e.used)) + "%" : "?";
         why = t(e.why == rotation::kFiveHour ? MsgUsageFiveHour : MsgUsageWeek, {figure});
       }
-      std::string line = e.to.empty() ? t(MsgAutoEntryNoRoom, {whenText(e.at, now), e.from, why})
-                                      : t(MsgAutoEntry, {whenText(e.at, now), e.from, e.to, why});
+      std::string line =
+          e.to.empty() ? t(MsgAutoEntryNoRoom, {whenText(e.at, now), e.from,
+                                                noRoomText(e.free, e.until, e.busy, now), why})
+                       : t(MsgAutoEntry, {whenText(e.at, now), e.from, e.to, why});
       if (!e.place.empty()) line += " " + t(MsgAutoInSession, {e.place});
       writeln(text::visible(line));
     }

@@ -341,15 +341,15 @@ App::NextChoice App::chooseNext(const std::vector<profile::Profile>& profiles,
       out.why = t(MsgNextStayAlone, {to.name});
       break;
     case Kind::StayBusy:
-      out.busy = text::join(choice.busy, ", ");
-      out.why = t(MsgNextStayBusy, {to.name, out.busy});
+      out.busy = choice.busy;
+      out.why = t(MsgNextStayBusy, {to.name, text::join(choice.busy, ", ")});
       break;
     case Kind::StayNoRoom:
       out.free = choice.free;
       out.until = choice.until;
       out.why = choice.until.zero ? t(MsgNextStay, {to.name})
                                   : t(MsgNextStayUntil,
-                                      {to.name, noRoomText(choice.free, choice.until, "", now)});
+                                      {to.name, noRoomText(choice.free, choice.until, {}, now)});
       break;
     case Kind::None:
       break;

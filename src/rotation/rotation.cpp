@@ -23,7 +23,11 @@ std::string encode(const Entry& e) {
   if (e.used) out.key("used").number(*e.used);
   if (!e.free.empty()) out.key("free").string(e.free);
   if (!e.until.zero) out.key("until").integer(e.until.sec);
-  if (!e.busy.empty()) out.key("busy").string(e.busy);
+  if (!e.busy.empty()) {
+    out.key("busy").beginArray();
+    for (const std::string& name : e.busy) out.string(name);
+    out.endArray();
+  }
   return out.endObject().text();
 }
 
@@ -40,7 +44,9 @@ std::optional<Entry> decode(std::string_view line) {
   e.why = json::stringOf(json::memberOf(members, "why"));
   e.used = json::numberOf(json::memberOf(members, "used"));
   e.free = json::stringOf(json::memberOf(members, "free"));
-  e.busy = json::stringOf(json::memberOf(members, "busy"));
+  if (auto [names, nerr] = json::decodeElements(json::memberOf(members, "busy")); !nerr) {
+    for (std::string_view name : names) e.busy.push_back(json::stringOf(name));
+  }
   if (auto until = json::numberOf(json::memberOf(members, "until"))) {
     e.until = {static_cast<std::int64_t>(*until), 0, false};
   }

@@ -47,7 +47,7 @@ struct Entry {
   // when (zero when no reset time tells).
   std::string free;
   timeutil::Time until;
-  std::string busy;  // or the accounts with room, all in use elsewhere
+  std::vector<std::string> busy;  // or the accounts with room, all in use elsewhere
 };
 
 // How many moves the log keeps, the newest.

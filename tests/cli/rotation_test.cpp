@@ -685,6 +685,35 @@ TEST_F(AutoRotation, NoAccountWithRoomIsSaidUntilOneHasRoomAndThenItMoves) {
   EXPECT_EQ(session->wait().status, 0);
 }
 
+// The only account with room is live, which a session cannot take: the
+// line says so, and once the live files are on another account the move
+// is tried again, and made.
+TEST_F(AutoRotation, AnAccountWithRoomInUseElsewhereIsTakenOnceFree) {
+  keepFigures({{"home", 10}, {"spare", 100}, {"extra", 100}});
+  auto session = start({"run", "work", "wait", "held"});
+  ASSERT_TRUE(claude.started("held"));
+  RunResult crossed = statusline("97", inside("work"));
+  EXPECT_NE(crossed.out.find(" \u00b7 the accounts with room are in use (home)\n"),
+            std::string::npos)
+      << crossed.out;
+  ASSERT_TRUE(eventually([&] { return lines(log()) == 1; }));
+  RunResult shown = yav({"auto"});
+  EXPECT_NE(shown.out.find("  work: the accounts with room are in use (home) (5h 97%) in the "
+                           "session of \"work\"\n"),
+            std::string::npos)
+      << shown.out;
+  RunResult again = statusline("98", inside("work"));
+  EXPECT_NE(again.out.find("in use (home)"), std::string::npos) << again.out << log();
+
+  ASSERT_EQ(yav({"extra"}).status, 0);
+  RunResult freed = statusline("98", inside("work"));
+  EXPECT_NE(freed.out.find(" \u00b7 \u2192 home\n"), std::string::npos) << freed.out;
+  EXPECT_TRUE(eventually([&] { return accountIn("work") == "uuid-home"; }));
+  expectTokens("home", mine);
+  claude.release("held");
+  EXPECT_EQ(session->wait().status, 0);
+}
+
 // Claude Code hands the status line 100 when a request is refused for the
 // account's 5-hour limit: a crossing like any other. That message was not
 // sent, and the line says to send it again until the next answer.

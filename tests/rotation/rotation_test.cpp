@@ -66,6 +66,7 @@ TEST(RotationLog, KeepsTheNewestAndPassesOverWhatItCannotRead) {
       e.to = "";
       e.free = "spare";
       e.until = at(9000);
+      e.busy = {"home", "extra"};
     }
     ASSERT_FALSE(yav::rotation::append(path, e));
   }
@@ -78,6 +79,7 @@ TEST(RotationLog, KeepsTheNewestAndPassesOverWhatItCannotRead) {
   // A try that found no room keeps which account has room first, and when.
   EXPECT_EQ(log.back().free, "spare");
   EXPECT_EQ(log.back().until, at(9000));
+  EXPECT_EQ(log.back().busy, (std::vector<std::string>{"home", "extra"}));
   EXPECT_EQ(yav::rotation::newestAt(log, "")->from, "from58");
   EXPECT_EQ(yav::rotation::newestAt(log, "other"), nullptr);
 
