@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -255,10 +256,12 @@ class ModelRun {
     if (folderChance(25)) storageInYavFolder();
     // Moves of sessions and of the live files by yav next, where asked for,
     // come on top of the other steps, which each seed keeps as they were.
-    int pick = std::uniform_int_distribution<int>(0, rotations_ ? 129 : 119)(rng_);
+    int pick = std::uniform_int_distribution<int>(0, rotations_ ? 139 : 119)(rng_);
     // Claude Code (or the person through it) changes its files by itself.
     if (judged() && randomInt(0, 5) == 0)
       claudeSide();
+    else if (pick >= 130)
+      autoLive();
     else if (pick >= 120)
       nextInSession();
     else if (pick >= 100)
@@ -849,6 +852,31 @@ class ModelRun {
   // room that yav names.
   void nextLive() {
     yavtest::RunResult r = run({"next"});
+    std::string chose = chosenIn(r.out);
+    if (chose.empty()) return;
+    predictSwitch(chose, r);
+  }
+
+  // The move the status line starts when the live account's figure crosses
+  // the threshold, run as it is, with every account's figures made up: a
+  // switch to the account yav names, or none.
+  void autoLive() {
+    if (!model_.live || !model_.ownerKnown) return;
+    const std::int64_t now = std::time(nullptr);
+    std::string figures = "{";
+    for (int id = 0; id < kAccounts; ++id) {
+      const int used = id == *model_.live ? randomInt(95, 100) : randomInt(0, 100);
+      if (id != *model_.live && randomInt(0, 3) == 0) continue;  // never seen
+      if (figures.size() > 1) figures += ", ";
+      figures += "\"uuid-" + std::to_string(person(id)) + ":org-" + std::to_string(id) +
+                 "\": {\"fiveHour\": {\"used\": " + std::to_string(used) +
+                 ", \"resetsAt\": " + std::to_string(now + 600 + 60 * id) + "}, \"seen\": 1}";
+    }
+    yavtest::writeFile(home_.at(".yavhome/usage.json"), figures + "}");
+    expectStatus(run({"auto", "on"}), 0);
+    const std::string id =
+        "uuid-" + std::to_string(person(*model_.live)) + ":org-" + std::to_string(*model_.live);
+    yavtest::RunResult r = run({"next", "--auto", id, "fiveHour"});
     std::string chose = chosenIn(r.out);
     if (chose.empty()) return;
     predictSwitch(chose, r);
