@@ -218,6 +218,25 @@ class RunningClaude : public yavtest::RealClaudeHome {
   std::string statusOf(const yavtest::RealLogin& l, int fiveHour) const {
     return l.email() + " \u00b7 Pro \u00b7 5h " + std::to_string(fiveHour) + "%";
   }
+
+  // The time the status line on screen gives for the 5-hour window's
+  // reset, as it shows it; "" when it shows none.
+  std::string resetOnScreen() const {
+    const std::string screen = terminal->screen();
+    const std::string mark = "(resets ";
+    std::size_t at = screen.find(mark);
+    if (at == std::string::npos) return "";
+    at += mark.size();
+    return screen.substr(at, screen.find(')', at) - at);
+  }
+
+  // A switch by hand from another terminal, and a message on the account
+  // switched to, whose answer shows the status line its figures.
+  void switchAndSay(const yavtest::RealLogin& l, const std::string& message, int fiveHour) {
+    RunResult switched = yav({l.who});
+    ASSERT_EQ(switched.status, 0) << switched.err;
+    expectAllFrom(say(message, statusOf(l, fiveHour)), l, "on " + l.who);
+  }
 };
 
 // A switch from another terminal: the running session's next message goes
@@ -300,8 +319,16 @@ TEST_F(RunningClaude, ALimitReachedOutrightMovesTheSessionOn) {
   ASSERT_FALSE(refused.empty());
   EXPECT_EQ(refused.front().token, token(alice));
   ASSERT_NO_FATAL_FAILURE(awaitMove(credentialsPath(), bob));
+  // The message met the limit and was not sent: the line asks for it again
+  // until the account moved to answers.
+  const std::string sendAgain = "message not sent: send it again";
+  EXPECT_TRUE(
+      terminal->waitForScreen([&](const std::string& s) { return has(s, sendAgain); }, 60s, last))
+      << last;
 
   expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
+  EXPECT_FALSE(has(terminal->screen(), sendAgain)) << terminal->screen();
+  EXPECT_FALSE(has(terminal->screen(), "\u2192")) << terminal->screen();
   EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
 }
 
@@ -355,6 +382,111 @@ TEST_F(RunningClaude, AutomaticRotationMovesAYavRunSessionAlone) {
   expectLiveCarolsAndAliceHome();
   EXPECT_TRUE(has(listed(alice), "5h 91%")) << listed(alice);
   EXPECT_TRUE(has(listed(bob), "5h 12%")) << listed(bob);
+}
+
+// Three accounts in turn, with the threshold at 90: each crossing moves the
+// live files to the account with the most room, never back to one left at
+// the threshold in a window that still runs, and once none has room nothing
+// moves and the status line says which account has room first, and when.
+TEST_F(RunningClaude, AutomaticRotationGoesRoundTheAccountsUntilNoneHasRoom) {
+  ASSERT_NO_FATAL_FAILURE(saveCarolLive());
+  RunResult on = yav({"auto", "on", "--at", "90"});
+  ASSERT_EQ(on.status, 0) << on.err;
+  // carol has more room than bob, who comes first by name.
+  terminal->setFigures(token(bob), 0.40, 0.20);
+  terminal->setFigures(token(carol), 0.12, 0.05);
+  RunResult back = yav({alice.who});
+  ASSERT_EQ(back.status, 0) << back.err;
+  ASSERT_NO_FATAL_FAILURE(start());
+  // alice's windows start first at the stand-in, so her 5-hour one is the
+  // first to start afresh; yav knows the others' figures once a status
+  // line has shown them.
+  expectAllFrom(say("Say one", statusOf(alice, 30)), alice, "on alice");
+  const std::string aliceResets = resetOnScreen();
+  ASSERT_NE(aliceResets, "") << terminal->screen();
+  ASSERT_NO_FATAL_FAILURE(switchAndSay(bob, "Say two", 40));
+  ASSERT_NO_FATAL_FAILURE(switchAndSay(carol, "Say three", 12));
+  ASSERT_NO_FATAL_FAILURE(switchAndSay(alice, "Say four", 30));
+
+  terminal->setFigures(token(alice), 0.92, 0.10);
+  expectAllFrom(say("Say five", "5h 92%"), alice, "alice's crossing");
+  ASSERT_NO_FATAL_FAILURE(awaitMove(credentialsPath(), carol));
+  std::size_t moved = terminal->requests().size();
+  expectAllFrom(say("Say six", statusOf(carol, 12)), carol, "after the move to carol");
+
+  // carol's crossing is of her weekly window; alice, at 92 %, is left.
+  terminal->setFigures(token(carol), 0.40, 0.93);
+  say("Say seven", "week 93%");
+  expectAllFrom(requestsAfter(moved), carol, "on carol until her crossing");
+  ASSERT_NO_FATAL_FAILURE(awaitMove(credentialsPath(), bob));
+  moved = terminal->requests().size();
+  expectAllFrom(say("Say eight", statusOf(bob, 40)), bob, "after the move to bob");
+
+  const std::string noRoom =
+      "no account with room until " + aliceResets + " (" + alice.email() + ")";
+  terminal->setFigures(token(bob), 0.95, 0.20);
+  say("Say nine", noRoom);
+  ASSERT_TRUE(
+      yavtest::pollUntil([&] { return has(yav({"auto"}).out, "no account with room"); }, 60s))
+      << yav({"auto"}).out;
+  // The try is noted once, and the line keeps saying so while it holds:
+  // the one drawn for the next answer, which its figure tells from the last.
+  terminal->setFigures(token(bob), 0.96, 0.20);
+  say("Say ten", "5h 96%");
+  EXPECT_TRUE(has(terminal->screen(), noRoom)) << terminal->screen();
+  expectAllFrom(requestsAfter(moved), bob, "on bob since the move");
+  EXPECT_FALSE(has(terminal->screen(), "\u2192")) << terminal->screen();
+
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
+  EXPECT_EQ(liveUuid(), bob.uuid);
+  for (const yavtest::RealLogin& l : {alice, bob, carol}) {
+    EXPECT_EQ(yavtest::readFile(profileFile(l, "credentials.json")), l.credentials) << l.who;
+  }
+  RunResult shown = yav({"auto"});
+  EXPECT_EQ(count(shown.out, alice.email() + " \u2192 " + carol.email()), 1) << shown.out;
+  EXPECT_EQ(count(shown.out, carol.email() + " \u2192 " + bob.email()), 1) << shown.out;
+  EXPECT_EQ(count(shown.out, "\u2192"), 2) << shown.out;
+  EXPECT_EQ(count(shown.out, bob.email() + ": no account with room"), 1) << shown.out;
+}
+
+// Claude Code under `yav run` of the live account runs on the live files:
+// its account's crossing moves them, this terminal's session with every
+// other on them, and the line shows the move it made.
+TEST_F(RunningClaude, AutomaticRotationInAYavRunOfTheLiveAccountMovesTheLiveFiles) {
+  RunResult on = yav({"auto", "on", "--at", "90"});
+  ASSERT_EQ(on.status, 0) << on.err;
+  ASSERT_NO_FATAL_FAILURE(start({yavtest::yavPath(), "run", alice.who}));
+  expectAllFrom(say("Say one", statusOf(alice, 30)), alice, "below the threshold");
+  EXPECT_FALSE(has(terminal->screen(), "\u2192")) << terminal->screen();
+
+  terminal->setFigures(token(alice), 0.91, 0.10);
+  expectAllFrom(say("Say two", "5h 91%"), alice, "the answer that crosses it");
+  ASSERT_NO_FATAL_FAILURE(awaitMove(credentialsPath(), bob));
+  std::size_t moved = terminal->requests().size();
+  expectAllFrom(say("Say three", statusOf(bob, 12)), bob, "the message after");
+  expectAllFrom(requestsAfter(moved), bob, "since the move");
+  EXPECT_FALSE(has(terminal->screen(), "\u2192")) << terminal->screen();
+  EXPECT_EQ(liveUuid(), bob.uuid);
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
+  RunResult shown = yav({"auto"});
+  EXPECT_EQ(count(shown.out, alice.email() + " \u2192 " + bob.email()), 1) << shown.out;
+}
+
+// `! yav next` typed in Claude Code under `yav run` of the live account
+// switches the live files, which that terminal's session runs on, rather
+// than refusing them as in use there.
+TEST_F(RunningClaude, NextTypedInAYavRunOfTheLiveAccountSwitchesTheLiveFiles) {
+  RunResult off = yav({"auto", "off"});
+  ASSERT_EQ(off.status, 0) << off.err;
+  terminal->setFigures(token(alice), 0.97, 0.10);
+  ASSERT_NO_FATAL_FAILURE(start({yavtest::yavPath(), "run", alice.who}));
+  expectAllFrom(say("Say one", statusOf(alice, 97)), alice, "before yav next");
+
+  ASSERT_NO_FATAL_FAILURE(typeNext("Switched to \"" + bob.email() + "\""));
+  expectAllFrom(say("Say two", statusOf(bob, 12)), bob, "the message after");
+  EXPECT_EQ(yavtest::readFile(credentialsPath()), bob.credentials);
+  EXPECT_EQ(liveUuid(), bob.uuid);
+  EXPECT_EQ(yavtest::readFile(profileFile(alice, "credentials.json")), alice.credentials);
 }
 
 }  // namespace
