@@ -46,6 +46,55 @@ Error removeFile(const std::string& path) {
   return isNotExist(err) ? Error{} : err;
 }
 
+using Backups = std::map<std::string, std::string>;
+
+std::string backupPath(const Paths& paths, std::string_view name) {
+  return fs::join({fs::dir(paths.credentials), std::string(kBackupPrefix) + std::string(name)});
+}
+
+// Every file whose name starts as Claude Code names its backups of the
+// overflow item, whatever follows: a file yav would not carry could be
+// another account's sections, left for Claude Code to put back.
+Result<Backups> readBackups(const Paths& paths) {
+  auto [entries, err] = fs::readDir(fs::dir(paths.credentials));
+  if (isNotExist(err)) return {{}, {}};
+  if (err) return {{}, err};
+  Backups backups;
+  for (const fs::DirEntry& entry : entries) {
+    if (entry.isDir || !entry.name.starts_with(kBackupPrefix) ||
+        entry.name.size() == kBackupPrefix.size()) {
+      continue;
+    }
+    const std::string name = entry.name.substr(kBackupPrefix.size());
+    auto [bytes, rerr] = fs::readFile(backupPath(paths, name));
+    if (isNotExist(rerr)) continue;
+    if (rerr) return {{}, rerr};
+    backups.emplace(name, std::move(bytes));
+  }
+  return {std::move(backups), {}};
+}
+
+// Leaves beside the plaintext file the backups of the login that went in:
+// its own written, and those of the login before it, which the caller has
+// saved with that login, deleted. Either left undone, Claude Code could put
+// the wrong sections back into the Keychain.
+Error replaceBackups(const Paths& paths, const Backups& wanted) {
+  auto [live, err] = readBackups(paths);
+  if (err) return makeError<UnsettledError>(err);
+  for (const auto& [name, bytes] : wanted) {
+    auto found = live.find(name);
+    if (found != live.end() && found->second == bytes) continue;
+    if (Error werr = atomicfile::write(backupPath(paths, name), bytes, 0600)) {
+      return makeError<UnsettledError>(werr);
+    }
+  }
+  for (const auto& [name, bytes] : live) {
+    if (wanted.count(name)) continue;
+    if (Error rerr = removeFile(backupPath(paths, name))) return makeError<UnsettledError>(rerr);
+  }
+  return {};
+}
+
 // The main item and both overflow slots, as Claude Code deletes its login.
 Error removeItems(const Paths& paths) {
   const keychain::Keychain keychain = keychainOf();
@@ -112,17 +161,26 @@ bool fallsBack(const Error& err) {
 Error writeKeychain(const Paths& paths, std::string_view credentials) {
   auto [before, rerr] = readItem(paths);
   if (rerr) return rerr;
+  // The backups are part of the login yav read, and so saved by the caller,
+  // exactly where it read one: a login in the Keychain or the plaintext file.
+  const bool heldBackups = answers(before) || fs::exists(paths.credentials);
   const KeychainLogin login = splitKeychainLogin(credentials);
   Error err = writeItems(paths, login, before);
   // Sealed sections can only go where Claude Code would find them again,
   // and its plaintext file holds a login whole, which yav never makes.
   if (err && fallsBack(err) && !login.overflow) {
     if (Error merr = fs::mkdirAll(fs::dir(paths.credentials), 0700)) return merr;
-    if (Error werr = atomicfile::write(paths.credentials, credentials, 0600)) return werr;
+    if (Error werr = atomicfile::write(paths.credentials, login.item, 0600)) return werr;
     // An item left in place would still be read first.
-    return answers(before) ? removeItems(paths) : Error{};
+    if (answers(before)) {
+      if (Error derr = removeItems(paths)) return derr;
+    }
+    return heldBackups || !login.backups.empty() ? replaceBackups(paths, login.backups) : Error{};
   }
   if (err) return err;
+  if (heldBackups || !login.backups.empty()) {
+    if (Error berr = replaceBackups(paths, login.backups)) return berr;
+  }
   // What these removals leave behind is never read, so one that fails is
   // only untidy: the slot not in use holds sections only a replaced main
   // item had the key to, and a file the Keychain stands in for again was
@@ -138,12 +196,17 @@ Error writeKeychain(const Paths& paths, std::string_view credentials) {
 }  // namespace
 
 std::string joinKeychainLogin(const KeychainLogin& login) {
-  if (!login.overflow) return login.item;
+  if (!login.overflow && login.backups.empty()) return login.item;
   // Hex keeps any bytes exactly, whatever the items hold.
   json::Writer out;
   out.beginObject().key(kJoinedName).beginObject();
   out.key("item").string(text::hexEncode(login.item));
-  out.key("overflow").string(text::hexEncode(*login.overflow));
+  if (login.overflow) out.key("overflow").string(text::hexEncode(*login.overflow));
+  if (!login.backups.empty()) {
+    out.key("backups").beginObject();
+    for (const auto& [name, bytes] : login.backups) out.key(name).string(text::hexEncode(bytes));
+    out.endObject();
+  }
   return out.endObject().endObject().text();
 }
 
@@ -154,13 +217,34 @@ KeychainLogin splitKeychainLogin(std::string_view credentials) {
   auto [outer, err] = json::decodeObject(credentials);
   if (err || outer.size() != 1) return alone;
   auto [parts, perr] = json::decodeObject(outer.begin()->second);
-  if (perr || parts.size() != 2 || !parts.count("item") || !parts.count("overflow")) return alone;
-  std::optional<std::string> item =
-      text::hexDecode(json::decodeString(parts["item"]).value_or("?"));
-  std::optional<std::string> overflow =
-      text::hexDecode(json::decodeString(parts["overflow"]).value_or("?"));
-  if (!item || !overflow) return alone;
-  return {std::move(*item), std::move(*overflow)};
+  if (perr || !parts.count("item")) return alone;
+  auto hexOf = [](const std::string& value) {
+    return text::hexDecode(json::decodeString(value).value_or("?"));
+  };
+  KeychainLogin login;
+  std::optional<std::string> item = hexOf(parts["item"]);
+  if (!item) return alone;
+  login.item = std::move(*item);
+  for (const auto& [name, value] : parts) {
+    if (name == "item") continue;
+    if (name == "overflow") {
+      login.overflow = hexOf(value);
+      if (!login.overflow) return alone;
+    } else if (name == "backups") {
+      auto [backups, berr] = json::decodeObject(value);
+      if (berr || backups.empty()) return alone;
+      for (const auto& [file, bytes] : backups) {
+        std::optional<std::string> decoded = hexOf(bytes);
+        if (!decoded || file.empty()) return alone;
+        login.backups.emplace(file, std::move(*decoded));
+      }
+    } else {
+      return alone;
+    }
+  }
+  // A join holds more than the main item, or it is that item's own text.
+  if (!login.overflow && login.backups.empty()) return alone;
+  return login;
 }
 
 std::string overflowSlot(std::string_view item) {
@@ -180,22 +264,29 @@ Result<std::optional<std::string>> readCredentials(const Paths& paths) {
   if (inKeychain(paths)) {
     auto [item, err] = readItem(paths);
     if (err) return {{}, err};
+    KeychainLogin login;
     if (answers(item)) {
-      const std::string slot = overflowSlot(*item);
-      if (slot.empty()) return {std::move(item), {}};
-      auto [sealed, serr] = keychainOf().read(slotItem(paths, slot));
-      // Claude Code then reads the main item's sections alone, and so does
-      // yav: that is the login as it stands.
-      if (isError(serr, keychain::ErrNotFound)) return {std::move(item), {}};
-      if (serr) return {{}, serr};
-      return {joinKeychainLogin({std::move(*item), std::move(sealed)}), {}};
+      login.item = std::move(*item);
+      if (const std::string slot = overflowSlot(login.item); !slot.empty()) {
+        auto [sealed, serr] = keychainOf().read(slotItem(paths, slot));
+        // Claude Code then reads the main item's sections alone, or those
+        // of a backup it puts back, and so does yav: that is the login as
+        // it stands.
+        if (serr && !isError(serr, keychain::ErrNotFound)) return {{}, serr};
+        if (!serr) login.overflow = std::move(sealed);
+      }
+    } else {
+      // No login in the Keychain: Claude Code reads its plaintext file. An
+      // empty item is still told of where there is no file either.
+      auto [data, ferr] = fs::readFile(paths.credentials);
+      if (isNotExist(ferr)) return {std::move(item), {}};
+      if (ferr) return {{}, ferr};
+      login.item = std::move(data);
     }
-    // No login in the Keychain: Claude Code reads its plaintext file. An
-    // empty item is still told of where there is no file either.
-    auto [data, ferr] = fs::readFile(paths.credentials);
-    if (isNotExist(ferr)) return {std::move(item), {}};
-    if (ferr) return {{}, ferr};
-    return {std::move(data), {}};
+    auto [backups, berr] = readBackups(paths);
+    if (berr) return {{}, berr};
+    login.backups = std::move(backups);
+    return {joinKeychainLogin(login), {}};
   }
   auto [data, err] = fs::readFile(paths.credentials);
   if (isNotExist(err)) return {std::nullopt, {}};
@@ -222,12 +313,21 @@ Error removeCredentials(const Paths& paths) {
   if (inKeychain(paths)) {
     auto [item, err] = readItem(paths);
     if (err) return err;
+    // The backups go with the login they were read with (see writeKeychain).
+    const bool heldBackups = answers(item) || fs::exists(paths.credentials);
     // Only what Claude Code reads goes: a plaintext file behind a login in
     // the Keychain is left for whatever reads it next to take care of.
     if (!answers(item)) {
       if (Error ferr = removeFile(paths.credentials)) return ferr;
     }
-    return removeItems(paths);
+    if (Error ierr = removeItems(paths)) return ierr;
+    if (!heldBackups) return {};
+    auto [backups, berr] = readBackups(paths);
+    if (berr) return berr;
+    for (const auto& [name, bytes] : backups) {
+      if (Error rerr = removeFile(backupPath(paths, name))) return rerr;
+    }
+    return {};
   }
   return removeFile(paths.credentials);
 }

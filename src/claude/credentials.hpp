@@ -4,6 +4,7 @@
 // write and removal of live or session tokens goes through here.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,14 +50,22 @@ inline bool inKeychain(const Paths& paths) {
 
 // A Mac login whose credentials Claude Code found too long for one Keychain
 // item: the main item, which names the overflow item's slot and holds the
-// key its sections are sealed with, and the sealed sections. yav carries
-// the two as one text and never opens the sealed part.
+// key its sections are sealed with, the sealed sections, and Claude Code's
+// file copies of those sections beside its plaintext file, which it puts
+// back into the Keychain when the overflow item is missing. yav carries
+// them as one text and never opens the sealed part.
 struct KeychainLogin {
   std::string item;
   std::optional<std::string> overflow;
+  // Each backup file's bytes, by what follows kBackupPrefix in its name.
+  std::map<std::string, std::string> backups = {};
 };
+// The start of the name of every backup file of the overflow item, in the
+// folder of the plaintext file.
+inline constexpr std::string_view kBackupPrefix = ".credentials.json.overflow-";
 // The one text of a login: the main item's bytes as they are when there is
-// no overflow item, else a JSON object of yav's own that holds both.
+// neither an overflow item nor a backup, else a JSON object of yav's own
+// that holds them all.
 std::string joinKeychainLogin(const KeychainLogin& login);
 // The two parts of credentials; any text that is not a join is the main
 // item alone.
