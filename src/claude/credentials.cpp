@@ -161,9 +161,6 @@ bool fallsBack(const Error& err) {
 Error writeKeychain(const Paths& paths, std::string_view credentials) {
   auto [before, rerr] = readItem(paths);
   if (rerr) return rerr;
-  // The backups are part of the login yav read, and so saved by the caller,
-  // exactly where it read one: a login in the Keychain or the plaintext file.
-  const bool heldBackups = answers(before) || fs::exists(paths.credentials);
   const KeychainLogin login = splitKeychainLogin(credentials);
   Error err = writeItems(paths, login, before);
   // Sealed sections can only go where Claude Code would find them again,
@@ -175,12 +172,12 @@ Error writeKeychain(const Paths& paths, std::string_view credentials) {
     if (answers(before)) {
       if (Error derr = removeItems(paths)) return derr;
     }
-    return heldBackups || !login.backups.empty() ? replaceBackups(paths, login.backups) : Error{};
+    return replaceBackups(paths, login.backups);
   }
   if (err) return err;
-  if (heldBackups || !login.backups.empty()) {
-    if (Error berr = replaceBackups(paths, login.backups)) return berr;
-  }
+  // The backups there were part of what yav read, and so saved by the
+  // caller.
+  if (Error berr = replaceBackups(paths, login.backups)) return berr;
   // What these removals leave behind is never read, so one that fails is
   // only untidy: the slot not in use holds sections only a replaced main
   // item had the key to, and a file the Keychain stands in for again was
@@ -265,8 +262,10 @@ Result<std::optional<std::string>> readCredentials(const Paths& paths) {
     auto [item, err] = readItem(paths);
     if (err) return {{}, err};
     KeychainLogin login;
-    if (answers(item)) {
-      login.item = std::move(*item);
+    const bool inItem = answers(item);
+    bool inFile = false;
+    if (inItem) {
+      login.item = *item;
       if (const std::string slot = overflowSlot(login.item); !slot.empty()) {
         auto [sealed, serr] = keychainOf().read(slotItem(paths, slot));
         // Claude Code then reads the main item's sections alone, or those
@@ -279,13 +278,21 @@ Result<std::optional<std::string>> readCredentials(const Paths& paths) {
       // No login in the Keychain: Claude Code reads its plaintext file. An
       // empty item is still told of where there is no file either.
       auto [data, ferr] = fs::readFile(paths.credentials);
-      if (isNotExist(ferr)) return {std::move(item), {}};
-      if (ferr) return {{}, ferr};
-      login.item = std::move(data);
+      if (ferr && !isNotExist(ferr)) return {{}, ferr};
+      inFile = !ferr;
+      if (inFile) {
+        login.item = std::move(data);
+      } else if (item) {
+        login.item = *item;
+      }
     }
     auto [backups, berr] = readBackups(paths);
     if (berr) return {{}, berr};
     login.backups = std::move(backups);
+    // Backups whose login is gone are no login, but bytes that exist
+    // nowhere else all the same: they come with what there is, so that
+    // whatever replaces it keeps them first.
+    if (!inItem && !inFile && login.backups.empty()) return {std::move(item), {}};
     return {joinKeychainLogin(login), {}};
   }
   auto [data, err] = fs::readFile(paths.credentials);
@@ -298,7 +305,10 @@ Result<bool> hasCredentials(const Paths& paths) {
   if (inKeychain(paths)) {
     auto [exists, err] = keychainOf().exists(paths.keychain);
     if (err) return {false, err};
-    return {exists || fs::exists(paths.credentials), {}};
+    if (exists || fs::exists(paths.credentials)) return {true, {}};
+    auto [backups, berr] = readBackups(paths);
+    if (berr) return {false, berr};
+    return {!backups.empty(), {}};
   }
   return {fs::exists(paths.credentials), {}};
 }
@@ -313,15 +323,13 @@ Error removeCredentials(const Paths& paths) {
   if (inKeychain(paths)) {
     auto [item, err] = readItem(paths);
     if (err) return err;
-    // The backups go with the login they were read with (see writeKeychain).
-    const bool heldBackups = answers(item) || fs::exists(paths.credentials);
     // Only what Claude Code reads goes: a plaintext file behind a login in
     // the Keychain is left for whatever reads it next to take care of.
     if (!answers(item)) {
       if (Error ferr = removeFile(paths.credentials)) return ferr;
     }
     if (Error ierr = removeItems(paths)) return ierr;
-    if (!heldBackups) return {};
+    // The backups go with the login they were read with.
     auto [backups, berr] = readBackups(paths);
     if (berr) return berr;
     for (const auto& [name, bytes] : backups) {

@@ -62,7 +62,9 @@ Shape shapeOf(std::string_view credentials) {
   // the login itself perhaps: what it split is its own login.
   if (login.overflow) return Shape::Login;
   std::string_view trimmed = text::trimSpace(login.item);
-  if (trimmed.empty()) return Shape::Empty;
+  // Backups of an overflow item whose main item is gone are no login, but
+  // bytes to keep.
+  if (trimmed.empty()) return login.backups.empty() ? Shape::Empty : Shape::Other;
   if (json::validate(trimmed) || json::kindOf(trimmed) != json::Kind::Object) {
     return Shape::Damaged;
   }

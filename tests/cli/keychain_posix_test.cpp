@@ -80,6 +80,30 @@ class InKeychain : public yavtest::ClaudeHome {
     EXPECT_FALSE(seen.partial) << "Claude Code finds its overflow item missing or another's";
     return seen.text;
   }
+  // Claude Code's file backups of its overflow item in folder ("" for the
+  // usual claude folder), by what follows the prefix in their names.
+  std::map<std::string, std::string> backups(const std::string& folder = "") const {
+    const std::string in = folder.empty() ? home.at(".claude") : folder;
+    std::map<std::string, std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(yav::claude::kBackupPrefix)) {
+        found[name.substr(yav::claude::kBackupPrefix.size())] =
+            yavtest::readFile(entry.path().string());
+      }
+    }
+    return found;
+  }
+  // The live login as yav carries it: the main item, the overflow item it
+  // names, and the backups.
+  std::string liveLogin() const {
+    const std::string item = liveItem().value_or("");
+    const std::string slot = yav::claude::overflowSlot(item);
+    std::optional<std::string> sealed;
+    if (!slot.empty()) sealed = keychain.get(kService + "-overflow-" + slot, kAccount);
+    return yav::claude::joinKeychainLogin({item, sealed, backups()});
+  }
   // A login with the tokens of MCP servers besides, too long for one item.
   static Login longLogin(const std::string& name, int generation = 1) {
     Login l = makeLogin(name, generation);
@@ -412,13 +436,13 @@ TEST_F(InKeychain, ASplitLoginTravelsWholeAndComesBackWhereClaudeCodeReadsIt) {
   // then neither slot stays.
   Login refreshed = longLogin("home", 2);
   ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), refreshed.credentials).slot, 'b');
-  const std::string newItem = *liveItem();
-  const std::string newSealed = *keychain.get(kService + "-overflow-b", kAccount);
+  const std::string newLogin = liveLogin();
+  ASSERT_EQ(backups().size(), 1u) << "Claude Code backs up only the overflow item in use";
   r = run({"work"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")),
-            yav::claude::joinKeychainLogin({newItem, newSealed}));
+  EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), newLogin);
   EXPECT_EQ(keychain.items().size(), 1u);
+  EXPECT_TRUE(backups().empty()) << "home's backup was left for Claude Code to put back";
 
   // A session's folder has an item, and a slot, of its own.
   const std::string folder = home.at(".yavhome/sessions/home/claude");
@@ -429,19 +453,17 @@ TEST_F(InKeychain, ASplitLoginTravelsWholeAndComesBackWhereClaudeCodeReadsIt) {
   EXPECT_NE(keychain.calls().find("-s " + sessionService + "-overflow-b -w "), std::string::npos);
   const std::string last = yavtest::readFile(profileFile("home", "credentials.json"));
   EXPECT_NE(yav::claude::splitKeychainLogin(last).item.find("keychainOverflow"), std::string::npos);
-  EXPECT_NE(last, yav::claude::joinKeychainLogin({newItem, newSealed})) << "the refresh was lost";
+  EXPECT_FALSE(yav::claude::splitKeychainLogin(last).backups.empty());
+  EXPECT_NE(last, newLogin) << "the refresh was lost";
   EXPECT_EQ(keychain.items().size(), 1u) << "the session left an item";
+  EXPECT_TRUE(backups(folder).empty()) << "the session left a backup";
   EXPECT_EQ(claudeReads(), work.credentials);
 
   // And that login comes back whole from the profile.
   r = run({"home"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string liveMain = liveItem().value_or("");
-  const std::string slot = yav::claude::overflowSlot(liveMain);
-  ASSERT_NE(slot, "");
-  EXPECT_EQ(yav::claude::joinKeychainLogin(
-                {liveMain, keychain.get(kService + "-overflow-" + slot, kAccount).value_or("")}),
-            last);
+  ASSERT_NE(yav::claude::overflowSlot(liveItem().value_or("")), "");
+  EXPECT_EQ(liveLogin(), last);
   EXPECT_TRUE(claudeReads().has_value());
   expectNoSecretOnCommandLines();
 }
@@ -529,8 +551,12 @@ TEST_F(InKeychain, AMainItemWithoutItsOverflowItemIsTheLoginAsItStands) {
   yavtest::writeFile(configPath(), configOf(home1));
   ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), home1.credentials).slot, 'b');
   const std::string item = *liveItem();
+  // Gone with its backup, as a Claude Code before backups leaves it.
   yavtest::removeAll(
       yavtest::StandinKeychain::itemPath(home.at("keychain"), kService + "-overflow-b", kAccount));
+  for (const auto& [name, bytes] : backups()) {
+    yavtest::removeAll(home.at(".claude/" + std::string(yav::claude::kBackupPrefix) + name));
+  }
   ASSERT_TRUE(keychain.readAsClaude(claudeEnv()).partial);
 
   r = run({"work"});
@@ -588,8 +614,7 @@ TEST_F(InKeychain, ALoginForTheSlotInUseNeverLeavesTheLiveLoginMixed) {
     ASSERT_EQ(keychain.deleteAsClaude(claudeEnv()), "");
     yavtest::writeFile(configPath(), configOf(home1));
     ASSERT_EQ(keychain.writeAsClaude(claudeEnv(), home1.credentials).slot, 'a');
-    const std::string homeWhole = yav::claude::joinKeychainLogin(
-        {*liveItem(), *keychain.get(kService + "-overflow-a", kAccount)});
+    const std::string homeWhole = liveLogin();
     const std::optional<std::string> homeAsClaudeReadsIt = claudeReads();
 
     c.refuse();

@@ -365,25 +365,39 @@ class ModelRun {
     return env;
   }
 
+  // Claude Code's file backups of its overflow item where names keeps its
+  // storage, by what follows the prefix in their names.
+  static std::map<std::string, std::string> backupsIn(const yavtest::ClaudeNames& names) {
+    std::map<std::string, std::string> backups;
+    for (const std::string& path : names.backupFiles()) {
+      const std::string name = std::filesystem::path(path).filename().string();
+      backups[name.substr(yav::claude::kBackupPrefix.size())] = yavtest::readFile(path);
+    }
+    return backups;
+  }
   // The tokens of the live login (folder "") or of a session folder, as yav
-  // reads them: a Mac login's main item with its overflow item, or Claude
-  // Code's plaintext file while the Keychain holds no login.
+  // reads them: a Mac login's main item with its overflow item and their
+  // backups, or Claude Code's plaintext file while the Keychain holds no
+  // login.
   std::optional<std::string> readTokens(const std::string& folder) const {
     if (keychain_) {
       const yavtest::ClaudeNames names = yavtest::claudeNames(claudeEnv(folder));
       std::optional<std::string> item = keychain_->get(names.service, names.account);
       if (item && !emptyText(*item)) {
-        std::string slot = yav::claude::overflowSlot(*item);
-        if (slot.empty()) return item;
+        const std::string slot = yav::claude::overflowSlot(*item);
         std::optional<std::string> sealed =
-            keychain_->get(names.overflowService(slot[0]), names.account);
-        if (!sealed) return item;
-        return yav::claude::joinKeychainLogin({*item, *sealed});
+            slot.empty() ? std::nullopt
+                         : keychain_->get(names.overflowService(slot[0]), names.account);
+        return yav::claude::joinKeychainLogin({*item, sealed, backupsIn(names)});
       }
       // A link planted in a session folder holds none of the session's own.
       const std::string file = names.plaintextFile();
       if (yavtest::fileExists(file) && (folder.empty() || !std::filesystem::is_symlink(file))) {
-        return yavtest::readFile(file);
+        return yav::claude::joinKeychainLogin({yavtest::readFile(file), {}, backupsIn(names)});
+      }
+      // Backups whose login is gone come with what there is.
+      if (std::map<std::string, std::string> left = backupsIn(names); !left.empty()) {
+        return yav::claude::joinKeychainLogin({item.value_or(""), {}, std::move(left)});
       }
       return item;
     }
@@ -1047,8 +1061,9 @@ class ModelRun {
     int id = *model_.live;
     // Tokens only the live file held are gone by the person's hand, not yav's.
     if (!model_.anyProfileHolds(model_.newest[id])) model_.tracked.erase(id);
-    model_.liveCreds = text;
     spoilLive(text);
+    // Backups of the overflow item stay where the person's hand did not go.
+    model_.liveCreds = keychain_ ? readTokens("").value_or("") : text;
   }
 
   // The config loses the account beside the live tokens: deleted (a common
@@ -1351,6 +1366,15 @@ class ModelRun {
         yavtest::ClaudeLogin seen = keychain_->readAsClaude(claudeEnv(folder));
         EXPECT_FALSE(seen.partial) << "Claude Code would read part of the login of "
                                    << names.service << ": its overflow item is not the one";
+        // Beside a main item that names an overflow item, a backup that
+        // does not open with its key is another login's sections, for Claude
+        // Code to put back in the Keychain once that item is missing.
+        if (std::optional<std::string> key = item ? yavtest::overflowKeyOf(*item) : std::nullopt) {
+          for (const std::string& backup : names.backupFiles()) {
+            EXPECT_TRUE(yavtest::openOverflow(*key, yavtest::readFile(backup)))
+                << backup << " is no backup of the overflow item " << names.service << " names";
+          }
+        }
       }
     }
     if (model_.live && model_.ownerKnown) {

@@ -372,6 +372,7 @@ std::string failureOf(const SecurityRun& run) {
 
 struct Split {
   char slot;
+  std::string key;
   std::string blob;
   std::string main;
 };
@@ -401,7 +402,7 @@ std::optional<Split> splitLogin(const ClaudeNames& names, const std::string& cre
     kept.emplace_back(std::string(kPointer), pointer);
     std::string main = objectText(kept);
     if (claudeAddLine(names, main).size() <= kClaudeMaxLine) {
-      return Split{slot, sealOverflow(key, objectText(sealed)), std::move(main)};
+      return Split{slot, key, sealOverflow(key, objectText(sealed)), std::move(main)};
     }
     if (next == order.size()) return std::nullopt;
     moved[order[next]] = true;
@@ -469,6 +470,13 @@ class StorageLock {
   std::string error_;
 };
 
+// Deletes every backup of an overflow item but keep's.
+void dropBackups(const ClaudeNames& names, const std::string& keep = "") {
+  for (const std::string& path : names.backupFiles()) {
+    if (path != keep) (void)yav::fs::removeFile(path);
+  }
+}
+
 // "" when the file holds text, mode 0600, in a folder made 0700.
 std::string writePlaintext(const ClaudeNames& names, const std::string& text) {
   if (yav::Error err = yav::fs::mkdirAll(names.folder, 0700)) return err.message();
@@ -501,6 +509,21 @@ std::string ClaudeNames::lockFolder() const {
 
 std::string ClaudeNames::overflowService(char slot) const {
   return service + "-overflow-" + slot;
+}
+
+std::string ClaudeNames::backupFile(std::string_view key) const {
+  return joinPath(folder, ".credentials.json.overflow-" + yav::sha256::hex(key).substr(0, 16));
+}
+
+std::vector<std::string> ClaudeNames::backupFiles() const {
+  std::vector<std::string> paths;
+  auto [entries, err] = yav::fs::readDir(folder);
+  for (const yav::fs::DirEntry& entry : entries) {
+    if (!entry.isDir && entry.name.starts_with(".credentials.json.overflow-")) {
+      paths.push_back(joinPath(folder, entry.name));
+    }
+  }
+  return paths;
 }
 
 ClaudeNames claudeNames(const Environment& env) {
@@ -659,6 +682,14 @@ ClaudeWriteResult claudeWrite(KeychainItems& items, const Environment& env,
     if (run.status == 0) {
       // Back in the Keychain, the file would never be read again.
       if (!before) (void)yav::fs::removeFile(names.plaintextFile());
+      // The sections' copy on disk, for when the overflow item goes
+      // missing; a copy of an older login's would put the wrong ones back.
+      std::string backup;
+      if (split) {
+        backup = names.backupFile(split->key);
+        if (yav::atomicfile::write(backup, split->blob, 0600)) backup.clear();
+      }
+      dropBackups(names, backup);
       return {ClaudeSaved::Keychain, split ? std::optional<char>(split->slot) : std::nullopt, ""};
     }
     failure = failureOf(run);
@@ -676,11 +707,12 @@ ClaudeWriteResult claudeWrite(KeychainItems& items, const Environment& env,
     items.remove(names.service, names.account);
     items.remove(names.overflowService('a'), names.account);
     items.remove(names.overflowService('b'), names.account);
+    dropBackups(names);
   }
   return {ClaudeSaved::PlaintextFile, std::nullopt, failure};
 }
 
-ClaudeLogin claudeRead(const KeychainItems& items, const Environment& env) {
+ClaudeLogin claudeRead(KeychainItems& items, const Environment& env) {
   const ClaudeNames names = claudeNames(env);
   const SecurityRun main = items.find(names.service, names.account, true);
   if (main.status == kSecLocked)
@@ -688,14 +720,27 @@ ClaudeLogin claudeRead(const KeychainItems& items, const Environment& env) {
   if (answers(main)) {
     const std::string text = secretOf(main);
     std::optional<std::string> blob;
+    bool restored = false;
     if (std::optional<MemberList> members = objectOf(text)) {
       if (std::optional<Pointer> p = pointerOf(*members)) {
-        SecurityRun overflow = items.find(names.overflowService(p->slot), names.account, true);
-        if (overflow.status == 0) blob = secretOf(overflow);
+        const std::string service = names.overflowService(p->slot);
+        SecurityRun overflow = items.find(service, names.account, true);
+        if (overflow.status == 0) {
+          blob = secretOf(overflow);
+        } else if (overflow.status == kSecNotFound) {
+          // Only the backup the key names is put back, and only one that
+          // opens with it.
+          std::optional<std::string> backup = readWhole(names.backupFile(p->key));
+          if (backup && openOverflow(p->key, trim(*backup)) &&
+              items.add(service, names.account, *backup, true).status == 0) {
+            blob = std::move(backup);
+            restored = true;
+          }
+        }
       }
     }
     ClaudeMerge merged = mergeOverflow(text, blob);
-    return {ClaudeSource::Keychain, std::move(merged.login), merged.partial, ""};
+    return {ClaudeSource::Keychain, std::move(merged.login), merged.partial, "", restored};
   }
   if (std::optional<std::string> file = readWhole(names.plaintextFile())) {
     return {ClaudeSource::PlaintextFile, std::move(file), false, ""};
@@ -711,8 +756,12 @@ std::string claudeDelete(KeychainItems& items, const Environment& env) {
     SecurityRun run = items.remove(service, names.account);
     if (run.status != 0 && run.status != kSecNotFound) errors.push_back(failureOf(run));
   }
-  if (yav::Error err = yav::fs::removeFile(names.plaintextFile()); err && !yav::isNotExist(err)) {
-    errors.push_back("cannot delete " + names.plaintextFile() + ": " + err.message());
+  std::vector<std::string> files = names.backupFiles();
+  files.push_back(names.plaintextFile());
+  for (const std::string& file : files) {
+    if (yav::Error err = yav::fs::removeFile(file); err && !yav::isNotExist(err)) {
+      errors.push_back("cannot delete " + file + ": " + err.message());
+    }
   }
   return yav::text::join(errors, "; ");
 }
@@ -737,6 +786,13 @@ ClaudeMerge mergeOverflow(std::string_view mainItem, const std::optional<std::st
     }
   }
   return {objectText(*members), false};
+}
+
+std::optional<std::string> overflowKeyOf(std::string_view mainItem) {
+  std::optional<MemberList> members = objectOf(mainItem);
+  std::optional<Pointer> pointer = members ? pointerOf(*members) : std::nullopt;
+  if (!pointer) return std::nullopt;
+  return pointer->key;
 }
 
 std::string sealOverflow(std::string_view key, std::string_view json) {

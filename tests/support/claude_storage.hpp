@@ -1,8 +1,9 @@
 // Claude Code's secure storage on macOS, done the way its own code does it:
 // the names it gives the Keychain item, its write of a login (split over a
 // second item when the login is too long for one line of `security -i`,
-// the plaintext file when the Keychain will not take it), what it reads
-// back and its logout. The stand-in `security` program does these for the
+// with a file backup of that item, the plaintext file when the Keychain
+// will not take it), what it reads back (the overflow item put back from
+// its backup when it is missing) and its logout. The stand-in `security` program does these for the
 // fake claude and the test binary for the tests, over one item store, so
 // that both meet the same Keychain and the same modes.
 #pragma once
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yavtest {
 
@@ -40,6 +42,12 @@ struct ClaudeNames {
   std::string lockFolder() const;
   // The item for the members that did not fit, in slot 'a' or 'b'.
   std::string overflowService(char slot) const;
+  // The file backup of the overflow item whose sections key seals. Claude
+  // Code's own name ends in something its literals do not show; this one
+  // ends in a digest of the key, and yav must not care what it ends in.
+  std::string backupFile(std::string_view key) const;
+  // Every backup file there is, by path.
+  std::vector<std::string> backupFiles() const;
 };
 
 ClaudeNames claudeNames(const Environment& env);
@@ -148,13 +156,16 @@ struct ClaudeLogin {
   bool partial = false;
   // Why a locked Keychain could not be read.
   std::string error;
+  // The overflow item was missing and was put back from its backup.
+  bool restored = false;
 };
 
 // What Claude Code reads as its login.
-ClaudeLogin claudeRead(const KeychainItems& items, const Environment& env);
+// A missing overflow item whose backup is there is put back first.
+ClaudeLogin claudeRead(KeychainItems& items, const Environment& env);
 
-// Claude Code's logout: the item, both overflow slots and the plaintext
-// file go. What could not be deleted, "" when all of it is gone.
+// Claude Code's logout: the item, both overflow slots, their backups and
+// the plaintext file go. What could not be deleted, "" when all of it is gone.
 std::string claudeDelete(KeychainItems& items, const Environment& env);
 
 struct ClaudeMerge {
@@ -173,6 +184,9 @@ ClaudeMerge mergeOverflow(std::string_view mainItem, const std::optional<std::st
 // that was not sealed with that key. Only a stand-in for Claude Code's
 // AES-256-GCM (see the source): the program under test never opens a blob.
 std::string sealOverflow(std::string_view key, std::string_view json);
+// The key of the overflow item a main item points at, as Claude Code
+// follows the pointer; nullopt where it points at none.
+std::optional<std::string> overflowKeyOf(std::string_view mainItem);
 std::optional<std::string> openOverflow(std::string_view key, std::string_view blob);
 
 }  // namespace yavtest

@@ -21,7 +21,12 @@ cfg="${CLAUDE_CONFIG_DIR:-$HOME/.claude}"
 # and deleted by Claude Code's own rules (security's claude- verbs): the item
 # named from this environment, a long login split over an overflow item, the
 # plaintext file where the Keychain refuses it. Like Claude Code, a failed
-# store does not end the run; what went wrong is kept in $d/storage.
+# store does not end the run; what went wrong is kept in $d/storage. Every
+# run reads the login first, as Claude Code does, which puts a missing
+# overflow item back from its backup.
+if [ "${YAV_TEST_KEYCHAIN-}" = 1 ]; then
+  security claude-read > /dev/null 2>> "$d/storage"
+fi
 store() {
   if [ "${YAV_TEST_KEYCHAIN-}" = 1 ]; then
     security claude-write < "$1" > /dev/null 2>> "$d/storage"

@@ -103,7 +103,8 @@ ClaudeWriteResult StandinKeychain::writeAsClaude(const Environment& env,
 }
 
 ClaudeLogin StandinKeychain::readAsClaude(const Environment& env) const {
-  return claudeRead(store(), env);
+  KeychainItems items = store();
+  return claudeRead(items, env);
 }
 
 std::string StandinKeychain::deleteAsClaude(const Environment& env) {

@@ -18,6 +18,9 @@
 //                            login: in the Keychain, split over an overflow
 //                            item when too long, else in its plaintext file;
 //                            status 1 when neither
+//   security claude-read     prints its login as it reads it, a missing
+//                            overflow item put back from its backup first;
+//                            status 1 when there is none
 //   security claude-delete   its logout
 // Their Keychain commands meet the same items and modes as the ones above.
 // Only the verb goes into the record, which stays one of what yav's own
@@ -147,6 +150,13 @@ int runClaude(const std::vector<std::string>& args, yavtest::KeychainItems& item
         return 1;
     }
     return 1;
+  }
+  if (args.size() == 1 && args[0] == "claude-read") {
+    yavtest::ClaudeLogin login = yavtest::claudeRead(items, env);
+    if (!login.error.empty()) std::cerr << login.error << "\n";
+    if (!login.text) return 1;
+    std::cout << *login.text;
+    return 0;
   }
   if (args.size() == 1 && args[0] == "claude-delete") {
     std::string err = yavtest::claudeDelete(items, env);
