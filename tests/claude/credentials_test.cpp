@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "claude/login.hpp"
@@ -43,6 +45,40 @@ TEST(KeychainLogins, TheTwoItemsTravelAsOneTextByteForByte) {
     KeychainLogin alone = splitKeychainLogin(text);
     EXPECT_EQ(alone.item, text);
     EXPECT_EQ(alone.overflow, std::nullopt) << text;
+  }
+}
+
+// Claude Code's file backups of the overflow item travel in the same text,
+// by the ends of their names, with the overflow item or without it (a main
+// item whose overflow item Claude Code is yet to put back).
+TEST(KeychainLogins, TheBackupsTravelInTheSameTextByteForByte) {
+  const std::string item =
+      "{\"claudeAiOauth\":{\"accessToken\":\"test-a\",\"scopes\":[\"user:inference\"]},"
+      "\"keychainOverflow\":{\"slot\":\"a\",\"key\":\"a2V5\"}}";
+  const std::map<std::string, std::string> backups = {{"0123abcd", "c2VhbGVk"},
+                                                      {"x\"y", std::string("\0\xff\n", 3)}};
+  for (const std::optional<std::string>& overflow :
+       {std::optional<std::string>("c2VhbGVk"), std::optional<std::string>()}) {
+    const std::string joined = joinKeychainLogin({item, overflow, backups});
+    KeychainLogin back = splitKeychainLogin(joined);
+    EXPECT_EQ(back.item, item);
+    EXPECT_EQ(back.overflow, overflow);
+    EXPECT_EQ(back.backups, backups);
+    EXPECT_TRUE(yav::claude::isUsableLogin(joined));
+  }
+  // Backups whose main item is gone are no login, but bytes to keep.
+  EXPECT_EQ(yav::claude::shapeOf(joinKeychainLogin({"", std::nullopt, backups})),
+            yav::claude::Shape::Other);
+  for (const std::string& text :
+       {std::string("{\"yavKeychainLogin\":{\"item\":\"7b7d\",\"backups\":{}}}"),
+        std::string("{\"yavKeychainLogin\":{\"item\":\"7b7d\",\"backups\":{\"a\":\"zz\"}}}"),
+        std::string("{\"yavKeychainLogin\":{\"item\":\"7b7d\",\"backups\":{\"\":\"00\"}}}"),
+        std::string("{\"yavKeychainLogin\":{\"item\":\"7b7d\",\"backups\":[]}}"),
+        std::string(
+            "{\"yavKeychainLogin\":{\"item\":\"7b7d\",\"overflow\":\"00\",\"x\":\"00\"}}")}) {
+    KeychainLogin alone = splitKeychainLogin(text);
+    EXPECT_EQ(alone.item, text);
+    EXPECT_TRUE(alone.backups.empty()) << text;
   }
 }
 

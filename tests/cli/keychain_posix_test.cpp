@@ -570,6 +570,89 @@ TEST_F(InKeychain, AMainItemWithoutItsOverflowItemIsTheLoginAsItStands) {
   EXPECT_TRUE(keychain.readAsClaude(claudeEnv()).partial);
 }
 
+// Claude Code keeps a file backup of the overflow item beside its plaintext
+// file and puts it back into the Keychain when the item is missing. The
+// backup belongs to its login as the overflow item does: it goes into the
+// profile and comes back with it, and goes when the target has none, so
+// that Claude Code never puts back another account's sections. One whose
+// main item is gone is still kept before anything replaces it.
+TEST_F(InKeychain, TheOverflowBackupTravelsWithItsLoginAndNoOtherFindsIt) {
+  const Login home1 = longLogin("home"), work = longLogin("work"), plain = makeLogin("plain");
+  saveProfile(makeLogin("home"));
+  saveProfile(plain);
+  // work's profile is from before the backups: its overflow item alone.
+  yavtest::writeFile(configPath(), configOf(work));
+  keychain.writeAsClaude(claudeEnv(), work.credentials);
+  ASSERT_EQ(run({"add"}).status, 0);
+  std::string workOld = liveLogin();
+  yavtest::writeFile(profileFile("work@example.com", "credentials.json"),
+                     yav::claude::joinKeychainLogin(
+                         {*liveItem(), yav::claude::splitKeychainLogin(workOld).overflow}));
+  ASSERT_EQ(keychain.deleteAsClaude(claudeEnv()), "");
+
+  yavtest::writeFile(configPath(), configOf(home1));
+  const yavtest::ClaudeWriteResult w = keychain.writeAsClaude(claudeEnv(), home1.credentials);
+  ASSERT_TRUE(w.slot.has_value());
+  const std::map<std::string, std::string> homeBackups = backups();
+  ASSERT_EQ(homeBackups.size(), 1u) << "the stand-in backed up no overflow item";
+  const std::string homeWhole = liveLogin();
+  const std::optional<std::string> homeAsClaudeReadsIt = claudeReads();
+  const std::string homeSlotItem = yavtest::StandinKeychain::itemPath(
+      home.at("keychain"), kService + "-overflow-" + *w.slot, kAccount);
+
+  // To a login without an overflow item: home's backup is in its profile,
+  // and gone from the claude folder.
+  RunResult r = run({"plain"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), homeWhole);
+  EXPECT_EQ(yav::claude::splitKeychainLogin(homeWhole).backups, homeBackups);
+  EXPECT_TRUE(backups().empty());
+  EXPECT_EQ(claudeReads(), plain.credentials);
+
+  // And back: the backup returns byte for byte, 0600, and is what Claude
+  // Code puts back once the overflow item is missing.
+  r = run({"home"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(backups(), homeBackups);
+  for (const auto& [name, bytes] : homeBackups) {
+    EXPECT_EQ(
+        yavtest::fileMode(home.at(".claude/" + std::string(yav::claude::kBackupPrefix) + name)),
+        0600u);
+  }
+  yavtest::removeAll(homeSlotItem);
+  yavtest::ClaudeLogin seen = keychain.readAsClaude(claudeEnv());
+  EXPECT_TRUE(seen.restored);
+  EXPECT_FALSE(seen.partial);
+  EXPECT_EQ(seen.text, homeAsClaudeReadsIt);
+
+  // To a split login saved without a backup: home's goes all the same.
+  r = run({"work"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(yavtest::readFile(profileFile("home", "credentials.json")), homeWhole);
+  EXPECT_TRUE(backups().empty()) << "home's backup stands beside work's login";
+  EXPECT_TRUE(claudeReads().has_value());
+
+  // A backup whose main item the person emptied, and one that no login of
+  // yav's ever held, are kept before the switch replaces them.
+  r = run({"home"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  keychain.set(kService, kAccount, "");
+  const std::string stray = home.at(".claude/" + std::string(yav::claude::kBackupPrefix) + "stray");
+  yavtest::writeFile(stray, "c3RyYXktc2VhbGVk");
+  r = run({"plain"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(backups().empty());
+  bool found = false;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(home.at(".yavhome"))) {
+    if (!e.is_regular_file()) continue;
+    const yav::claude::KeychainLogin k =
+        yav::claude::splitKeychainLogin(yavtest::readFile(e.path().string()));
+    found = found || (k.backups.count("stray") && k.backups.at("stray") == "c3RyYXktc2VhbGVk");
+  }
+  EXPECT_TRUE(found) << "a backup held nowhere else was deleted";
+  expectNoSecretOnCommandLines();
+}
+
 // A login from a profile names the slot it was written to, which can be
 // the slot the live login's sections are in. A main item that does not land
 // leaves the live login whole; one that leaves the Keychain unsure is
