@@ -11,6 +11,9 @@ std::string keychainProgram() {
   // against a stand-in `security` on PATH, which nothing here could reach in
   // a shipped program.
   if (env::get("YAV_TEST_KEYCHAIN") == "1") {
+    // Named, it stands for the system's own program, which PATH may not
+    // find first.
+    if (std::string fixed = env::get("YAV_TEST_SECURITY"); !fixed.empty()) return fixed;
     auto [path, err] = yav::process::findProgram("security");
     return err ? "security" : path;
   }

@@ -6,6 +6,7 @@
 #include "base/fs.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "process/process.hpp"
 
 namespace yav::claude {
 
@@ -299,6 +300,13 @@ Result<std::optional<std::string>> readCredentials(const Paths& paths) {
   if (isNotExist(err)) return {std::nullopt, {}};
   if (err) return {{}, err};
   return {std::move(data), {}};
+}
+
+std::string strayKeychainProgram(const Paths& paths) {
+  if (!inKeychain(paths)) return {};
+  auto [found, err] = process::findProgram("security");
+  if (err || found == keychainProgram() || fs::sameFile(found, keychainProgram())) return {};
+  return found;
 }
 
 Result<bool> hasCredentials(const Paths& paths) {

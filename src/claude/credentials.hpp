@@ -48,6 +48,12 @@ inline bool inKeychain(const Paths& paths) {
   return !paths.keychain.service.empty();
 }
 
+// The `security` that PATH finds first, where that is not the program yav
+// runs: Claude Code, which takes it from PATH, then talks to whatever that
+// is. "" where they are the same, where PATH finds none (Claude Code says
+// so itself), and where the Keychain holds no tokens.
+std::string strayKeychainProgram(const Paths& paths);
+
 // A Mac login whose credentials Claude Code found too long for one Keychain
 // item: the main item, which names the overflow item's slot and holds the
 // key its sections are sealed with, the sealed sections, and Claude Code's

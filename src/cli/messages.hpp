@@ -173,6 +173,7 @@ enum MsgKey : int {
   MsgErrKeychainNoAnswer,
   MsgKeptUnknown,
   MsgKeptStalePlaintext,
+  MsgStraySecurity,
   MsgKeptPrevious,
   MsgFinishedSwitch,
   MsgKeptCutOff,

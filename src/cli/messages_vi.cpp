@@ -249,6 +249,11 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgKeptStalePlaintext,
      "Tệp văn bản thường %s của Claude Code cũ hơn đăng nhập của nó trong Keychain, nên đã được "
      "giữ lại trong %s"},
+    {MsgStraySecurity,
+     "Claude Code chạy chương trình security mà PATH tìm thấy trước tiên, ở đây là %s, không phải "
+     "/usr/bin/security: Claude Code có thể không tìm thấy đăng nhập của nó trong Keychain hoặc "
+     "không lưu được vào đó (bản thân yav dùng /usr/bin/security). Hãy đặt /usr/bin trước thư mục "
+     "đó trong PATH"},
     {MsgKeptPrevious,
      "Thông tin đăng nhập mới của %s không phải dạng yav biết; bản trước đó đã được giữ lại trong "
      "%s"},

@@ -251,6 +251,11 @@ Result<Outgoing> secureLive(const Files& files, const std::string& target, const
                             bool keepConfig = false) {
   auto [live, err] = claude::readLive(files.paths, keepConfig);
   if (err) return {{}, err};
+  // Told where yav reads the live login for a move, whatever it finds: the
+  // login that Claude Code reads is at stake.
+  if (std::string stray = claude::strayKeychainProgram(files.paths); !stray.empty()) {
+    files.tell({Notice::Kind::StraySecurity, stray, {}});
+  }
   Outgoing out;
   out.config = live.config;
   if (!live.present) return {out, {}};

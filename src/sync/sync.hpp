@@ -137,6 +137,8 @@ struct Notice {
                          // with other tokens; the profile was left as it was
     KeptStalePlaintext,  // path: the copy of a plaintext file left behind a
                          // Keychain login, older than it; name: that file
+    StraySecurity,       // path: the `security` PATH finds first, which Claude
+                         // Code runs, and which is not the one yav runs
   };
   Kind kind;
   std::string path;

@@ -653,6 +653,47 @@ TEST_F(InKeychain, TheOverflowBackupTravelsWithItsLoginAndNoOtherFindsIt) {
   expectNoSecretOnCommandLines();
 }
 
+// Claude Code takes `security` from PATH; yav runs the system's own. Where
+// PATH finds another first, a switch says so, and still goes through the
+// system's program.
+TEST_F(InKeychain, ASwitchTellsOfAnotherSecurityFirstOnPath) {
+  const Login home1 = makeLogin("home"), work = makeLogin("work");
+  saveProfile(home1);
+  saveProfile(work);
+  setLiveItem(home1);
+  const std::string early = home.at("early");
+  yavtest::makeDirs(early);
+  yavtest::writeFile(early + "/security", "#!/bin/sh\necho other >> \"$0.ran\"\nexit 1\n");
+  std::filesystem::permissions(early + "/security", std::filesystem::perms::owner_all);
+  struct Case {
+    std::string what;
+    std::string pathFirst;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"another first", early + ":",
+       "Claude Code runs the security program that PATH finds first, which here is " + early +
+           "/security, not /usr/bin/security: Claude Code may not find its login in the Keychain "
+           "or keep it there (yav itself uses /usr/bin/security). Put /usr/bin ahead of that "
+           "folder on PATH\n"},
+      {"the system's first", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string to : {"work", "home"}) {
+      yavtest::RunOptions opts = options({to});
+      opts.env["PATH"] = c.pathFirst + opts.env["PATH"];
+      opts.env["YAV_TEST_SECURITY"] = claude.binDir() + "/security";
+      RunResult r = yavtest::runYav(opts);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, c.out + "Switched to \"" + to + "\" (" + to + "@example.com)\n");
+    }
+    EXPECT_EQ(liveItem(), home1.credentials);
+    EXPECT_FALSE(yavtest::fileExists(early + "/security.ran")) << "yav ran PATH's security";
+  }
+}
+
 // A login from a profile names the slot it was written to, which can be
 // the slot the live login's sections are in. A main item that does not land
 // leaves the live login whole; one that leaves the Keychain unsure is
