@@ -17,7 +17,9 @@ namespace yav::claude {
 // The tokens' bytes; nullopt when there are none. Where the Keychain holds
 // them, they are read as Claude Code reads them: the item, with its
 // overflow item where it has one (see KeychainLogin), and the plaintext
-// file only while the Keychain has no login (the item missing or empty).
+// file only while the Keychain has no login (the item missing or empty);
+// the overflow item's backups come with either, and alone make a text that
+// is no login but is never dropped.
 Result<std::optional<std::string>> readCredentials(const Paths& paths);
 // Whether there are tokens. The Keychain's errors are readCredentials'.
 Result<bool> hasCredentials(const Paths& paths);
@@ -26,8 +28,9 @@ Result<bool> hasCredentials(const Paths& paths);
 // elsewhere already). The Keychain is written as Claude Code writes it: the
 // overflow item first, the unused overflow slot and a plaintext file that
 // the Keychain now stands in for deleted after, and the plaintext file
-// instead where the Keychain refuses the item for good. A write that fails
-// leaves the login that was there whole, or gives UnsettledError.
+// instead where the Keychain refuses the item for good; then the backups of
+// the overflow item that credentials carry replace those there. A write that
+// fails leaves the login that was there whole, or gives UnsettledError.
 Error writeCredentials(const Paths& paths, std::string_view credentials, bool durable = true);
 
 // A write into the Keychain failed, and what it holds now cannot be taken
