@@ -84,6 +84,8 @@ suffix=
 if [ ! -f "$lockdir/package-lock.json" ]; then
   echo "$me: Claude Code $version is not pinned in scripts/${locks##*/}/;" \
     "it is installed unpinned, as the registry has it now" >&2
+  # The main package brings the platform's one in as an optional dependency.
+  unpinned=@anthropic-ai/claude-code@$version
   suffix=-unpinned
 fi
 
@@ -92,7 +94,6 @@ linux)
   dest=$cache/claude-code-$version$suffix
   rel=node_modules/@anthropic-ai/claude-code-linux-x64/claude
   label="Claude Code $version"
-  [ -z "$suffix" ] || unpinned=$package@$version
   if [ "$(uname -s)-$(uname -m)" != Linux-x86_64 ]; then
     echo "$me: only the Linux x86-64 build is set up for the tests" >&2
     exit 1
@@ -112,8 +113,8 @@ windows)
   dest=$cache/claude-code-windows-$version$suffix
   rel=node_modules/@anthropic-ai/claude-code-win32-x64/claude.exe
   label="Claude Code $version for Windows"
-  [ -z "$suffix" ] || unpinned=$package@$version
-  # The package is an optional dependency for Windows alone; npm installs it
+  # The package is an optional dependency for Windows alone (of the pinned
+  # lockfile, or of Claude Code's main package unpinned); npm installs it
   # here only when told to take this machine for one.
   npm_ci_args=(--os=win32 --cpu=x64)
   # Running it needs Wine, a prefix and the stand-ins that the test run sets
