@@ -6,10 +6,13 @@
 #   dest     the folder to install into
 #   works    a function that tells whether a folder holds a working install
 # and may set:
-#   npm_ci_args  an array of further arguments to `npm ci`
+#   npm_ci_args  an array of further arguments to `npm ci` (or `npm install`)
+#   unpinned     a package@version to install as the registry has it now
+#                instead of the lockfile, for a release not pinned yet
 # install_pinned then installs into dest unless a working install is there.
 # Only the lockfile's packages come in, each checked against its sha512, and
-# no package scripts run.
+# no package scripts run. An unpinned install is checked only against the
+# sha512 that the registry names today.
 install_pinned() {
   works "$dest" && return 0
   local cache
@@ -24,9 +27,15 @@ install_pinned() {
   trap 'rm -rf "$work"' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  cp "$lockdir/package.json" "$lockdir/package-lock.json" "$work/"
-  echo "Installing $label into $dest" >&2
-  (cd "$work" && npm ci --ignore-scripts --no-audit --no-fund ${npm_ci_args[@]+"${npm_ci_args[@]}"} >&2)
+  if [ -n "${unpinned:-}" ]; then
+    echo "Installing $label into $dest, unpinned: $unpinned as the registry has it now" >&2
+    (cd "$work" && npm install --no-save --ignore-scripts --no-audit --no-fund \
+      ${npm_ci_args[@]+"${npm_ci_args[@]}"} "$unpinned" >&2)
+  else
+    cp "$lockdir/package.json" "$lockdir/package-lock.json" "$work/"
+    echo "Installing $label into $dest" >&2
+    (cd "$work" && npm ci --ignore-scripts --no-audit --no-fund ${npm_ci_args[@]+"${npm_ci_args[@]}"} >&2)
+  fi
   if ! works "$work"; then
     echo "$me: the installed $label does not work" >&2
     exit 1

@@ -2,8 +2,16 @@
 # Runs the Windows test binary under Wine in a scratch prefix, with the real
 # Windows Claude Code (from scripts/claude-code.sh) for the tests that run
 # yav against it, and with no way out to the network.
+#   wine-test.sh [--claude-version V] BUILD_DIR [gtest args...]
+# --claude-version takes that release of Claude Code (as claude-code.sh
+# --version does) instead of the newest pinned one.
 set -euo pipefail
-build=${1:?usage: wine-test.sh BUILD_DIR [gtest args...]}
+claude_version=()
+if [ "${1:-}" = --claude-version ]; then
+  claude_version=(--version "${2:?usage: wine-test.sh [--claude-version V] BUILD_DIR [gtest args...]}")
+  shift 2
+fi
+build=${1:?usage: wine-test.sh [--claude-version V] BUILD_DIR [gtest args...]}
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=-all
@@ -14,18 +22,21 @@ cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"; }
 trap cleanup EXIT
 
 # The pinned claude.exe in a folder of its own, beside the one library it
-# imports that Wine lacks (built with the tests). A hard link where the cache
-# shares the file system, since the program is 300 MB. An install that fails
+# imports that Wine lacks (built with the tests). Newer releases also import
+# a kernel32 function that Wine 8 lacks; the copy here imports a harmless one
+# that it has instead (see tools/wine_imports.cpp), and the cached program,
+# which other runs share, stays as npm checked it. An install that fails
 # stops the run: the tests need the real thing.
-claude=$("$here/claude-code.sh" windows)
-dll=$build/bcryptprimitives.dll
-if [ ! -f "$dll" ]; then
-  echo "wine-test.sh: $dll is missing; it is built with the tests" >&2
-  exit 1
-fi
+claude=$("$here/claude-code.sh" windows ${claude_version[@]+"${claude_version[@]}"})
+for helper in bcryptprimitives.dll wine_imports; do
+  if [ ! -f "$build/$helper" ]; then
+    echo "wine-test.sh: $build/$helper is missing; it is built with the tests" >&2
+    exit 1
+  fi
+done
 mkdir "$scratch/claude"
-ln "$claude" "$scratch/claude/claude.exe" 2>/dev/null || cp "$claude" "$scratch/claude/claude.exe"
-cp "$dll" "$scratch/claude/"
+"$build/wine_imports" "$claude" "$scratch/claude/claude.exe"
+cp "$build/bcryptprimitives.dll" "$scratch/claude/"
 YAV_REAL_CLAUDE=$(printf 'Z:%s' "$scratch/claude/claude.exe" | tr / '\\')
 export YAV_REAL_CLAUDE
 

@@ -1,7 +1,9 @@
 // The real Claude Code for tests that run it: the build that
 // scripts/claude-code.sh installs and prints, named by YAV_REAL_CLAUDE (on
 // Windows, the claude.exe that scripts/wine-test.sh sets up for Wine), and
-// a scratch home in which yav and that Claude Code meet.
+// a scratch home in which yav and that Claude Code meet. A test suite that
+// runs it belongs in REAL_CLAUDE_SUITES in the Makefile, which runs those
+// suites against each pinned release and against a new one.
 #pragma once
 
 #include <gtest/gtest.h>
