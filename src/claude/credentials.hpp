@@ -1,6 +1,7 @@
 // Claude Code's tokens where this system keeps them: the credentials file,
-// or on macOS the login Keychain (Paths::Keychain), with Claude Code's
-// plaintext file beside it for when the Keychain holds none. Every read,
+// or on macOS the login Keychain (Paths::keychain) and on Windows the
+// Credential Manager (Paths::credman), each with Claude Code's plaintext
+// file beside it for when the items hold none. Every read,
 // write and removal of live or session tokens goes through here.
 #pragma once
 
@@ -45,6 +46,16 @@ Error removeCredentials(const Paths& paths);
 
 inline bool inKeychain(const Paths& paths) {
   return !paths.keychain.service.empty();
+}
+
+inline bool inCredman(const Paths& paths) {
+  return !paths.credman.target.empty();
+}
+
+// Whether the tokens are kept in the system's items (the Keychain, the
+// Credential Manager) rather than in the credentials file alone.
+inline bool inItems(const Paths& paths) {
+  return inKeychain(paths) || inCredman(paths);
 }
 
 // A Mac login whose credentials Claude Code found too long for one Keychain

@@ -5,6 +5,7 @@
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
+#include "base/json.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
 #include "claude/backend.hpp"
@@ -31,6 +32,12 @@ Paths pathsOf(const std::string& folder, const std::string& usualConfig, const S
         keychainAccount(detail::keychainAccount())};
   }
   chooseConfig(paths, folder, usualConfig);
+  const std::string credmanAccount = detail::credmanAccount();
+  if (!credmanAccount.empty() && credmanOn(paths.config)) {
+    paths.credman = credmanItem(
+        keychainService(storage.hashed, !env::get("CLAUDE_CODE_CUSTOM_OAUTH_URL").empty()),
+        credmanAccount);
+  }
   return paths;
 }
 
@@ -58,6 +65,21 @@ std::string keychainAccount(std::string_view loginName) {
     return "claude-code-user";
   }
   return std::string(loginName);
+}
+
+bool credmanOn(const std::string& config) {
+  std::string forced =
+      text::toLower(text::trimSpace(env::get("CLAUDE_CODE_FORCE_WINDOWS_CREDMAN")));
+  if (forced == "1" || forced == "true" || forced == "yes" || forced == "on") return true;
+  auto [data, err] = fs::readFile(config);
+  if (err) return false;
+  const json::ObjectView features =
+      json::objectOf(json::memberOf(json::objectOf(data), "cachedGrowthBookFeatures"));
+  return json::memberOf(features, "tengu_windows_credman") == "true";
+}
+
+credman::Item credmanItem(const std::string& service, const std::string& account) {
+  return {service + "/" + account, account};
 }
 
 std::vector<lock::Folder> lockFolders(const Paths& paths) {

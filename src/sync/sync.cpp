@@ -198,10 +198,11 @@ Result<Owner> ownerOf(const Files& files, const claude::Login& live) {
     return {owner, {}};
   }
   // In the Keychain one item is one place, named after the folder's text.
-  const bool shared = claude::inKeychain(files.paths)
-                          ? usual.keychain.service == files.paths.keychain.service &&
-                                usual.keychain.account == files.paths.keychain.account
-                          : fs::sameFile(usual.credentials, files.paths.credentials);
+  const bool shared =
+      claude::inCredman(files.paths)    ? usual.credman.target == files.paths.credman.target
+      : claude::inKeychain(files.paths) ? usual.keychain.service == files.paths.keychain.service &&
+                                              usual.keychain.account == files.paths.keychain.account
+                                        : fs::sameFile(usual.credentials, files.paths.credentials);
   if (!shared) return {owner, {}};
   const claude::Account other = claude::configAccount(usual);
   if (!other.uuid.empty() && !claude::sameAccount(other, owner.account)) {
@@ -378,7 +379,7 @@ Result<claude::Login> notedProfile(const Files& files, const std::string& name) 
 // a split login has the new account's credentials beside the old account's
 // name; Claude Code may have refreshed them since.
 Error recover(const Files& files) {
-  const bool inKeychain = claude::inKeychain(files.paths);
+  const bool inKeychain = claude::inItems(files.paths);
   std::optional<std::string> stagedCredentials;
   claude::Account stagedFor;
   if (!inKeychain) {
