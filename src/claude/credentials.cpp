@@ -205,6 +205,10 @@ Error writeCredman(const Paths& paths, std::string_view credentials) {
 
 }  // namespace
 
+bool inCredman(const Paths& paths) {
+  return !paths.credman.target.empty() && credmanOn(paths.config);
+}
+
 std::string joinKeychainLogin(const KeychainLogin& login) {
   if (!login.overflow) return login.item;
   // Hex keeps any bytes exactly, whatever the items hold.

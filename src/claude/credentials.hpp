@@ -48,9 +48,10 @@ inline bool inKeychain(const Paths& paths) {
   return !paths.keychain.service.empty();
 }
 
-inline bool inCredman(const Paths& paths) {
-  return !paths.credman.target.empty();
-}
+// Whether the Credential Manager holds the tokens now: Claude Code on
+// Windows with its storage there switched on. The config is read for it
+// unless the variable says so; call it where the tokens are read.
+bool inCredman(const Paths& paths);
 
 // Whether the tokens are kept in the system's items (the Keychain, the
 // Credential Manager) rather than in the credentials file alone.

@@ -9,6 +9,7 @@
 #include "base/sha256.hpp"
 #include "base/text.hpp"
 #include "claude/backend.hpp"
+#include "claude/config_file.hpp"
 
 namespace yav::claude {
 
@@ -33,7 +34,7 @@ Paths pathsOf(const std::string& folder, const std::string& usualConfig, const S
   }
   chooseConfig(paths, folder, usualConfig);
   const std::string credmanAccount = detail::credmanAccount();
-  if (!credmanAccount.empty() && credmanOn(paths.config)) {
+  if (!credmanAccount.empty()) {
     paths.credman = credmanItem(
         keychainService(storage.hashed, !env::get("CLAUDE_CODE_CUSTOM_OAUTH_URL").empty()),
         credmanAccount);
@@ -71,10 +72,14 @@ bool credmanOn(const std::string& config) {
   std::string forced =
       text::toLower(text::trimSpace(env::get("CLAUDE_CODE_FORCE_WINDOWS_CREDMAN")));
   if (forced == "1" || forced == "true" || forced == "yes" || forced == "on") return true;
-  auto [data, err] = fs::readFile(config);
-  if (err) return false;
+  // The config can run to gigabytes, past what yav reads at all; most hold
+  // no word of the feature, and are not parsed for it.
+  auto [bytes, err] = fs::readFileBytes(config, kMaxConfigSize);
+  if (err || bytes.view().find("\"tengu_windows_credman\"") == std::string_view::npos) {
+    return false;
+  }
   const json::ObjectView features =
-      json::objectOf(json::memberOf(json::objectOf(data), "cachedGrowthBookFeatures"));
+      json::objectOf(json::memberOf(json::objectOf(bytes.view()), "cachedGrowthBookFeatures"));
   return json::memberOf(features, "tengu_windows_credman") == "true";
 }
 

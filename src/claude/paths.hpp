@@ -30,10 +30,11 @@ struct Paths {
   keychain::Item keychain = {};
   // The claude folder: its refresh locks and settings are there.
   std::string folder = {};
-  // The Credential Manager item that holds the tokens where Claude Code for
-  // Windows keeps them there (see credmanOn); an empty target when it does
-  // not. Like the Keychain, it leaves credentials as the plaintext file
-  // Claude Code reads while no item holds a login.
+  // The Credential Manager item that holds the tokens on Windows, where
+  // Claude Code keeps them there once its storage is on (see credmanOn; the
+  // config is read for it only when the tokens are, under the same locks);
+  // an empty target elsewhere. Like the Keychain, it leaves credentials as
+  // the plaintext file Claude Code reads while no item holds a login.
   credman::Item credman = {};
 };
 

@@ -366,6 +366,9 @@ void App::tellNotice(const sync::Notice& n) const {
     case Kind::KeptStalePlaintext:
       writeln(t(MsgKeptStalePlaintext, {n.name, n.path}));
       return;
+    case Kind::KeptBehindCredman:
+      writeln(t(MsgKeptBehindCredman, {n.name, n.path}));
+      return;
   }
 }
 

@@ -173,6 +173,7 @@ enum MsgKey : int {
   MsgErrKeychainNoAnswer,
   MsgKeptUnknown,
   MsgKeptStalePlaintext,
+  MsgKeptBehindCredman,
   MsgKeptPrevious,
   MsgFinishedSwitch,
   MsgKeptCutOff,

@@ -249,6 +249,9 @@ constexpr Catalog messagesEN = makeCatalog({
     {MsgKeptStalePlaintext,
      "Claude Code's plaintext file %s was older than its login in the Keychain, so it was kept in "
      "%s"},
+    {MsgKeptBehindCredman,
+     "Claude Code's plaintext file %s was older than its login in the Credential Manager, so it "
+     "was kept in %s"},
     {MsgKeptPrevious,
      "The new credentials of %s are not a login yav knows; its previous ones were kept in %s"},
     {MsgFinishedSwitch, "Finished a switch to %s that was cut off"},

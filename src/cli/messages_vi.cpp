@@ -249,6 +249,9 @@ constexpr Catalog messagesVI = makeCatalog({
     {MsgKeptStalePlaintext,
      "Tệp văn bản thường %s của Claude Code cũ hơn đăng nhập của nó trong Keychain, nên đã được "
      "giữ lại trong %s"},
+    {MsgKeptBehindCredman,
+     "Tệp văn bản thường %s của Claude Code cũ hơn đăng nhập của nó trong Trình quản lý thông tin "
+     "xác thực (Credential Manager), nên đã được giữ lại trong %s"},
     {MsgKeptPrevious,
      "Thông tin đăng nhập mới của %s không phải dạng yav biết; bản trước đó đã được giữ lại trong "
      "%s"},

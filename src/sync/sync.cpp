@@ -484,6 +484,20 @@ Error backup(const Files& files) {
   return backupOnce(files);
 }
 
+Error keepBehindItems(const Files& files) {
+  if (!claude::inCredman(files.paths)) return {};
+  auto [held, err] = takeLocks(files);
+  if (err) return err;
+  auto [file, ferr] = fs::readFile(files.paths.credentials);
+  if (isNotExist(ferr)) return {};
+  if (ferr) return ferr;
+  auto [live, lerr] = claude::readCredentials(files.paths);
+  if (lerr) return lerr;
+  // The file is what Claude Code reads while no item holds a login.
+  if (live == file) return {};
+  return keepUnheld(files, file, {Notice::Kind::KeptBehindCredman, {}, files.paths.credentials});
+}
+
 namespace {
 
 // The switch itself, with the outgoing login safe: login replaces Claude
@@ -669,7 +683,10 @@ Error takeOut(const Files& files, Secure secure) {
   auto [stale, serr] = claude::readCredentials(files.paths);
   if (serr) return serr;
   if (!stale) return {};
-  const Notice told{Notice::Kind::KeptStalePlaintext, {}, files.paths.credentials};
+  const Notice told{claude::inCredman(files.paths) ? Notice::Kind::KeptBehindCredman
+                                                   : Notice::Kind::KeptStalePlaintext,
+                    {},
+                    files.paths.credentials};
   if (Error kerr = keepUnheld(files, *stale, told)) return kerr;
   return claude::removeCredentials(files.paths);
 }

@@ -137,6 +137,7 @@ struct Notice {
                          // with other tokens; the profile was left as it was
     KeptStalePlaintext,  // path: the copy of a plaintext file left behind a
                          // Keychain login, older than it; name: that file
+    KeptBehindCredman,   // the same behind a login in the Credential Manager
   };
   Kind kind;
   std::string path;
@@ -161,6 +162,12 @@ using NameCheck = std::function<Error(const std::string& name)>;
 
 // Makes the one-time backup of Claude Code's two files.
 Error backup(const Files& files);
+
+// Keeps a plaintext credentials file that stands behind a login in the
+// Credential Manager before Claude Code's own logout, which deletes it
+// with the items: Claude Code no longer reads it, and its bytes may be
+// held nowhere else.
+Error keepBehindItems(const Files& files);
 
 // Switches Claude Code to login, the profile target's: backs up once, saves
 // the live account's newest tokens into its own profile, then writes login

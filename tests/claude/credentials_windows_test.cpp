@@ -4,6 +4,7 @@
 // piece or in chunks, and a logout and a session must find it there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/json.hpp"
@@ -47,6 +48,17 @@ void putLogin(const yav::credman::Item& login, const std::string& credentials) {
     ASSERT_FALSE(yav::credman::write(yav::credman::chunkItem(login, i), split.chunks[i]));
   }
   ASSERT_FALSE(yav::credman::write(yav::credman::manifestItem(login), split.manifest));
+}
+
+// Whether a file under folder holds exactly bytes.
+bool heldUnder(const std::string& folder, const std::string& bytes) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (entry.is_regular_file(ec) && yavtest::readFile(entry.path().string()) == bytes) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class RealClaudeCredman : public yavtest::RealClaudeHome {
@@ -131,10 +143,22 @@ TEST_F(RealClaudeCredman, APlaintextFileBehindTheItemIsLeftAlone) {
 TEST_F(RealClaudeCredman, LogoutDeletesTheItemThroughClaudeCodesOwnLogout) {
   ASSERT_NO_FATAL_FAILURE(saveBoth());
   ASSERT_NO_FATAL_FAILURE(putLogin(kLive, refreshed(alice, true)));
+  // Claude Code's logout deletes a plaintext file behind the items too,
+  // whose bytes are nowhere else: yav keeps them first.
+  const RealLogin carol = yavtest::makeRealLogin("carol", "Carol", '3');
+  yavtest::writeFile(credentialsPath(), carol.credentials);
   const std::string bobCredentials = yavtest::readFile(profileFile(bob, "credentials.json"));
   RunResult r = yav({"logout"}, "y\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Logged out alice@example.com."), std::string::npos) << r.out;
+  const std::string told = "Claude Code's plaintext file " + credentialsPath() +
+                           " was older than its login in the Credential Manager, so it was kept "
+                           "in ";
+  const std::size_t at = r.out.find(told);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string kept = r.out.substr(at + told.size(), r.out.find('\n', at) - at - told.size());
+  EXPECT_EQ(yavtest::readFile(kept), carol.credentials);
+  EXPECT_FALSE(yavtest::fileExists(credentialsPath()));
   EXPECT_FALSE(item(kLive.target));
   EXPECT_FALSE(item(yav::credman::manifestItem(kLive).target));
   EXPECT_FALSE(item(yav::credman::chunkItem(kLive, 0).target));
@@ -149,15 +173,22 @@ TEST_F(RealClaudeCredman, ASessionHasAnItemOfItsOwn) {
   const std::string folder = inHome(".yavhome/sessions/" + bob.email() + "/claude");
   const yav::credman::Item own =
       yav::claude::credmanItem(yav::claude::keychainService(folder), "claude-code-user");
-  clearItems(own);
+  // A login found in the session's item beforehand is kept, and not what
+  // Claude Code reads there: its plan tells it from bob's.
+  std::string dave = yavtest::makeRealLogin("dave", "Dave", '4').credentials;
+  dave.replace(dave.find("\"pro\""), 5, "\"max\"");
+  ASSERT_NO_FATAL_FAILURE(putLogin(own, dave));
   RunResult r = yav({"run", "bob", "auth", "status", "--json"});
   EXPECT_FALSE(item(own.target)) << "the session's item outlived it";
   clearItems(own);
   ASSERT_EQ(r.status, 0) << r.err;
-  auto [s, err] = yav::json::decodeObject(r.out);
+  // After yav's word of the login it kept.
+  auto [s, err] = yav::json::decodeObject(r.out.substr(std::min(r.out.find('{'), r.out.size())));
   ASSERT_FALSE(err) << "auth status in the session: " << r.out << r.err;
   EXPECT_EQ(s["loggedIn"], "true");
   EXPECT_EQ(yav::json::decodeString(s["email"]).value_or(""), bob.email());
+  EXPECT_EQ(yav::json::decodeString(s["subscriptionType"]).value_or(""), "pro");
+  EXPECT_TRUE(heldUnder(inHome(".yavhome"), dave)) << "the session's old item was lost";
   // The live login stays where it was: the plaintext file, no item yet.
   EXPECT_FALSE(item(kLive.target));
   EXPECT_EQ(yavtest::readFile(credentialsPath()), alice.credentials);
