@@ -206,7 +206,12 @@ Error writeCredman(const Paths& paths, std::string_view credentials) {
 }  // namespace
 
 bool inCredman(const Paths& paths) {
-  return !paths.credman.target.empty() && credmanOn(paths.config);
+  if (paths.credman.target.empty()) return false;
+  if (std::optional<bool> on = credmanOn(paths.config)) return *on;
+  // A config held open now: an item there tells that the storage is on, as
+  // Claude Code writes none otherwise.
+  auto [item, err] = readCredmanItems(paths.credman);
+  return err || item.has_value();
 }
 
 std::string joinKeychainLogin(const KeychainLogin& login) {

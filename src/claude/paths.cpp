@@ -1,6 +1,7 @@
 #include "claude/paths.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "base/env.hpp"
@@ -68,19 +69,27 @@ std::string keychainAccount(std::string_view loginName) {
   return std::string(loginName);
 }
 
-bool credmanOn(const std::string& config) {
+std::optional<bool> credmanOn(const std::string& config) {
   std::string forced =
       text::toLower(text::trimSpace(env::get("CLAUDE_CODE_FORCE_WINDOWS_CREDMAN")));
   if (forced == "1" || forced == "true" || forced == "yes" || forced == "on") return true;
+  // Once a run for each config: a config held open by another program is
+  // not waited for here, where every read of the tokens asks, but left to
+  // the read of the config that follows.
+  static std::map<std::string, bool> known;
+  if (auto it = known.find(config); it != known.end()) return it->second;
+  const fs::Impatient now;
   // The config can run to gigabytes, past what yav reads at all; most hold
   // no word of the feature, and are not parsed for it.
   auto [bytes, err] = fs::readFileBytes(config, kMaxConfigSize);
-  if (err || bytes.view().find("\"tengu_windows_credman\"") == std::string_view::npos) {
-    return false;
+  if (isNotExist(err)) return known[config] = false;
+  if (err) return std::nullopt;
+  if (bytes.view().find("\"tengu_windows_credman\"") == std::string_view::npos) {
+    return known[config] = false;
   }
   const json::ObjectView features =
       json::objectOf(json::memberOf(json::objectOf(bytes.view()), "cachedGrowthBookFeatures"));
-  return json::memberOf(features, "tengu_windows_credman") == "true";
+  return known[config] = json::memberOf(features, "tengu_windows_credman") == "true";
 }
 
 credman::Item credmanItem(const std::string& service, const std::string& account) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,7 +83,8 @@ std::string keychainAccount(std::string_view loginName);
 // with CLAUDE_CODE_FORCE_WINDOWS_CREDMAN set to a true value, or with the
 // feature tengu_windows_credman on in the features it keeps in config (which
 // Anthropic turns on from its side). Claude Code reads no item otherwise.
-bool credmanOn(const std::string& config);
+// nullopt when the config cannot be read now.
+std::optional<bool> credmanOn(const std::string& config);
 
 // The target name of Claude Code's item: "<service>/<account>".
 credman::Item credmanItem(const std::string& service, const std::string& account);

@@ -92,7 +92,6 @@ TEST(CredmanItems, ChunksAndManifestAreNamedAsClaudeCodeNamesThem) {
 // variable or by the feature it keeps in its config.
 TEST(CredmanOn, FollowsTheVariableAndTheCachedFeature) {
   yavtest::TempDir dir;
-  const std::string config = dir.at("claude.json");
   struct Case {
     std::optional<std::string> variable;
     std::string config;
@@ -108,8 +107,11 @@ TEST(CredmanOn, FollowsTheVariableAndTheCachedFeature) {
       {std::nullopt, R"({"cachedGrowthBookFeatures":{"other":true}})", false},
       {std::nullopt, R"({"tengu_windows_credman":true})", false},
   };
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variable.value_or("(unset)") + " " + c.config);
+    // A config of its own each time: what a config says is taken once a run.
+    const std::string config = dir.at("claude" + std::to_string(++n) + ".json");
     yavtest::ScopedEnv forced("CLAUDE_CODE_FORCE_WINDOWS_CREDMAN", c.variable);
     yavtest::writeFile(config, c.config);
     EXPECT_EQ(claude::credmanOn(config), c.on);
