@@ -207,11 +207,16 @@ Error writeCredman(const Paths& paths, std::string_view credentials) {
 
 bool inCredman(const Paths& paths) {
   if (paths.credman.target.empty()) return false;
-  if (std::optional<bool> on = credmanOn(paths.config)) return *on;
-  // A config held open now: an item there tells that the storage is on, as
-  // Claude Code writes none otherwise.
+  // With no item, Claude Code reads the plaintext file whatever its feature
+  // says, and so does yav, which then has no need to read a config that
+  // Claude Code may be rewriting; only the variable sends a write into the
+  // Credential Manager before Claude Code has made an item there.
   auto [item, err] = readCredmanItems(paths.credman);
-  return err || item.has_value();
+  if (err) return true;
+  if (!item) return credmanForced();
+  // A config held open now: the item tells that the storage is on, as
+  // Claude Code writes none otherwise.
+  return credmanOn(paths.config).value_or(true);
 }
 
 std::string joinKeychainLogin(const KeychainLogin& login) {

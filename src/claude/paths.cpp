@@ -69,10 +69,14 @@ std::string keychainAccount(std::string_view loginName) {
   return std::string(loginName);
 }
 
-std::optional<bool> credmanOn(const std::string& config) {
+bool credmanForced() {
   std::string forced =
       text::toLower(text::trimSpace(env::get("CLAUDE_CODE_FORCE_WINDOWS_CREDMAN")));
-  if (forced == "1" || forced == "true" || forced == "yes" || forced == "on") return true;
+  return forced == "1" || forced == "true" || forced == "yes" || forced == "on";
+}
+
+std::optional<bool> credmanOn(const std::string& config) {
+  if (credmanForced()) return true;
   // Once a run for each config: a config held open by another program is
   // not waited for here, where every read of the tokens asks, but left to
   // the read of the config that follows.

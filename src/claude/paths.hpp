@@ -85,6 +85,8 @@ std::string keychainAccount(std::string_view loginName);
 // Anthropic turns on from its side). Claude Code reads no item otherwise.
 // nullopt when the config cannot be read now.
 std::optional<bool> credmanOn(const std::string& config);
+// Whether the variable alone switches it on.
+bool credmanForced();
 
 // The target name of Claude Code's item: "<service>/<account>".
 credman::Item credmanItem(const std::string& service, const std::string& account);
