@@ -133,4 +133,9 @@ std::string hexEncode(std::string_view bytes);
 // count or anything that is not a digit.
 std::optional<std::string> hexDecode(std::string_view digits);
 
+// The bytes in standard base64 with '=' padding, and back; nullopt for text
+// that is not that.
+std::string base64Encode(std::string_view bytes);
+std::optional<std::string> base64Decode(std::string_view text);
+
 }  // namespace yav::text

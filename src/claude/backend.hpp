@@ -13,4 +13,8 @@ std::string keychainProgram();
 // when there is none (keychainAccount makes the account of it).
 std::string keychainAccount();
 
+// The user name Claude Code files its Credential Manager item under, where
+// this system has one; "" elsewhere.
+std::string credmanAccount();
+
 }  // namespace yav::claude::detail

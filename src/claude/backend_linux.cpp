@@ -27,4 +27,8 @@ std::string keychainAccount() {
   return env::get("USER");
 }
 
+std::string credmanAccount() {
+  return {};
+}
+
 }  // namespace yav::claude::detail

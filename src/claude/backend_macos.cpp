@@ -21,4 +21,8 @@ std::string keychainAccount() {
   return {};
 }
 
+std::string credmanAccount() {
+  return {};
+}
+
 }  // namespace yav::claude::detail

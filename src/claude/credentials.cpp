@@ -6,6 +6,7 @@
 #include "base/fs.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "credman/credman.hpp"
 #include "process/process.hpp"
 
 namespace yav::claude {
@@ -191,7 +192,88 @@ Error writeKeychain(const Paths& paths, std::string_view credentials) {
   return {};
 }
 
+// --- The Credential Manager, which Claude Code for Windows may keep its
+// login in: the manifest's chunks first, else the one item, else the
+// plaintext file, as Claude Code reads them.
+
+// The chunks of a login a manifest stands for, read from first on until one
+// is missing.
+Error removeChunks(const credman::Item& login, std::size_t first) {
+  for (std::size_t i = first;; ++i) {
+    const credman::Item chunk = credman::chunkItem(login, i);
+    auto [blob, err] = credman::read(chunk.target);
+    if (err) return err;
+    if (!blob) return {};
+    if (Error rerr = credman::remove(chunk.target)) return rerr;
+  }
+}
+
+// A login in the Credential Manager, as its bytes; nullopt when neither the
+// manifest nor the one item is there. Chunks that do not make up what
+// their manifest says are an error, never no login: yav would otherwise
+// write over the only copy of a login it could not read.
+Result<std::optional<std::string>> readCredmanItems(const credman::Item& login) {
+  auto [manifest, merr] = credman::read(credman::manifestItem(login).target);
+  if (merr) return {{}, merr};
+  if (manifest) {
+    std::optional<credman::Manifest> m = credman::parseManifest(*manifest);
+    std::vector<std::string> chunks;
+    for (std::size_t i = 0; m && i < m->count; ++i) {
+      auto [chunk, cerr] = credman::read(credman::chunkItem(login, i).target);
+      if (cerr) return {{}, cerr};
+      if (!chunk) break;
+      chunks.push_back(std::move(*chunk));
+    }
+    std::optional<std::string> joined = m ? credman::joinChunks(*m, chunks) : std::nullopt;
+    if (!joined) {
+      return {{},
+              newError("the Credential Manager's chunks of " + login.target +
+                       " do not make up the login their manifest names")};
+    }
+    return {std::move(joined), {}};
+  }
+  return credman::read(login.target);
+}
+
+Error writeCredman(const Paths& paths, std::string_view credentials) {
+  const credman::Item& login = paths.credman;
+  auto [before, rerr] = readCredmanItems(login);
+  if (rerr) return rerr;
+  const credman::Split split = credman::splitLogin(credentials);
+  if (split.single) {
+    if (Error err = credman::write(login, *split.single)) return err;
+    // The manifest goes first: while it is there, it is what is read.
+    if (Error err = credman::remove(credman::manifestItem(login).target)) return err;
+    (void)removeChunks(login, 0);
+  } else {
+    for (std::size_t i = 0; i < split.chunks.size(); ++i) {
+      if (Error err = credman::write(credman::chunkItem(login, i), split.chunks[i])) return err;
+    }
+    if (Error err = credman::write(credman::manifestItem(login), split.manifest)) return err;
+    (void)credman::remove(login.target);
+    (void)removeChunks(login, split.chunks.size());
+  }
+  // As Claude Code does once its login has moved out of the plaintext file:
+  // the caller has made that file's login safe already.
+  if (!answers(before)) (void)removeFile(paths.credentials);
+  return {};
+}
+
 }  // namespace
+
+bool inCredman(const Paths& paths) {
+  if (paths.credman.target.empty()) return false;
+  // With no item, Claude Code reads the plaintext file whatever its feature
+  // says, and so does yav, which then has no need to read a config that
+  // Claude Code may be rewriting; only the variable sends a write into the
+  // Credential Manager before Claude Code has made an item there.
+  auto [item, err] = readCredmanItems(paths.credman);
+  if (err) return true;
+  if (!item) return credmanForced();
+  // A config held open now: the item tells that the storage is on, as
+  // Claude Code writes none otherwise.
+  return credmanOn(paths.config).value_or(true);
+}
 
 std::string joinKeychainLogin(const KeychainLogin& login) {
   if (!login.overflow && login.backups.empty()) return login.item;
@@ -259,6 +341,15 @@ std::string overflowSlot(std::string_view item) {
 }
 
 Result<std::optional<std::string>> readCredentials(const Paths& paths) {
+  if (inCredman(paths)) {
+    auto [item, err] = readCredmanItems(paths.credman);
+    if (err) return {{}, err};
+    if (answers(item)) return {std::move(item), {}};
+    auto [data, ferr] = fs::readFile(paths.credentials);
+    if (isNotExist(ferr)) return {std::move(item), {}};
+    if (ferr) return {{}, ferr};
+    return {std::move(data), {}};
+  }
   if (inKeychain(paths)) {
     auto [item, err] = readItem(paths);
     if (err) return {{}, err};
@@ -310,6 +401,11 @@ std::string strayKeychainProgram(const Paths& paths) {
 }
 
 Result<bool> hasCredentials(const Paths& paths) {
+  if (inCredman(paths)) {
+    auto [item, err] = readCredmanItems(paths.credman);
+    if (err) return {false, err};
+    return {item.has_value() || fs::exists(paths.credentials), {}};
+  }
   if (inKeychain(paths)) {
     auto [exists, err] = keychainOf().exists(paths.keychain);
     if (err) return {false, err};
@@ -322,12 +418,25 @@ Result<bool> hasCredentials(const Paths& paths) {
 }
 
 Error writeCredentials(const Paths& paths, std::string_view credentials, bool durable) {
+  if (inCredman(paths)) return writeCredman(paths, credentials);
   if (inKeychain(paths)) return writeKeychain(paths, credentials);
   if (!durable) return atomicfile::writeCopy(paths.credentials, credentials, 0600);
   return atomicfile::write(paths.credentials, credentials, 0600);
 }
 
 Error removeCredentials(const Paths& paths) {
+  if (inCredman(paths)) {
+    auto [item, err] = readCredmanItems(paths.credman);
+    if (err) return err;
+    // As with the Keychain, a plaintext file behind a login in the items is
+    // left alone: its bytes may be nowhere else.
+    if (!answers(item)) {
+      if (Error ferr = removeFile(paths.credentials)) return ferr;
+    }
+    if (Error merr = credman::remove(credman::manifestItem(paths.credman).target)) return merr;
+    if (Error cerr = removeChunks(paths.credman, 0)) return cerr;
+    return credman::remove(paths.credman.target);
+  }
   if (inKeychain(paths)) {
     auto [item, err] = readItem(paths);
     if (err) return err;

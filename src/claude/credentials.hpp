@@ -1,6 +1,7 @@
 // Claude Code's tokens where this system keeps them: the credentials file,
-// or on macOS the login Keychain (Paths::Keychain), with Claude Code's
-// plaintext file beside it for when the Keychain holds none. Every read,
+// or on macOS the login Keychain (Paths::keychain) and on Windows the
+// Credential Manager (Paths::credman), each with Claude Code's plaintext
+// file beside it for when the items hold none. Every read,
 // write and removal of live or session tokens goes through here.
 #pragma once
 
@@ -56,6 +57,16 @@ inline bool inKeychain(const Paths& paths) {
 // is. "" where they are the same, where PATH finds none (Claude Code says
 // so itself), and where the Keychain holds no tokens.
 std::string strayKeychainProgram(const Paths& paths);
+// Whether the Credential Manager holds the tokens now: Claude Code on
+// Windows with its storage there switched on. The config is read for it
+// unless the variable says so; call it where the tokens are read.
+bool inCredman(const Paths& paths);
+
+// Whether the tokens are kept in the system's items (the Keychain, the
+// Credential Manager) rather than in the credentials file alone.
+inline bool inItems(const Paths& paths) {
+  return inKeychain(paths) || inCredman(paths);
+}
 
 // A Mac login whose credentials Claude Code found too long for one Keychain
 // item: the main item, which names the overflow item's slot and holds the

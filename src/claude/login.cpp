@@ -223,7 +223,7 @@ Result<StagedLogin> stageLogin(const Paths& paths, const Login& login, const Con
   // crash or a full disk can split the login between the two files only in
   // the instant between the two renames.
   StagedLogin staged{paths, {}, {}, {}};
-  if (inKeychain(paths)) {
+  if (inItems(paths)) {
     staged.keychainCredentials = login.credentials;
   } else {
     auto [credentials, cerr] = atomicfile::stage(paths.credentials, login.credentials, 0600);
@@ -261,9 +261,8 @@ void discardLogin(const StagedLogin& staged) {
 }
 
 Error commitLogin(const StagedLogin& staged, const std::optional<std::string>& previous) {
-  Error cerr = inKeychain(staged.paths)
-                   ? writeCredentials(staged.paths, staged.keychainCredentials)
-                   : atomicfile::commitFirst(staged.credentials, staged.config);
+  Error cerr = inItems(staged.paths) ? writeCredentials(staged.paths, staged.keychainCredentials)
+                                     : atomicfile::commitFirst(staged.credentials, staged.config);
   if (cerr) {
     atomicfile::discard(staged.config);
     // Items that may be the new login's stand beside the old account's name.

@@ -1,13 +1,16 @@
 #include "claude/paths.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
+#include "base/json.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
 #include "claude/backend.hpp"
+#include "claude/config_file.hpp"
 
 namespace yav::claude {
 
@@ -31,6 +34,12 @@ Paths pathsOf(const std::string& folder, const std::string& usualConfig, const S
         keychainAccount(detail::keychainAccount())};
   }
   chooseConfig(paths, folder, usualConfig);
+  const std::string credmanAccount = detail::credmanAccount();
+  if (!credmanAccount.empty()) {
+    paths.credman = credmanItem(
+        keychainService(storage.hashed, !env::get("CLAUDE_CODE_CUSTOM_OAUTH_URL").empty()),
+        credmanAccount);
+  }
   return paths;
 }
 
@@ -58,6 +67,37 @@ std::string keychainAccount(std::string_view loginName) {
     return "claude-code-user";
   }
   return std::string(loginName);
+}
+
+bool credmanForced() {
+  std::string forced =
+      text::toLower(text::trimSpace(env::get("CLAUDE_CODE_FORCE_WINDOWS_CREDMAN")));
+  return forced == "1" || forced == "true" || forced == "yes" || forced == "on";
+}
+
+std::optional<bool> credmanOn(const std::string& config) {
+  if (credmanForced()) return true;
+  // Once a run for each config: a config held open by another program is
+  // not waited for here, where every read of the tokens asks, but left to
+  // the read of the config that follows.
+  static std::map<std::string, bool> known;
+  if (auto it = known.find(config); it != known.end()) return it->second;
+  const fs::Impatient now;
+  // The config can run to gigabytes, past what yav reads at all; most hold
+  // no word of the feature, and are not parsed for it.
+  auto [bytes, err] = fs::readFileBytes(config, kMaxConfigSize);
+  if (isNotExist(err)) return known[config] = false;
+  if (err) return std::nullopt;
+  if (bytes.view().find("\"tengu_windows_credman\"") == std::string_view::npos) {
+    return known[config] = false;
+  }
+  const json::ObjectView features =
+      json::objectOf(json::memberOf(json::objectOf(bytes.view()), "cachedGrowthBookFeatures"));
+  return known[config] = json::memberOf(features, "tengu_windows_credman") == "true";
+}
+
+credman::Item credmanItem(const std::string& service, const std::string& account) {
+  return {service + "/" + account, account};
 }
 
 std::vector<lock::Folder> lockFolders(const Paths& paths) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
+#include "credman/credman.hpp"
 #include "keychain/keychain.hpp"
 #include "lock/lock.hpp"
 
@@ -29,6 +31,12 @@ struct Paths {
   keychain::Item keychain = {};
   // The claude folder: its refresh locks and settings are there.
   std::string folder = {};
+  // The Credential Manager item that holds the tokens on Windows, where
+  // Claude Code keeps them there once its storage is on (see credmanOn; the
+  // config is read for it only when the tokens are, under the same locks);
+  // an empty target elsewhere. Like the Keychain, it leaves credentials as
+  // the plaintext file Claude Code reads while no item holds a login.
+  credman::Item credman = {};
 };
 
 // <CLAUDE_CONFIG_DIR>/.credentials.json and <CLAUDE_CONFIG_DIR>/.claude.json
@@ -70,6 +78,18 @@ std::string keychainService(std::string_view hashed, bool customOAuth = false);
 // The Keychain account Claude Code files its item under: the login name,
 // unless it is not one of the plain names Claude Code accepts.
 std::string keychainAccount(std::string_view loginName);
+
+// Whether Claude Code for Windows keeps its login in the Credential Manager:
+// with CLAUDE_CODE_FORCE_WINDOWS_CREDMAN set to a true value, or with the
+// feature tengu_windows_credman on in the features it keeps in config (which
+// Anthropic turns on from its side). Claude Code reads no item otherwise.
+// nullopt when the config cannot be read now.
+std::optional<bool> credmanOn(const std::string& config);
+// Whether the variable alone switches it on.
+bool credmanForced();
+
+// The target name of Claude Code's item: "<service>/<account>".
+credman::Item credmanItem(const std::string& service, const std::string& account);
 
 // Claude Code's locks over its login, in the order Claude Code nests them:
 // the two token-refresh locks, then the credentials lock, then the config

@@ -136,6 +136,7 @@ Error App::cmdLogout(const Context& ctx) {
     return {};
   }
   if (Error berr = sync::backup(files())) return berr;
+  if (Error kerr = sync::keepBehindItems(files())) return kerr;
   if (Error lerr = claude::authLogout(ctx)) return lerr;
   if (found.found) {
     if (Error rerr = store.remove(found.name)) return rerr;

@@ -174,6 +174,7 @@ enum MsgKey : int {
   MsgKeptUnknown,
   MsgKeptStalePlaintext,
   MsgStraySecurity,
+  MsgKeptBehindCredman,
   MsgKeptPrevious,
   MsgFinishedSwitch,
   MsgKeptCutOff,

@@ -253,6 +253,9 @@ constexpr Catalog messagesEN = makeCatalog({
      "Claude Code runs the security program that PATH finds first, which here is %s, not "
      "/usr/bin/security: Claude Code may not find its login in the Keychain or keep it there "
      "(yav itself uses /usr/bin/security). Put /usr/bin ahead of that folder on PATH"},
+    {MsgKeptBehindCredman,
+     "Claude Code's plaintext file %s was older than its login in the Credential Manager, so it "
+     "was kept in %s"},
     {MsgKeptPrevious,
      "The new credentials of %s are not a login yav knows; its previous ones were kept in %s"},
     {MsgFinishedSwitch, "Finished a switch to %s that was cut off"},

@@ -254,6 +254,9 @@ constexpr Catalog messagesVI = makeCatalog({
      "/usr/bin/security: Claude Code có thể không tìm thấy đăng nhập của nó trong Keychain hoặc "
      "không lưu được vào đó (bản thân yav dùng /usr/bin/security). Hãy đặt /usr/bin trước thư mục "
      "đó trong PATH"},
+    {MsgKeptBehindCredman,
+     "Tệp văn bản thường %s của Claude Code cũ hơn đăng nhập của nó trong Trình quản lý thông tin "
+     "xác thực (Credential Manager), nên đã được giữ lại trong %s"},
     {MsgKeptPrevious,
      "Thông tin đăng nhập mới của %s không phải dạng yav biết; bản trước đó đã được giữ lại trong "
      "%s"},

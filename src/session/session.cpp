@@ -314,7 +314,7 @@ Error moveDown(const sync::Files& files, const std::string& name, const sync::Na
       return {};
     }
     if (!linkIn(files.store, name, home).empty()) return {};
-    if (claude::inKeychain(claude::pathsIn(home))) {
+    if (claude::inItems(claude::pathsIn(home))) {
       if (Error err = putAway(files, name, home, check).err) return err;
     }
     if (Error err = fs::rename(home, home + std::string(kMoving))) return err;
@@ -378,7 +378,7 @@ SetAside setAside(const sync::Files& files, const std::string& folder) {
     (void)claude::removeCredentials(paths);
     return {kept, false};
   }
-  if (claude::inKeychain(paths)) return {{}, true};
+  if (claude::inItems(paths)) return {{}, true};
   if (!fs::exists(paths.credentials)) return {};
   std::string aside = freeName(paths.credentials, ".damaged");
   if (aside.empty() || fs::rename(paths.credentials, aside)) return {{}, true};

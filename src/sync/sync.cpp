@@ -198,10 +198,11 @@ Result<Owner> ownerOf(const Files& files, const claude::Login& live) {
     return {owner, {}};
   }
   // In the Keychain one item is one place, named after the folder's text.
-  const bool shared = claude::inKeychain(files.paths)
-                          ? usual.keychain.service == files.paths.keychain.service &&
-                                usual.keychain.account == files.paths.keychain.account
-                          : fs::sameFile(usual.credentials, files.paths.credentials);
+  const bool shared =
+      claude::inCredman(files.paths)    ? usual.credman.target == files.paths.credman.target
+      : claude::inKeychain(files.paths) ? usual.keychain.service == files.paths.keychain.service &&
+                                              usual.keychain.account == files.paths.keychain.account
+                                        : fs::sameFile(usual.credentials, files.paths.credentials);
   if (!shared) return {owner, {}};
   const claude::Account other = claude::configAccount(usual);
   if (!other.uuid.empty() && !claude::sameAccount(other, owner.account)) {
@@ -383,7 +384,7 @@ Result<claude::Login> notedProfile(const Files& files, const std::string& name) 
 // a split login has the new account's credentials beside the old account's
 // name; Claude Code may have refreshed them since.
 Error recover(const Files& files) {
-  const bool inKeychain = claude::inKeychain(files.paths);
+  const bool inKeychain = claude::inItems(files.paths);
   std::optional<std::string> stagedCredentials;
   claude::Account stagedFor;
   if (!inKeychain) {
@@ -486,6 +487,20 @@ Error backup(const Files& files) {
   auto [held, err] = takeLocks(files);
   if (err) return err;
   return backupOnce(files);
+}
+
+Error keepBehindItems(const Files& files) {
+  if (!claude::inCredman(files.paths)) return {};
+  auto [held, err] = takeLocks(files);
+  if (err) return err;
+  auto [file, ferr] = fs::readFile(files.paths.credentials);
+  if (isNotExist(ferr)) return {};
+  if (ferr) return ferr;
+  auto [live, lerr] = claude::readCredentials(files.paths);
+  if (lerr) return lerr;
+  // The file is what Claude Code reads while no item holds a login.
+  if (live == file) return {};
+  return keepUnheld(files, file, {Notice::Kind::KeptBehindCredman, {}, files.paths.credentials});
 }
 
 namespace {
@@ -673,7 +688,10 @@ Error takeOut(const Files& files, Secure secure) {
   auto [stale, serr] = claude::readCredentials(files.paths);
   if (serr) return serr;
   if (!stale) return {};
-  const Notice told{Notice::Kind::KeptStalePlaintext, {}, files.paths.credentials};
+  const Notice told{claude::inCredman(files.paths) ? Notice::Kind::KeptBehindCredman
+                                                   : Notice::Kind::KeptStalePlaintext,
+                    {},
+                    files.paths.credentials};
   if (Error kerr = keepUnheld(files, *stale, told)) return kerr;
   return claude::removeCredentials(files.paths);
 }

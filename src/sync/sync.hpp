@@ -139,6 +139,7 @@ struct Notice {
                          // Keychain login, older than it; name: that file
     StraySecurity,       // path: the `security` PATH finds first, which Claude
                          // Code runs, and which is not the one yav runs
+    KeptBehindCredman,   // the same behind a login in the Credential Manager
   };
   Kind kind;
   std::string path;
@@ -163,6 +164,12 @@ using NameCheck = std::function<Error(const std::string& name)>;
 
 // Makes the one-time backup of Claude Code's two files.
 Error backup(const Files& files);
+
+// Keeps a plaintext credentials file that stands behind a login in the
+// Credential Manager before Claude Code's own logout, which deletes it
+// with the items: Claude Code no longer reads it, and its bytes may be
+// held nowhere else.
+Error keepBehindItems(const Files& files);
 
 // Switches Claude Code to login, the profile target's: backs up once, saves
 // the live account's newest tokens into its own profile, then writes login

@@ -27,6 +27,7 @@ namespace yavtest {
 namespace {
 
 namespace json = yav::json;
+namespace text = yav::text;
 
 std::optional<std::string> lookup(const Environment& env, const std::string& name) {
   auto it = env.find(name);
@@ -275,45 +276,6 @@ std::size_t jsLength(std::string_view text) {
 
 // --- The sealed blob ------------------------------------------------------
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(std::string_view bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 2]);
-    out += kBase64[(v >> 18) & 63];
-    out += kBase64[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kBase64[v & 63] : '=';
-  }
-  return out;
-}
-
-std::optional<std::string> unbase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  std::uint32_t v = 0;
-  int bits = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '=') {
-      if (i + 2 < text.size()) return std::nullopt;
-      continue;
-    }
-    const char* at = std::strchr(kBase64, c);
-    if (at == nullptr || c == '\0') return std::nullopt;
-    v = (v << 6) | static_cast<std::uint32_t>(at - kBase64);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((v >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
-
 std::string randomBytes(std::size_t n) {
   std::random_device rd;
   std::string out;
@@ -384,7 +346,7 @@ std::optional<Split> splitLogin(const ClaudeNames& names, const std::string& cre
   std::optional<MemberList> members = objectOf(credentials);
   if (!members) return std::nullopt;
   dropMember(*members, kPointer);
-  const std::string key = base64(randomBytes(32));
+  const std::string key = text::base64Encode(randomBytes(32));
   const std::string pointer =
       std::string("{\"slot\":\"") + slot + "\",\"key\":" + stringifyString(key) + "}";
   std::vector<std::size_t> order(members->size());
@@ -796,15 +758,15 @@ std::optional<std::string> overflowKeyOf(std::string_view mainItem) {
 }
 
 std::string sealOverflow(std::string_view key, std::string_view json) {
-  const std::string k = unbase64(key).value_or(std::string(key));
+  const std::string k = text::base64Decode(key).value_or(std::string(key));
   const std::string iv = randomBytes(kIV);
   const std::string ciphertext = keystreamXor(k, iv, json);
-  return base64(iv + ciphertext + tagOf(k, iv, ciphertext));
+  return text::base64Encode(iv + ciphertext + tagOf(k, iv, ciphertext));
 }
 
 std::optional<std::string> openOverflow(std::string_view key, std::string_view blob) {
-  const std::string k = unbase64(key).value_or(std::string(key));
-  std::optional<std::string> bytes = unbase64(blob);
+  const std::string k = text::base64Decode(key).value_or(std::string(key));
+  std::optional<std::string> bytes = text::base64Decode(blob);
   if (!bytes || bytes->size() < kIV + kTag) return std::nullopt;
   const std::string iv = bytes->substr(0, kIV);
   const std::string ciphertext = bytes->substr(kIV, bytes->size() - kIV - kTag);

@@ -80,6 +80,7 @@ std::map<std::string, std::string> RealClaudeHome::env() const {
   e["TZ"] = "UTC";
   if (tokensFolder != ".claude") e["CLAUDE_SECURESTORAGE_CONFIG_DIR"] = inHome(tokensFolder);
   if (!configDir.empty()) e["CLAUDE_CONFIG_DIR"] = inHome(configDir);
+  for (const auto& [name, value] : moreEnv) e[name] = value;
   return e;
 }
 

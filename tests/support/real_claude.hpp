@@ -79,6 +79,8 @@ class RealClaudeHome : public ::testing::Test {
   std::string tokensFolder = ".claude";
   // The CLAUDE_CONFIG_DIR in the home ("" for none).
   std::string configDir;
+  // More variables for yav and Claude Code alike.
+  std::map<std::string, std::string> moreEnv;
   std::string credentialsPath() const { return inHome(tokensFolder + "/.credentials.json"); }
   std::string configPath() const { return inHome(".claude.json"); }
   // The config that Claude Code takes instead where the file is there.
