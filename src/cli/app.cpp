@@ -368,6 +368,7 @@ void App::tellNotice(const sync::Notice& n) const {
       return;
     case Kind::StraySecurity:
       writeln(t(MsgStraySecurity, {n.path}));
+      return;
     case Kind::KeptBehindCredman:
       writeln(t(MsgKeptBehindCredman, {n.name, n.path}));
       return;
