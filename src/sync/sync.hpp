@@ -137,9 +137,9 @@ struct Notice {
                          // with other tokens; the profile was left as it was
     KeptStalePlaintext,  // path: the copy of a plaintext file left behind a
                          // Keychain login, older than it; name: that file
+    KeptBehindCredman,   // the same behind a login in the Credential Manager
     StraySecurity,       // path: the `security` PATH finds first, which Claude
                          // Code runs, and which is not the one yav runs
-    KeptBehindCredman,   // the same behind a login in the Credential Manager
   };
   Kind kind;
   std::string path;
