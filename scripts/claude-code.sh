@@ -73,7 +73,7 @@ latest)
   echo "$me: the newest release of $package is $version" >&2
   ;;
 esac
-# A version goes into folder names and an npm package spec.
+# A version goes into folder names and after the @ of an npm package name.
 if ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.]+)?$ ]]; then
   echo "$me: not a release number: $version" >&2
   exit 2
